@@ -1,0 +1,64 @@
+#include "cli_commands.h"
+#include "tolvane_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <functional>
+#include <map>
+#include <ostream>
+
+namespace {
+
+const char* const Usage =
+    "Pemakaian: tolvane-cli PERINTAH [OPSI...]\n"
+    "\n"
+    "Perintah:\n"
+    "  image FILE [-o OUT]            byte ESC/POS sebuah gambar\n"
+    "  job DOKUMEN.zqk [-o OUT] [opsi cetak]\n"
+    "                                 byte cetak sebuah dokumen struk\n"
+    "  print DOKUMEN.zqk [--printer NAMA] [opsi cetak]\n"
+    "                                 cetak dokumen sebagai satu job RAW\n"
+    "  preview DOKUMEN.zqk -o OUT.png [--width 384|576] [opsi cetak]\n"
+    "  preview --raw FILE.bin -o OUT.png [--width 384|576]\n"
+    "                                 gambar pratinjau kertas struk\n"
+    "\n"
+    "Opsi cetak: --panels DAFTAR (mis. 4,6-9 atau none), --extra,\n"
+    "            --with-logo | --logo FILE, --small-font\n";
+
+}  // namespace
+
+int runCli(const CliArgs& args, std::ostream& out, std::ostream& err)
+{
+    using Command = std::function<int(const CliArgs&, std::ostream&, std::ostream&)>;
+    static const std::map<std::string, Command> commands = {
+        {"image", cliImage}, {"job", cliJob}, {"print", cliPrint}, {"preview", cliPreview}};
+
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        (args.empty() ? err : out) << Usage;
+        return args.empty() ? 1 : 0;
+    }
+    const auto command = commands.find(args[0]);
+    if (command == commands.end()) {
+        err << "tolvane-cli: perintah tidak dikenal: " << args[0] << "\n";
+        return 1;
+    }
+    try {
+        return command->second(CliArgs(args.begin() + 1, args.end()), out, err);
+    } catch (const TolvaneError& e) {
+        err << "tolvane-cli: " << e.message().toStdString() << "\n";
+    } catch (const std::exception& e) {
+        err << "tolvane-cli: " << e.what() << "\n";
+    }
+    return 1;
+}
+
+void writeOutputFile(const std::string& path, const std::string& bytes)
+{
+    const QString name = QString::fromStdString(path);
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())
+        || !file.commit())
+        throw TolvaneError(QStringLiteral("Tidak dapat menulis file \"%1\": %2")
+                               .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()), file.errorString()));
+}

@@ -1,0 +1,41 @@
+// The one seam through which every modal dialog and message box of the
+// windows passes. The program uses the real Qt dialogs; tests install a
+// scripted provider that answers them (and records what was asked).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+enum class MessageKind { Warning, Information, Confirmation, Error };
+enum class MessageButtons { Ok, YesNo, OkCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+class DialogProvider {
+public:
+    virtual ~DialogProvider() = default;
+    virtual MessageAnswer message(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
+                                  MessageButtons buttons) = 0;
+    // File dialogs return the chosen full path, or nullopt on cancel.
+    // FILTER uses the "Description|patterns|Description|patterns" form.
+    virtual std::optional<QString> openFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+    virtual std::optional<QString> saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+    virtual std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& prompt) = 0;
+    // The printer selection dialog: returns the chosen printer's name.
+    virtual std::optional<QString> choosePrinter(QWidget* parent, const QString& title) = 0;
+};
+
+namespace Dialogs {
+
+// The provider in use: the real Qt dialogs unless a test installed another.
+DialogProvider& provider();
+// Installs P (not owned) or, with nullptr, the real dialogs again.
+void setProvider(DialogProvider* p);
+
+// The standard error box: the error's text with OK (go on) and Cancel (end
+// the program).
+void showError(QWidget* parent, const QString& text);
+
+}  // namespace Dialogs

@@ -1,0 +1,1 @@
+#include "document_files.h"

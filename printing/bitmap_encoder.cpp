@@ -1,0 +1,1 @@
+#include "bitmap_encoder.h"

@@ -1,0 +1,82 @@
+// Every ESC/POS command this program sends or understands, once.
+// Each constant is a length-counted byte string: several contain 00 bytes,
+// so they are std::string_view built with an explicit length, never C strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace escpos {
+
+namespace detail {
+template <std::size_t N>
+constexpr std::string_view bytes(const char (&s)[N]) { return {s, N - 1}; }
+}  // namespace detail
+
+// Printer set-up
+inline constexpr std::string_view Initialise = detail::bytes("\x1B\x40");            // ESC @
+
+// Print mode ESC ! n. The prefix is followed by the mode byte.
+inline constexpr std::string_view PrintModePrefix = detail::bytes("\x1B\x21");       // ESC !
+inline constexpr std::uint8_t ModeSmallFont = 0x01;
+inline constexpr std::uint8_t ModeEmphasised = 0x08;
+inline constexpr std::uint8_t ModeDoubleHeight = 0x10;
+inline constexpr std::uint8_t ModeDoubleWidth = 0x20;
+inline constexpr std::uint8_t ModeUnderline = 0x80;
+inline constexpr std::string_view PrintModeReset = detail::bytes("\x1B\x21\x00");    // ESC ! 0
+inline constexpr std::string_view PrintModeSmallFont = detail::bytes("\x1B\x21\x01");
+inline constexpr std::string_view PrintModeDoubleHeight = detail::bytes("\x1B\x21\x10");
+inline constexpr std::string_view PrintModeEmphasised = detail::bytes("\x1B\x21\x08");
+
+// Underline ESC - n; this program only ever switches it on with the character '1'.
+inline constexpr std::string_view UnderlinePrefix = detail::bytes("\x1B\x2D");       // ESC -
+inline constexpr std::string_view UnderlineOn = detail::bytes("\x1B\x2D\x31");
+
+// Justification ESC a n
+inline constexpr std::string_view JustifyPrefix = detail::bytes("\x1B\x61");         // ESC a
+inline constexpr std::string_view JustifyLeft = detail::bytes("\x1B\x61\x00");
+inline constexpr std::string_view JustifyCentre = detail::bytes("\x1B\x61\x01");
+
+// Line spacing ESC 3 n. The prefix is followed by the spacing in dots.
+inline constexpr std::string_view LineSpacingPrefix = detail::bytes("\x1B\x33");     // ESC 3
+
+// Line end: print the buffer and feed one line.
+inline constexpr std::string_view CarriageReturn = detail::bytes("\x0D");
+inline constexpr std::string_view LineFeed = detail::bytes("\x0A");
+inline constexpr std::string_view LineEnd = detail::bytes("\x0D\x0A");
+
+// Barcodes: height GS h n, readable digits GS H n, print GS k m d1..dk 00.
+inline constexpr std::string_view BarcodeHeightPrefix = detail::bytes("\x1D\x68");   // GS h
+inline constexpr std::string_view BarcodeDigitsPrefix = detail::bytes("\x1D\x48");   // GS H
+inline constexpr std::string_view BarcodePrintPrefix = detail::bytes("\x1D\x6B");    // GS k
+inline constexpr std::uint8_t BarcodeUpcA = 0x00;
+inline constexpr std::uint8_t BarcodeEan13 = 0x02;
+inline constexpr std::uint8_t BarcodeEan8 = 0x03;
+inline constexpr std::uint8_t BarcodeCode39 = 0x04;
+// Height 80 dots, digits below the bars, then GS k with the symbology.
+inline constexpr std::string_view BarcodeUpcAStart = detail::bytes("\x1D\x68\x50\x1D\x48\x02\x1D\x6B\x00");
+inline constexpr std::string_view BarcodeCode39Start = detail::bytes("\x1D\x68\x50\x1D\x48\x02\x1D\x6B\x04");
+inline constexpr std::string_view BarcodeEan13Start = detail::bytes("\x1D\x68\x50\x1D\x48\x02\x1D\x6B\x02");
+inline constexpr std::string_view BarcodeEan8Start = detail::bytes("\x1D\x68\x50\x1D\x48\x02\x1D\x6B\x03");
+// End of the 00-terminated barcode data, then a line feed.
+inline constexpr std::string_view BarcodeEnd = detail::bytes("\x00\x0A");
+
+// Bit image ESC * m nL nH d1..dk, used in mode 33 (24-dot double density).
+inline constexpr std::string_view BitImagePrefix = detail::bytes("\x1B\x2A");        // ESC *
+inline constexpr std::uint8_t BitImageMode24DotDouble = 0x21;
+inline constexpr std::string_view BitImage24Header = detail::bytes("\x1B\x2A\x21");
+inline constexpr std::string_view LineSpacing24 = detail::bytes("\x1B\x33\x18");
+inline constexpr std::string_view LineSpacing30 = detail::bytes("\x1B\x33\x1E");
+
+// Paper cut GS V m n: m = 66 feeds to the cutting position, then cuts partially.
+inline constexpr std::string_view CutPrefix = detail::bytes("\x1D\x56");             // GS V
+inline constexpr std::string_view PartialCutAfterFeed = detail::bytes("\x1D\x56\x42\x00");
+
+// Builders for commands that take a value.
+inline std::string printMode(std::uint8_t n) { return std::string(PrintModePrefix) + char(n); }
+inline std::string lineSpacing(std::uint8_t dots) { return std::string(LineSpacingPrefix) + char(dots); }
+// nL nH of a 16-bit count, low byte first.
+inline std::string lowHigh(std::uint16_t n) { return {char(n & 0xFF), char(n >> 8)}; }
+
+}  // namespace escpos

@@ -1,0 +1,1 @@
+#include "escpos_renderer.h"

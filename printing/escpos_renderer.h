@@ -1,0 +1,2 @@
+// The ESC/POS preview renderer.
+#pragma once

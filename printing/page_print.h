@@ -1,0 +1,2 @@
+// Page printing of a picture through the printer driver.
+#pragma once

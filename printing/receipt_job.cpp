@@ -1,0 +1,1 @@
+#include "receipt_job.h"

@@ -1,0 +1,21 @@
+// The byte stream of one receipt: optional pending logo, font command, every
+// printable panel through the panel composer, optional cut. Plain values in,
+// writes out; the window, the command line and the preview all build their
+// bytes here.
+#pragma once
+
+#include "panel_composer.h"
+
+#include <optional>
+#include <vector>
+
+struct ReceiptJob {
+    std::optional<QString> pendingLogo;  // picture path of an "ADDLOGO" request
+    bool smallFont = false;
+    std::vector<PanelContent> panels;    // only the printable ones, in order
+    LineSpacing spacing;
+    bool autoCut = false;
+};
+
+// Writes the whole receipt. Throws TolvaneError on the first failure.
+void writeReceipt(const ReceiptJob& job, RawOutput& out);

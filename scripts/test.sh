@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with warnings as errors and with
+# AddressSanitizer + UndefinedBehaviorSanitizer, and runs every test on a
+# private X server. Each test binary that needs the spooler starts its own
+# private CUPS scheduler; the machine's CUPS is never touched.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${TOLVANE_TEST_BUILD:-$here/build-test}
+
+"$here/scripts/install-deps.sh"
+
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE=ON \
+  -DTOLVANE_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,140 @@
+#include "private_cups.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+        throw std::runtime_error(("cannot write " + path).toStdString());
+}
+
+bool socketAnswers(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    qstrncpy(addr.sun_path, native.constData(), sizeof addr.sun_path);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+PrivateCups::PrivateCups() : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cups-XXXXXX"))
+{
+    if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary folder for cupsd");
+    const QString d = dir_.path();
+    // The backends run as the unprivileged user lp and must reach the spool.
+    QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                 | QFileDevice::ExeOther);
+    for (const char* sub : {"spool", "tmp", "cache", "state", "log", "ppd", "ssl"}) QDir(d).mkpath(sub);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const char* sub : {"spool", "tmp", "cache", "state"})
+            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("lp:lp"), d + "/" + sub});
+    }
+    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("1777"), d + "/tmp"});
+
+    QString files = QStringLiteral(
+                        "ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\nCacheDir %1/cache\n"
+                        "StateDir %1/state\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+                        "AccessLog %1/log/access_log\nErrorLog %1/log/error_log\nPageLog %1/log/page_log\n")
+                        .arg(d);
+    files += root ? QStringLiteral("User lp\nGroup lp\nSystemGroup root\n")
+                  : QStringLiteral("SystemGroup %1\n").arg(QString::fromLocal8Bit(qgetenv("USER")));
+    writeFile(d + "/cups-files.conf", files);
+    writeFile(d + "/cupsd.conf", QStringLiteral("LogLevel info\nListen %1\nBrowsing No\nDefaultAuthType None\n"
+                                                "WebInterface No\nMaxJobs 0\nPreserveJobHistory Yes\n"
+                                                "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                                                "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n"
+                                                "</Limit>\n</Policy>\n")
+                                     .arg(socketPath()));
+
+    cupsd_ = std::make_unique<QProcess>();
+    cupsd_->setProcessChannelMode(QProcess::MergedChannels);
+    cupsd_->setStandardOutputFile(d + "/log/cupsd.out");
+    cupsd_->start(QStringLiteral("/usr/sbin/cupsd"),
+                  {QStringLiteral("-f"), QStringLiteral("-c"), d + "/cupsd.conf", QStringLiteral("-s"),
+                   d + "/cups-files.conf"});
+    if (!cupsd_->waitForStarted(10000)) throw std::runtime_error("cannot start /usr/sbin/cupsd");
+
+    // Every CUPS client of this process (libcups, Qt's print support, the
+    // admin tools) talks to this scheduler only; no default from outside.
+    qputenv("CUPS_SERVER", QFile::encodeName(socketPath()));
+    qunsetenv("LPDEST");
+    qunsetenv("PRINTER");
+    waitUntilAnswering();
+}
+
+PrivateCups::~PrivateCups()
+{
+    if (running()) {
+        cupsd_->terminate();
+        if (!cupsd_->waitForFinished(5000)) kill();
+    }
+}
+
+QString PrivateCups::socketPath() const { return dir_.path() + QStringLiteral("/cups.sock"); }
+QString PrivateCups::folder() const { return dir_.path(); }
+
+void PrivateCups::waitUntilAnswering()
+{
+    for (int i = 0; i < 200; ++i) {
+        if (socketAnswers(socketPath())) return;
+        if (cupsd_->state() == QProcess::NotRunning)
+            throw std::runtime_error(("cupsd stopped: " + errorLog()).toStdString());
+        QThread::msleep(50);
+    }
+    throw std::runtime_error(("cupsd does not answer: " + errorLog()).toStdString());
+}
+
+void PrivateCups::admin(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error(
+            (program + " " + arguments.join(' ') + " failed: " + QString::fromLocal8Bit(process.readAll()))
+                .toStdString());
+}
+
+void PrivateCups::addRawQueue(const QString& name, int port)
+{
+    admin(QStringLiteral("lpadmin"),
+          {QStringLiteral("-p"), name, QStringLiteral("-v"), QStringLiteral("socket://127.0.0.1:%1").arg(port),
+           QStringLiteral("-E")});
+}
+
+void PrivateCups::removeQueue(const QString& name) { admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
+
+void PrivateCups::setDefault(const QString& name) { admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}); }
+
+void PrivateCups::kill()
+{
+    if (!running()) return;
+    cupsd_->kill();
+    cupsd_->waitForFinished(5000);
+}
+
+bool PrivateCups::running() const { return cupsd_ && cupsd_->state() != QProcess::NotRunning; }
+
+QString PrivateCups::errorLog() const
+{
+    QFile log(dir_.path() + QStringLiteral("/log/error_log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}

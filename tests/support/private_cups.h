@@ -1,0 +1,44 @@
+// A private CUPS scheduler for tests: its own configuration, spool and Unix
+// socket in a temporary folder, and CUPS_SERVER pointing at it for this
+// process. Raw queues send their jobs to a CapturePrinter on loopback.
+// The machine's own CUPS configuration is never read or touched.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+class QProcess;
+
+class PrivateCups {
+public:
+    // Starts cupsd and waits until it answers; throws std::runtime_error on failure.
+    PrivateCups();
+    ~PrivateCups();
+    PrivateCups(const PrivateCups&) = delete;
+    PrivateCups& operator=(const PrivateCups&) = delete;
+
+    QString socketPath() const;
+    QString folder() const;
+
+    // A raw queue (no driver) whose device is socket://127.0.0.1:PORT.
+    void addRawQueue(const QString& name, int port);
+    void removeQueue(const QString& name);
+    void setDefault(const QString& name);
+    // Runs a CUPS admin command (lpadmin, cupsdisable, cupsreject, ...) against
+    // this scheduler; throws when it fails.
+    void admin(const QString& program, const QStringList& arguments);
+
+    // Stops the scheduler at once (SIGKILL), as a crash would.
+    void kill();
+    bool running() const;
+
+    // Text of the scheduler's error log, for failure messages.
+    QString errorLog() const;
+
+private:
+    void waitUntilAnswering();
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> cupsd_;
+};

@@ -1,0 +1,29 @@
+// The test scheduler itself: a raw queue hands a job's bytes, 00 bytes
+// included, unchanged to the capturing printer.
+#include "capture_printer.h"
+#include "hex.h"
+#include "private_cups.h"
+
+#include <QProcess>
+#include <QTemporaryFile>
+#include <gtest/gtest.h>
+
+TEST(PrivateCups, RawQueueDeliversBytesUnchanged)
+{
+    PrivateCups cups;
+    CapturePrinter printer;
+    cups.addRawQueue(QStringLiteral("Kasir"), printer.port());
+
+    const QByteArray job = hexBytes("1B 21 00 41 42 43 00 0D 0A 1D 56 42 00");
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(job);
+    file.flush();
+    QProcess lp;
+    lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), QStringLiteral("Kasir"), QStringLiteral("-o"),
+                                    QStringLiteral("raw"), file.fileName()});
+    ASSERT_TRUE(lp.waitForFinished(20000));
+    ASSERT_EQ(lp.exitCode(), 0) << lp.readAllStandardError().toStdString();
+
+    EXPECT_EQ(printer.waitForOneJob(), job) << cups.errorLog().toStdString();
+}
