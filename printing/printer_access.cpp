@@ -1,1 +1,242 @@
 #include "printer_access.h"
+
+#include "tolvane_error.h"
+
+#include <cups/cups.h>
+
+#include <csignal>
+#include <pthread.h>
+#include <sys/socket.h>
+
+// Every call below talks to the scheduler through a connection of its own
+// with a timeout, so that a stopped or hung scheduler ends in an error
+// instead of a frozen window.
+//
+// A raw document is one Create-Job plus one streamed Send-Document. The
+// scheduler holds the job until the document request arrives complete, so
+// bytes written so far never reach the printer before endDocument; an abort
+// cancels the job and drops the unfinished request.
+
+namespace {
+
+constexpr int ConnectTimeoutMs = 10000;
+constexpr double ReplyTimeoutSeconds = 30.0;
+
+struct HttpCloser {
+    void operator()(http_t* http) const { httpClose(http); }
+};
+using Connection = std::unique_ptr<http_t, HttpCloser>;
+
+int giveUpWaiting(http_t*, void*) { return 0; }
+
+QString lastCupsError() { return QString::fromUtf8(cupsLastErrorString()); }
+
+Connection connectToScheduler(const QString& printer)
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ConnectTimeoutMs,
+                                nullptr);
+    if (!http)
+        throw TolvaneError(QStringLiteral("Penjadwal cetak CUPS (%1) tidak dapat dihubungi untuk printer \"%2\".")
+                               .arg(QString::fromUtf8(cupsServer()), printer));
+    httpSetTimeout(http, ReplyTimeoutSeconds, giveUpWaiting, nullptr);
+    return Connection(http);
+}
+
+// A write to a scheduler that has gone away must fail, not kill the program
+// with SIGPIPE; the signal is held back for this thread during the call and
+// a pending one is discarded.
+template <typename Call>
+auto withoutSigpipe(Call call)
+{
+    sigset_t pipe, previous;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    auto result = call();
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) && !sigismember(&pendingBefore, SIGPIPE)) {
+        const timespec none{0, 0};
+        sigtimedwait(&pipe, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return result;
+}
+
+struct Destinations {
+    cups_dest_t* list = nullptr;
+    int count = 0;
+    Destinations()
+    {
+        try {
+            Connection http = connectToScheduler(QString());
+            count = cupsGetDests2(http.get(), &list);
+        } catch (const TolvaneError&) {
+            // No scheduler: no printers.
+        }
+    }
+    ~Destinations() { cupsFreeDests(count, list); }
+    Destinations(const Destinations&) = delete;
+    Destinations& operator=(const Destinations&) = delete;
+};
+
+// Cancels JOB on a fresh connection; true when the scheduler confirmed it.
+bool cancelJob(const QString& printer, int job)
+{
+    try {
+        Connection http = connectToScheduler(printer);
+        return withoutSigpipe([&] { return cupsCancelJob2(http.get(), printer.toUtf8().constData(), job, 0); })
+               <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    } catch (const TolvaneError&) {
+        return false;
+    }
+}
+
+TolvaneError jobError(const QString& step, const QString& printer, const QString& reason)
+{
+    return TolvaneError(QStringLiteral("Gagal %1 pada printer \"%2\": %3").arg(step, printer, reason));
+}
+
+}  // namespace
+
+struct PrinterAccess::State {
+    QString selected;
+    QString title;
+    bool raw = false;
+    // The open raw document.
+    Connection http;
+    QString printer;
+    int job = 0;
+
+    void close()
+    {
+        http.reset();
+        printer.clear();
+        job = 0;
+    }
+};
+
+PrinterAccess::PrinterAccess() : state_(std::make_shared<State>()) {}
+
+PrinterAccess& PrinterAccess::instance()
+{
+    static PrinterAccess access;
+    return access;
+}
+
+QStringList PrinterAccess::printers() const
+{
+    const Destinations dests;
+    QStringList names;
+    for (int i = 0; i < dests.count; ++i) {
+        const cups_dest_t& dest = dests.list[i];
+        if (dest.instance) continue;  // instances share their printer's queue
+        const QString name = QString::fromUtf8(dest.name);
+        if (dest.is_default)
+            names.prepend(name);
+        else
+            names.append(name);
+    }
+    return names;
+}
+
+QString PrinterAccess::defaultPrinter() const
+{
+    const Destinations dests;
+    const cups_dest_t* dest = cupsGetDest(nullptr, nullptr, dests.count, dests.list);
+    return dest ? QString::fromUtf8(dest->name) : QString();
+}
+
+QString PrinterAccess::currentPrinter() const
+{
+    return state_->selected.isEmpty() ? defaultPrinter() : state_->selected;
+}
+
+void PrinterAccess::selectPrinter(const QString& name)
+{
+    const QString unknown = QStringLiteral("Printer \"%1\" tidak dikenal oleh CUPS.").arg(name);
+    if (name.isEmpty()) throw TolvaneError(unknown);
+    Connection http = connectToScheduler(name);
+    cups_dest_t* dest = cupsGetNamedDest(http.get(), name.toUtf8().constData(), nullptr);
+    if (!dest) throw TolvaneError(unknown);
+    cupsFreeDests(1, dest);
+    state_->selected = name;
+}
+
+void PrinterAccess::setTitle(const QString& title) { state_->title = title; }
+
+void PrinterAccess::setRawMode(bool raw) { state_->raw = raw; }
+
+bool PrinterAccess::rawMode() const { return state_->raw; }
+
+void PrinterAccess::beginDocument()
+{
+    State& s = *state_;
+    const QString printer = currentPrinter();
+    if (s.http)
+        throw TolvaneError(QStringLiteral("Dokumen cetak pada printer \"%1\" masih terbuka.").arg(s.printer));
+    if (printer.isEmpty()) throw TolvaneError(QStringLiteral("Tidak ada printer yang terpasang di CUPS."));
+
+    Connection http = connectToScheduler(printer);
+    const QByteArray name = printer.toUtf8();
+    const QByteArray title = s.title.toUtf8();
+    const int job = withoutSigpipe([&] { return cupsCreateJob(http.get(), name.constData(), title.constData(), 0, nullptr); });
+    if (job == 0) throw jobError(QStringLiteral("membuat pekerjaan cetak"), printer, lastCupsError());
+    const http_status_t started = withoutSigpipe([&] {
+        return cupsStartDocument(http.get(), name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1);
+    });
+    if (started != HTTP_STATUS_CONTINUE) {
+        const QString reason = lastCupsError();
+        http.reset();
+        cancelJob(printer, job);
+        throw jobError(QStringLiteral("memulai dokumen cetak"), printer, reason);
+    }
+    s.http = std::move(http);
+    s.printer = printer;
+    s.job = job;
+}
+
+void PrinterAccess::write(QByteArrayView bytes)
+{
+    State& s = *state_;
+    if (!s.http) throw TolvaneError(QStringLiteral("Tidak ada dokumen cetak yang terbuka."));
+    // A zero-length chunk would end the document early.
+    if (bytes.isEmpty()) return;
+    const http_status_t status = withoutSigpipe(
+        [&] { return cupsWriteRequestData(s.http.get(), bytes.data(), size_t(bytes.size())); });
+    if (status != HTTP_STATUS_CONTINUE)
+        throw jobError(QStringLiteral("mengirim data cetak"), s.printer, lastCupsError());
+}
+
+void PrinterAccess::endDocument()
+{
+    State& s = *state_;
+    if (!s.http) throw TolvaneError(QStringLiteral("Tidak ada dokumen cetak yang terbuka."));
+    const QString printer = s.printer;
+    const int job = s.job;
+    const ipp_status_t status =
+        withoutSigpipe([&] { return cupsFinishDocument(s.http.get(), printer.toUtf8().constData()); });
+    const QString reason = lastCupsError();
+    s.close();
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        // Whatever the scheduler kept of the job must not print on its own later.
+        cancelJob(printer, job);
+        throw jobError(QStringLiteral("menyelesaikan dokumen cetak"), printer, reason);
+    }
+}
+
+void PrinterAccess::abortDocument()
+{
+    State& s = *state_;
+    if (!s.http) return;
+    // Cancel first: even if the scheduler took the cut-off request for a whole
+    // document, a cancelled job no longer accepts it. Then drop the request
+    // without its closing chunk.
+    cancelJob(s.printer, s.job);
+    httpShutdown(s.http.get());
+    s.close();
+}
+
+bool PrinterAccess::documentOpen() const { return bool(state_->http); }
