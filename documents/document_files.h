@@ -34,12 +34,16 @@ void applySettings(const QStringList& lines, ReceiptDocument& doc);
 // Name of a family member: N + "." + index.
 QString familyMember(const QString& documentPath, int index);
 
-// Writes all seventeen files to temporaries in the same folder first and
-// moves them over the old ones only when all were written. On failure the old
+// Writes all seventeen files to temporaries in the same folder first (in a
+// hidden staging folder there) and moves them over the old ones only when all
+// were written. Panel texts are written with every line break as CR LF,
+// whatever form the text holds them in. On failure the old
 // family stays as it was and TolvaneError names the file that failed.
 void saveDocument(const QString& documentPath, const ReceiptDocument& doc);
 
 // Reads and checks every file the open needs before anything is applied.
+// Panel texts come back with CR LF line breaks, whatever the file used; a
+// leading UTF-8 byte-order mark is dropped from every file.
 // Panels 8 and 9 are optional: nullopt when their file does not exist.
 // Throws TolvaneError naming the missing or unreadable file, or the missing
 // line's index of a short settings file.
@@ -48,6 +52,10 @@ struct OpenedDocument {
     QStringList settings;
 };
 OpenedDocument readDocument(const QString& documentPath);
+
+// Puts an opened document into DOC: every panel text that was read (panels 8
+// and 9 keep theirs when their file was missing), then the settings.
+void applyOpened(const OpenedDocument& opened, ReceiptDocument& doc);
 
 // Splits a text file's content into lines at CR LF, LF or CR; a last line
 // without a line end still counts.

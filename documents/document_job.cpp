@@ -1,0 +1,57 @@
+#include "document_job.h"
+
+#include "print_options.h"
+#include "text_file.h"
+#include "tolvane_error.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int FirstHideablePanel = 4;
+constexpr int FirstExtraPanel = 10;
+
+bool printable(int panel, const PrintChoices& choices)
+{
+    if (panel < FirstHideablePanel) return true;
+    if (panel < FirstExtraPanel) return choices.shownPanels[panel - FirstHideablePanel];
+    return choices.extraPanelsShown;
+}
+
+QString requestedLogo(const ReceiptDocument& doc, const PrintChoices& choices)
+{
+    const QString path = choices.logo == LogoRequest::File ? choices.logoFile
+                                                           : logoFromCaption(doc.logoCaption).value_or(QString());
+    if (path.isEmpty()) throw TolvaneError(QStringLiteral("File logo tidak ada atau belum ditentukan"));
+    if (!QFileInfo::exists(path))
+        throw TolvaneError(QStringLiteral("File logo tidak ada atau belum ditentukan: \"%1\"").arg(fullName(path)));
+    return path;
+}
+
+}  // namespace
+
+std::optional<QString> logoFromCaption(const QString& caption)
+{
+    if (caption == QLatin1String("Logo")) return std::nullopt;
+    return QString(caption).remove(QStringLiteral("Logo="));
+}
+
+ReceiptDocument freshlyOpened(const OpenedDocument& opened)
+{
+    ReceiptDocument doc;
+    applyOpened(opened, doc);
+    return doc;
+}
+
+ReceiptJob documentJob(const ReceiptDocument& doc, const PrintChoices& choices)
+{
+    ReceiptJob job;
+    if (choices.logo != LogoRequest::None) job.pendingLogo = requestedLogo(doc, choices);
+    job.smallFont = choices.smallFont;
+    for (int panel = 1; panel <= PanelCount; ++panel)
+        if (printable(panel, choices))
+            job.panels.push_back({panelLines(doc.panelTexts[panel - 1]), doc.flags[panel - 1]});
+    job.spacing = spacingFromLine(doc.spacingLine);
+    job.autoCut = doc.autoCut;
+    return job;
+}

@@ -1,0 +1,38 @@
+#include "text_file.h"
+
+#include "tolvane_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+QString fullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
+
+QByteArray readRegularFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) throw TolvaneError(QStringLiteral("File \"%1\" tidak ditemukan").arg(fullName(path)));
+    // Checked before opening: opening a FIFO for reading would wait for a writer.
+    if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file biasa").arg(fullName(path)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibuka: %2").arg(fullName(path), file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibaca: %2").arg(fullName(path), file.errorString()));
+    return bytes;
+}
+
+QString decodeText(const QByteArray& bytes)
+{
+    static const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+    return QString::fromUtf8(bytes.startsWith(ByteOrderMark) ? bytes.sliced(ByteOrderMark.size()) : bytes);
+}
+
+QString withCrLf(const QString& text)
+{
+    static const QRegularExpression LineBreak(QStringLiteral("\r\n|\r|\n"));
+    QString result = text;
+    return result.replace(LineBreak, QStringLiteral("\r\n"));
+}
