@@ -73,6 +73,56 @@ inline constexpr std::string_view LineSpacing30 = detail::bytes("\x1B\x33\x1E");
 inline constexpr std::string_view CutPrefix = detail::bytes("\x1D\x56");             // GS V
 inline constexpr std::string_view PartialCutAfterFeed = detail::bytes("\x1D\x56\x42\x00");
 
+// Commands and controls that only the preview renderer reads: the program
+// never sends them, but a raw byte stream may hold them.
+inline constexpr std::string_view HorizontalTab = detail::bytes("\x09");
+inline constexpr std::string_view LineSpacingDefault = detail::bytes("\x1B\x32");   // ESC 2
+inline constexpr std::string_view CharacterSpacingPrefix = detail::bytes("\x1B\x20"); // ESC SP n
+inline constexpr std::string_view EmphasisPrefix = detail::bytes("\x1B\x45");       // ESC E n
+inline constexpr std::string_view DoubleStrikePrefix = detail::bytes("\x1B\x47");   // ESC G n
+inline constexpr std::string_view FontSelectPrefix = detail::bytes("\x1B\x4D");     // ESC M n
+inline constexpr std::string_view FeedLinesPrefix = detail::bytes("\x1B\x64");      // ESC d n
+inline constexpr std::string_view FeedDotsPrefix = detail::bytes("\x1B\x4A");       // ESC J n
+inline constexpr std::string_view TabPositionsPrefix = detail::bytes("\x1B\x44");   // ESC D n1..nk 00
+inline constexpr std::string_view EscFunctionPrefix = detail::bytes("\x1B\x28");    // ESC ( fn pL pH d..
+inline constexpr std::string_view CharacterSizePrefix = detail::bytes("\x1D\x21");  // GS ! n
+inline constexpr std::string_view BarcodeModuleWidthPrefix = detail::bytes("\x1D\x77"); // GS w n
+inline constexpr std::string_view BarcodeDigitsFontPrefix = detail::bytes("\x1D\x66");  // GS f n
+inline constexpr std::string_view RasterImagePrefix = detail::bytes("\x1D\x76\x30"); // GS v 0 m xL xH yL yH d..
+inline constexpr std::string_view GsFunctionPrefix = detail::bytes("\x1D\x28");     // GS ( fn pL pH d..
+inline constexpr std::string_view DownloadImagePrefix = detail::bytes("\x1D\x2A");  // GS * x y d..
+// GS k m with m = 65..73 takes a length byte instead of the 00 terminator.
+inline constexpr std::uint8_t BarcodeLengthFormOffset = 65;
+// Bit-image modes: 8-dot and 24-dot, single or double density.
+inline constexpr std::uint8_t BitImageMode8DotSingle = 0x00;
+inline constexpr std::uint8_t BitImageMode8DotDouble = 0x01;
+inline constexpr std::uint8_t BitImageMode24DotSingle = 0x20;
+// Cut forms GS V m [n]: 0/48 full and 1/49 partial at once; 65/66 full or
+// partial after feeding n dots.
+inline constexpr std::uint8_t CutFullAfterFeed = 0x41;
+inline constexpr std::uint8_t CutPartialAfterFeed = 0x42;
+
+// Commands with a fixed number of parameter bytes that change nothing on the
+// paper (character tables, drawer kick, status requests, margins...).
+struct FixedLengthCommand {
+    std::string_view prefix;
+    int parameterBytes;
+};
+inline constexpr FixedLengthCommand PaperNeutralCommands[] = {
+    {detail::bytes("\x1B\x74"), 1}, {detail::bytes("\x1B\x52"), 1}, {detail::bytes("\x1B\x56"), 1},
+    {detail::bytes("\x1B\x7B"), 1}, {detail::bytes("\x1B\x3D"), 1}, {detail::bytes("\x1B\x25"), 1},
+    {detail::bytes("\x1B\x55"), 1}, {detail::bytes("\x1B\x72"), 1}, {detail::bytes("\x1B\x3F"), 1},
+    {detail::bytes("\x1B\x63"), 2}, {detail::bytes("\x1B\x24"), 2}, {detail::bytes("\x1B\x5C"), 2},
+    {detail::bytes("\x1B\x70"), 3}, {detail::bytes("\x1D\x42"), 1}, {detail::bytes("\x1D\x62"), 1},
+    {detail::bytes("\x1D\x61"), 1}, {detail::bytes("\x1D\x72"), 1}, {detail::bytes("\x1D\x49"), 1},
+    {detail::bytes("\x1D\x2F"), 1}, {detail::bytes("\x1D\x4C"), 2}, {detail::bytes("\x1D\x57"), 2},
+    {detail::bytes("\x1D\x50"), 2}, {detail::bytes("\x1D\x5C"), 2}, {detail::bytes("\x1D\x5E"), 3},
+    {detail::bytes("\x10\x04"), 1}, {detail::bytes("\x10\x05"), 1}, {detail::bytes("\x10\x14"), 3},
+    {detail::bytes("\x1C\x70"), 2}, {detail::bytes("\x1C\x21"), 1}, {detail::bytes("\x1C\x2D"), 1},
+    {detail::bytes("\x1C\x53"), 2}, {detail::bytes("\x1C\x57"), 1}, {detail::bytes("\x1C\x26"), 0},
+    {detail::bytes("\x1C\x2E"), 0},
+};
+
 // Builders for commands that take a value.
 inline std::string printMode(std::uint8_t n) { return std::string(PrintModePrefix) + char(n); }
 inline std::string lineSpacing(std::uint8_t dots) { return std::string(LineSpacingPrefix) + char(dots); }
