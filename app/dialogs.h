@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -37,5 +38,21 @@ void setProvider(DialogProvider* p);
 // The standard error box: the error's text with OK (go on) and Cancel (end
 // the program).
 void showError(QWidget* parent, const QString& text);
+
+// Runs one command and shows any error it throws in the standard error box:
+// a command ends at the failing step and the program goes on.
+void runCommand(QWidget* parent, const std::function<void()>& command);
+
+// True once the user chose Cancel in the standard error box: the program is
+// ending, and the main window closes without its question.
+bool programEndRequested();
+// Forgets that request (tests that answer Cancel use it).
+void resetProgramEnd();
+
+// "Desc (*.a;*.b)|*.a;*.b|Desc 2|*.c" in Qt's form "Desc (*.a *.b);;Desc 2 (*.c)".
+QString qtFileFilter(const QString& filter);
+// The name a file dialog returns for a typed NAME: DEFAULTSUFFIX (".zqk")
+// appended when the file name has no extension.
+QString withDefaultSuffix(const QString& name, const QString& defaultSuffix);
 
 }  // namespace Dialogs

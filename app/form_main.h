@@ -1,0 +1,141 @@
+// The main window: panels 1 to 9, the menus and the "Cetak" button.
+//
+// There is no model behind the windows: the panels' texts and flags, and the
+// print options (menu marks and captions, the hidden edSpasiBaris), live in
+// the controls, and every command reads and writes them when it runs.
+// A print ("Cetak", BitBtn1Click) reads the printer from the caption of
+// MenuPrinter, the options from the "Seting" menu, a pending logo from
+// MemoStatus and the printable panels (1-3, the shown ones of 4-9, 10-15 while
+// "Panel Tambahan" is showing) into a ReceiptJob; the receipt writer turns it
+// into ESC/POS bytes that PrintRawString hands to one raw CUPS job.
+// Documents pass through document_files (MemoSeting holds the settings lines),
+// the printer choice through param.cfg (read into MemoStatus).
+// Every check mark is set by the commands alone: the toolkit's own turn-over
+// on a click is undone before a handler runs (see bindCommand).
+#pragma once
+
+#include "receipt_job.h"
+#include "receipt_panel.h"
+
+#include <QByteArrayView>
+#include <QMainWindow>
+#include <array>
+
+class LineMemo;
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TFormCetakLogo;
+class TFormPanelPlus;
+
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    TFormMain();  // runs FormCreate
+
+    // The windows created after this one at start-up.
+    void setCompanions(TFormCetakLogo* cetakLogo, TFormPanelPlus* panelPlus);
+
+    // Panel N, 1 to 9.
+    const ReceiptPanel& panel(int n) const { return panels_.at(n - 1); }
+
+    // Hands BYTES to the open raw document: the one way printer bytes leave.
+    void PrintRawString(QByteArrayView bytes);
+
+    // Controls the commands read and write.
+    QPushButton* BitBtn1 = nullptr;
+    LineMemo* MemoSeting = nullptr;
+    LineMemo* MemoStatus = nullptr;
+    QLineEdit* edSpasiBaris = nullptr;
+
+    QMenu* MenuItem1 = nullptr;  // "File"
+    QAction* MenuSiapkanBaru = nullptr;
+    QAction* MenuBuka = nullptr;
+    QAction* MenuSimpan = nullptr;
+    QAction* MenuCetakRaw = nullptr;
+    QAction* MenuCetakLogoBW = nullptr;
+    QAction* MenuCetakLogoSebelumData = nullptr;
+    QAction* MenuPratinjau = nullptr;
+    QAction* MenuItem5 = nullptr;  // "Keluar"
+    QMenu* MenuItem6 = nullptr;    // "Panel"
+    std::array<QAction*, 6> MenuPanel{};  // MenuPanel4 ... MenuPanel9
+    QAction* MenuItem3 = nullptr;  // "Panel Tambahan"
+    QMenu* MenuSeting = nullptr;
+    QAction* MenuLogo = nullptr;
+    QAction* MenuFontStandar = nullptr;
+    QAction* MenuFontKecil = nullptr;
+    QAction* MenuBarisSpasi0 = nullptr;
+    QAction* MenuBarisSpasi30 = nullptr;
+    QAction* MenuBarisSpasi60 = nullptr;
+    QAction* MenuBarisSpasi90 = nullptr;
+    QAction* MenuBarisSpasiSendiri = nullptr;
+    QAction* MenuAutoCut = nullptr;
+    QAction* MenuPrinter = nullptr;
+    QMenu* MenuItem11 = nullptr;  // "Bantuan"
+    QAction* MenuItem14 = nullptr;  // "Tentang Program"
+
+    TFormCetakLogo* FormCetakLogo = nullptr;
+    TFormPanelPlus* FormPanelPlus = nullptr;
+
+public slots:
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery(bool& CanClose);
+
+    void MenuSiapkanBaruClick();
+    void MenuBukaClick();
+    void MenuSimpanClick();
+    void BitBtn1Click();
+    void MenuCetakLogoBWClick();
+    void MenuCetakLogoSebelumDataClick();
+    void MenuPratinjauClick();
+    void MenuItem5Click();
+
+    void MenuPanel4Click();
+    void MenuPanel5Click();
+    void MenuPanel6Click();
+    void MenuPanel7Click();
+    void MenuPanel8Click();
+    void MenuPanel9Click();
+    void MenuItem3Click();
+
+    void MenuLogoClick();
+    void MenuFontStandarClick();
+    void MenuFontKecilClick();
+    void MenuBarisSpasi0Click();
+    void MenuBarisSpasi30Click();
+    void MenuBarisSpasi60Click();
+    void MenuBarisSpasi90Click();
+    void MenuBarisSpasiSendiriClick();
+    void MenuAutoCutClick();
+    void MenuPrinterClick();
+
+    void MenuItem14Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildPanels();
+    void buildMenus();
+    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, void (TFormMain::*handler)(),
+                        bool marked = false);
+    void bindCommand(QAction* action, void (TFormMain::*handler)());
+
+    // Every panel, 1 to 15.
+    const ReceiptPanel& anyPanel(int n) const;
+    // The options, as the print and the documents read them.
+    std::array<QAction*, 5> spacingItems() const;
+    LineSpacing lineSpacing() const;
+    void setSpacingItem(SpacingItem item);
+    void clickSpacingPreset(SpacingItem preset);
+    void togglePanel(int n);
+    // What "Cetak" prints, read from the controls at this moment.
+    ReceiptJob receiptJob() const;
+    void printReceipt();
+
+    std::array<ReceiptPanel, 9> panels_;
+    bool shownOnce_ = false;
+};
