@@ -1,9 +1,39 @@
+// tolvane-cli image FILE [-o OUT]: the bit-image bytes of a picture.
+#include "bitmap_encoder.h"
 #include "cli_commands.h"
+#include "tolvane_error.h"
 
+#include <QFile>
+#include <optional>
 #include <ostream>
 
-int cliImage(const CliArgs&, std::ostream&, std::ostream& err)
+int cliImage(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
-    err << "tolvane-cli: image belum tersedia\n";
-    return 1;
+    std::optional<std::string> picture;
+    std::optional<std::string> output;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size() && !output) {
+            output = args[++i];
+        } else if (!args[i].starts_with('-') && !picture) {
+            picture = args[i];
+        } else {
+            err << "tolvane-cli: argumen tidak dikenal untuk image: " << args[i] << " (pemakaian: image FILE [-o OUT])\n";
+            return 1;
+        }
+    }
+    if (!picture) {
+        err << "tolvane-cli: image memerlukan nama file gambar (pemakaian: image FILE [-o OUT])\n";
+        return 1;
+    }
+
+    // Rendered whole before anything is written, so a bad picture leaves no OUT.
+    const QByteArray bytes = ESCPOSPrintBitmap()->RenderBitmap(QFile::decodeName(picture->c_str()));
+    if (output) {
+        writeOutputFile(*output, bytes.toStdString());
+    } else {
+        out.write(bytes.constData(), std::streamsize(bytes.size()));
+        out.flush();
+        if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
+    }
+    return 0;
 }
