@@ -77,9 +77,8 @@ std::vector<FamilyFile> familyFiles(const QString& documentPath, const ReceiptDo
 void writeWhole(const QString& path, const QByteArray& bytes, const QString& memberPath)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
-        || ::fsync(file.handle()) != 0)
-        cannotWrite(memberPath, file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) cannotWrite(memberPath, file.errorString());
+    if (const QString failure = writeFully(file.handle(), bytes); !failure.isEmpty()) cannotWrite(memberPath, failure);
 }
 
 // Moves the new files over the old family. Each old member is first moved

@@ -42,6 +42,13 @@ void writeParamFile(const QString& path, const QStringList& lines)
     // QSaveFile writes a temporary file beside the old one and renames it over
     // only when everything was written, so a failure leaves the old file whole.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat ditulis: %2").arg(fullName(path), file.errorString()));
+    QString failure;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        failure = file.errorString();
+    else if (failure = writeFully(int(file.handle()), bytes); !failure.isEmpty())
+        file.cancelWriting();
+    else if (!file.commit())
+        failure = file.errorString();
+    if (!failure.isEmpty())
+        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat ditulis: %2").arg(fullName(path), failure));
 }

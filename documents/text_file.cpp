@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 QString fullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
 
@@ -28,6 +31,19 @@ QString decodeText(const QByteArray& bytes)
 {
     static const QByteArray ByteOrderMark("\xEF\xBB\xBF");
     return QString::fromUtf8(bytes.startsWith(ByteOrderMark) ? bytes.sliced(ByteOrderMark.size()) : bytes);
+}
+
+QString writeFully(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return QString::fromLocal8Bit(std::strerror(errno));
+        done += n;
+    }
+    if (::fsync(fd) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
 }
 
 QString withCrLf(const QString& text)

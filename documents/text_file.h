@@ -17,5 +17,11 @@ QByteArray readRegularFile(const QString& path);
 // UTF-8 without a leading byte-order mark.
 QString decodeText(const QByteArray& bytes);
 
+// Writes all of BYTES to the open file descriptor FD and syncs it to disk.
+// Returns the reason of a failure, empty on success. QFile reports a write
+// that stopped half-way (disk full after the first part) as a success, so
+// file contents that must arrive whole are written here.
+QString writeFully(int fd, const QByteArray& bytes);
+
 // Every line break (CR LF, LF or CR) as CR LF, the form documents keep.
 QString withCrLf(const QString& text);
