@@ -165,6 +165,8 @@ void PrinterAccess::selectPrinter(const QString& name)
     state_->selected = name;
 }
 
+void PrinterAccess::clearSelection() { state_->selected.clear(); }
+
 void PrinterAccess::setTitle(const QString& title) { state_->title = title; }
 
 void PrinterAccess::setRawMode(bool raw) { state_->raw = raw; }
@@ -177,7 +179,8 @@ void PrinterAccess::beginDocument()
     const QString printer = currentPrinter();
     if (s.http)
         throw TolvaneError(QStringLiteral("Dokumen cetak pada printer \"%1\" masih terbuka.").arg(s.printer));
-    if (printer.isEmpty()) throw TolvaneError(QStringLiteral("Tidak ada printer yang terpasang di CUPS."));
+    if (printer.isEmpty())
+        throw TolvaneError(QStringLiteral("Tidak ada printer yang dipilih, dan CUPS tidak punya printer default."));
 
     Connection http = connectToScheduler(printer);
     const QByteArray name = printer.toUtf8();

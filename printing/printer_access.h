@@ -21,6 +21,8 @@ public:
     QString currentPrinter() const;
     // Makes NAME current. A name CUPS does not know throws, naming it.
     void selectPrinter(const QString& name);
+    // Forgets the selection: the current printer follows the CUPS default again.
+    void clearSelection();
 
     void setTitle(const QString& title);
     void setRawMode(bool raw);
