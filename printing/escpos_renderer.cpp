@@ -556,7 +556,8 @@ int PaperRenderer::justifiedLeft(int contentWidth) const
 
 RenderedReceipt PaperRenderer::result()
 {
-    const int height = std::clamp(y_, 1, MaxPaperLengthDots);
+    // Truncated paper runs to the very end of the longest paper.
+    const int height = truncated_ ? MaxPaperLengthDots : std::clamp(y_, 1, MaxPaperLengthDots);
     reserve(height);
     QImage image(width_, height, QImage::Format_Grayscale8);
     for (int y = 0; y < height; ++y)
