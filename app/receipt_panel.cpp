@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +28,8 @@ QCheckBox* styleBox(QWidget* strip, const QString& name, const QString& caption,
 {
     auto* box = new QCheckBox(caption, strip);
     box->setObjectName(name);
+    // The design's place; wide enough for the caption in the desktop's font.
+    geometry.setWidth(std::max(geometry.width(), box->sizeHint().width()));
     box->setGeometry(geometry);
     return box;
 }
@@ -72,7 +75,7 @@ ReceiptPanel buildReceiptPanel(QWidget* parent, const ReceiptPanelNames& names)
     p.number->setGeometry(names.labelPos.x(), names.labelPos.y(), names.labelWidth, 32);
 
     auto* row = new QHBoxLayout(p.container);
-    row->setContentsMargins(BorderWidth, BorderWidth, BorderWidth, BorderWidth);
+    row->setContentsMargins(0, 0, 0, 0);  // the frame keeps its border out of the layout
     row->setSpacing(0);
     row->addWidget(p.memo, 1);
     row->addWidget(p.strip);

@@ -1,0 +1,104 @@
+// The windows of one test, started as the program starts them, in a working
+// folder of their own that holds the test's param.cfg, with every dialog
+// answered from a script.
+#pragma once
+
+#include "line_memo.h"
+#include "scripted_dialogs.h"
+#include "startup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+// Lines of a param.cfg with PRINTER on line 18.
+inline QStringList paramLines(const QString& printer, int count = 19)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i) lines << QStringLiteral("baris %1").arg(i);
+    lines[18] = printer;
+    return lines;
+}
+
+inline QByteArray crlfText(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
+    return bytes;
+}
+
+inline QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class WindowFixture {
+public:
+    // PARAM is the content of param.cfg; nullopt leaves the file out.
+    explicit WindowFixture(std::optional<QByteArray> param = crlfText(paramLines(QStringLiteral("Kasir"))))
+        : previous_(QDir::currentPath())
+    {
+        QDir::setCurrent(dir.path());
+        if (param) writeBytes(paramPath(), *param);
+    }
+    ~WindowFixture()
+    {
+        windows = {};
+        QDir::setCurrent(previous_);
+        Dialogs::resetProgramEnd();
+    }
+
+    // Start-up as in the program: create, then show the main window.
+    void start()
+    {
+        windows = createWindows();
+        main().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    }
+
+    TFormMain& main() { return *windows.FormMain; }
+    TFormPanelPlus& plus() { return *windows.FormPanelPlus; }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString paramPath() const { return path(QStringLiteral("param.cfg")); }
+
+    QAction* action(const QString& name)
+    {
+        auto* a = main().findChild<QAction*>(name);
+        if (!a) qFatal("no menu item %s", qPrintable(name));
+        return a;
+    }
+    // A click on a menu item, as the menu delivers it.
+    void click(const QString& name) { action(name)->trigger(); }
+
+    QPlainTextEdit* memo(int n) { return n <= 9 ? main().panel(n).memo : plus().panel(n).memo; }
+    const ReceiptPanel& panel(int n) { return n <= 9 ? main().panel(n) : plus().panel(n); }
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    TolvaneWindows windows;
+
+private:
+    QString previous_;
+};
+
+// No window of a test may stay on screen after it.
+inline bool noVisibleTopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) return false;
+    return true;
+}

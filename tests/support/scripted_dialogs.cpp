@@ -1,0 +1,73 @@
+#include "scripted_dialogs.h"
+
+namespace {
+
+template <typename T>
+std::optional<T> take(std::deque<T>& queue)
+{
+    if (queue.empty()) return std::nullopt;
+    T answer = std::move(queue.front());
+    queue.pop_front();
+    return answer;
+}
+
+}  // namespace
+
+std::vector<ScriptedDialogs::Asked> ScriptedDialogs::askedOf(Kind kind) const
+{
+    std::vector<Asked> result;
+    for (const Asked& a : asked)
+        if (a.kind == kind) result.push_back(a);
+    return result;
+}
+
+QStringList ScriptedDialogs::errors() const
+{
+    QStringList texts;
+    for (const Asked& a : asked)
+        if (a.kind == Kind::Message && a.messageKind == MessageKind::Error) texts << a.text;
+    return texts;
+}
+
+bool ScriptedDialogs::allAnswersUsed() const
+{
+    return messages_.empty() && files_.empty() && inputs_.empty() && printers_.empty();
+}
+
+MessageAnswer ScriptedDialogs::message(QWidget*, MessageKind kind, const QString& title, const QString& text,
+                                       MessageButtons buttons)
+{
+    asked.push_back({Kind::Message, title, text, kind, buttons, {}, {}});
+    if (auto answer = take(messages_)) return *answer;
+    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+}
+
+std::optional<QString> ScriptedDialogs::file(Kind kind, const QString& filter, const QString& defaultSuffix)
+{
+    asked.push_back({kind, {}, {}, MessageKind::Information, MessageButtons::Ok, filter, defaultSuffix});
+    const auto answer = take(files_).value_or(std::nullopt);
+    if (!answer) return std::nullopt;
+    return Dialogs::withDefaultSuffix(*answer, defaultSuffix);
+}
+
+std::optional<QString> ScriptedDialogs::openFile(QWidget*, const QString& filter, const QString& defaultSuffix)
+{
+    return file(Kind::OpenFile, filter, defaultSuffix);
+}
+
+std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const QString& filter, const QString& defaultSuffix)
+{
+    return file(Kind::SaveFile, filter, defaultSuffix);
+}
+
+std::optional<QString> ScriptedDialogs::inputText(QWidget*, const QString& title, const QString& prompt)
+{
+    asked.push_back({Kind::Input, title, prompt, MessageKind::Information, MessageButtons::OkCancel, {}, {}});
+    return take(inputs_).value_or(std::nullopt);
+}
+
+std::optional<QString> ScriptedDialogs::choosePrinter(QWidget*, const QString& title)
+{
+    asked.push_back({Kind::Printer, title, {}, MessageKind::Information, MessageButtons::OkCancel, {}, {}});
+    return take(printers_).value_or(std::nullopt);
+}
