@@ -81,8 +81,8 @@ QImage loadPicture(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw TolvaneError(QStringLiteral("%1 tidak dapat dibuka: %2").arg(what, file.errorString()));
-    // A reader on the open device decides the format from the content alone.
     QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);  // a PNG named .jpg is still a PNG
     return decode(reader, what);
 }
 
@@ -102,6 +102,7 @@ QImage loadPictureBase64(const QString& base64Text)
     buffer.setData(decoded.decoded);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
     return decode(reader, what);
 }
 
