@@ -1,15 +1,152 @@
-#include "cli_commands.h"
+#include "cli_job.h"
 
+#include "param_file.h"
+#include "printer_access.h"
+#include "receipt_job.h"
+#include "tolvane_error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <ostream>
 
-int cliJob(const CliArgs&, std::ostream&, std::ostream& err)
+namespace {
+
+const QString JobTitle = QStringLiteral("Tolvane");
+
+[[noreturn]] void badOption(const QString& message) { throw TolvaneError(message); }
+
+QString commandName(CliJobCommand command) { return command == CliJobCommand::Job ? "job" : "print"; }
+
+// Sets a value once; an option given twice is an error rather than a guess.
+void setOnce(QString& target, const QString& value, const QString& option, bool& seen)
 {
-    err << "tolvane-cli: job belum tersedia\n";
-    return 1;
+    if (seen) badOption(QStringLiteral("Opsi %1 diberikan lebih dari sekali").arg(option));
+    seen = true;
+    target = value;
 }
 
-int cliPrint(const CliArgs&, std::ostream&, std::ostream& err)
+}  // namespace
+
+ShownPanels parsePanelList(const QString& list)
 {
-    err << "tolvane-cli: print belum tersedia\n";
-    return 1;
+    if (list == QLatin1String("none")) return {};
+    static const QRegularExpression Item(QStringLiteral("\\A([4-9])(?:-([4-9]))?\\z"));
+    ShownPanels shown{};
+    for (const QString& item : list.split(u',')) {
+        const QRegularExpressionMatch match = Item.match(item);
+        const int first = match.captured(1).toInt();
+        const int last = match.captured(2).isEmpty() ? first : match.captured(2).toInt();
+        if (!match.hasMatch() || last < first)
+            badOption(QStringLiteral("Opsi --panels: daftar \"%1\" tidak sah (panel 4 sampai 9, mis. 4,6-9 atau none)").arg(list));
+        for (int panel = first; panel <= last; ++panel) shown[std::size_t(panel - 4)] = true;
+    }
+    return shown;
+}
+
+CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
+{
+    CliJobOptions options;
+    bool seenDocument = false, seenOutput = false, seenPrinter = false, seenPanels = false, seenLogo = false;
+    QString panels;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const QString arg = QString::fromStdString(args[i]);
+        auto value = [&]() {
+            if (i + 1 >= args.size()) badOption(QStringLiteral("Opsi %1 memerlukan nilai").arg(arg));
+            return QFile::decodeName(args[++i].c_str());
+        };
+        auto logoOnce = [&]() {
+            if (seenLogo) badOption(QStringLiteral("Opsi --with-logo dan --logo hanya boleh diberikan sekali, salah satu"));
+            seenLogo = true;
+        };
+
+        if (arg == QLatin1String("-o") && command == CliJobCommand::Job) {
+            setOnce(options.output, value(), arg, seenOutput);
+        } else if (arg == QLatin1String("--printer") && command == CliJobCommand::Print) {
+            setOnce(options.printer, value(), arg, seenPrinter);
+            if (options.printer.isEmpty()) badOption(QStringLiteral("Opsi --printer memerlukan nama printer"));
+        } else if (arg == QLatin1String("--panels")) {
+            setOnce(panels, value(), arg, seenPanels);
+            options.choices.shownPanels = parsePanelList(panels);
+        } else if (arg == QLatin1String("--extra")) {
+            options.choices.extraPanelsShown = true;
+        } else if (arg == QLatin1String("--small-font")) {
+            options.choices.smallFont = true;
+        } else if (arg == QLatin1String("--with-logo")) {
+            logoOnce();
+            options.choices.logo = LogoRequest::Document;
+        } else if (arg == QLatin1String("--logo")) {
+            logoOnce();
+            // As the picture dialog would return it: the full path.
+            options.choices.logo = LogoRequest::File;
+            options.choices.logoFile = QFileInfo(value()).absoluteFilePath();
+        } else if (!arg.startsWith(u'-') && !arg.isEmpty()) {
+            setOnce(options.document, QFile::decodeName(args[i].c_str()), QStringLiteral("DOKUMEN"), seenDocument);
+        } else {
+            badOption(QStringLiteral("Opsi tidak dikenal untuk %1: %2").arg(commandName(command), arg));
+        }
+    }
+    if (!seenDocument) badOption(QStringLiteral("Perintah %1 memerlukan nama dokumen .zqk").arg(commandName(command)));
+    return options;
+}
+
+QByteArray documentJobBytes(const CliJobOptions& options)
+{
+    const ReceiptDocument doc = freshlyOpened(readDocument(options.document));
+    MemoryOutput bytes;
+    writeReceipt(documentJob(doc, options.choices), bytes);
+    return bytes.all;
+}
+
+QString printerForPrint(const QString& given, const QString& paramPath)
+{
+    if (!given.isEmpty()) return given;
+    if (QFileInfo::exists(paramPath)) {
+        const QStringList lines = readParamFile(paramPath);
+        if (const QString printer = printerFromParam(lines, paramPath); !printer.isEmpty()) return printer;
+    }
+    const QString fallback = PrinterAccess::instance().defaultPrinter();
+    if (fallback.isEmpty())
+        throw TolvaneError(QStringLiteral("Tidak ada printer: --printer tidak diberikan, baris 19 file \"%1\" kosong, "
+                                          "dan CUPS tidak punya printer default")
+                               .arg(QFileInfo(paramPath).absoluteFilePath()));
+    return fallback;
+}
+
+int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
+{
+    const CliJobOptions options = parseJobOptions(args, CliJobCommand::Job);
+    const QByteArray bytes = documentJobBytes(options);  // whole before anything is written
+    if (!options.output.isEmpty()) {
+        writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes.toStdString());
+    } else {
+        out.write(bytes.constData(), std::streamsize(bytes.size()));
+        out.flush();
+        if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
+    }
+    return 0;
+}
+
+int cliPrint(const CliArgs& args, std::ostream&, std::ostream&)
+{
+    const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
+    // Everything that can fail on our side fails before the job exists.
+    const QByteArray bytes = documentJobBytes(options);
+    const QString printer = printerForPrint(options.printer, ParamFileName);
+
+    PrinterAccess& access = PrinterAccess::instance();
+    access.selectPrinter(printer);
+    access.setTitle(JobTitle);
+    access.setRawMode(true);
+    access.beginDocument();
+    try {
+        access.write(bytes);
+        access.endDocument();
+    } catch (...) {
+        // A job the spooler did not take whole is cancelled: nothing half-printed.
+        if (access.documentOpen()) access.abortDocument();
+        throw;
+    }
+    return 0;
 }

@@ -53,6 +53,7 @@ TEST(CustomSpacing, ParsesSigned32BitOrGivesZero)
         {"24", 24},          {"007", 7},           {"-5", -5},         {"300", 300},
         {"abc", 0},          {"", 0},              {"12abc", 0},       {"1.5", 0},
         {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"+5", 5},           {" 12", 0},           {"12 ", 0},
         {"2147483648", 0},   {"-2147483649", 0},   {"99999999999", 0}, {"0x10", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(parseCustomSpacing(QString::fromUtf8(c.text)), c.value) << '"' << c.text << '"';

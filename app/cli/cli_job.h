@@ -1,0 +1,35 @@
+// tolvane-cli job and print: a saved receipt document printed as a freshly
+// started program would print it after opening the document. The arguments
+// are parsed by a pure function apart from running the command.
+#pragma once
+
+#include "cli_commands.h"
+#include "document_job.h"
+
+#include <QString>
+
+enum class CliJobCommand { Job, Print };
+
+struct CliJobOptions {
+    QString document;  // N, the name the family is named after
+    QString output;    // job: -o OUT; empty writes to standard output
+    QString printer;   // print: --printer NAME; empty when not given
+    PrintChoices choices;
+};
+
+// Throws TolvaneError naming the option that is unknown, given twice,
+// missing its value or malformed, or the missing document argument.
+CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command);
+
+// The --panels list: "none", or numbers and ranges of panels 4 to 9 joined
+// by commas ("4,6-9"). Throws TolvaneError naming the option otherwise.
+ShownPanels parsePanelList(const QString& list);
+
+// The receipt bytes the print command would send for the options.
+QByteArray documentJobBytes(const CliJobOptions& options);
+
+// The printer for `print`: GIVEN when not empty, else line 18 of the
+// parameter file when the file exists and that line is not empty, else the
+// CUPS default. Throws TolvaneError when none is found or the parameter file
+// exists but cannot be read or is too short.
+QString printerForPrint(const QString& given, const QString& paramPath);
