@@ -346,7 +346,8 @@ std::optional<Barcode> encodeBarcode(int symbology, std::string_view data, int m
         const int wide = (5 * moduleWidth + 1) / 2;
         Barcode code;
         code.digits = QByteArray(data.data(), qsizetype(data.size()));
-        const std::string symbols = "*" + std::string(data) + "*";
+        std::string symbols(1, '*');
+        symbols.append(data).push_back('*');
         for (std::size_t s = 0; s < symbols.size(); ++s) {
             if (s > 0) code.runs.push_back(narrow);  // the gap between characters
             for (char element : std::string_view(Code39Patterns[Code39Alphabet.find(symbols[s])]))
