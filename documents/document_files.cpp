@@ -92,6 +92,7 @@ public:
     {
         Step step{target, {}, false};
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+            QFile::setPermissions(staged, QFile::permissions(target));  // the new member keeps the old one's mode
             step.aside = staging_ + QStringLiteral("/old.%1").arg(index);
             moveOrThrow(target, step.aside, target);
         }
@@ -134,13 +135,14 @@ private:
 };
 
 // A member that exists as a folder (or anything else that is not a plain file)
-// would be moved aside and lost with the staging folder: refuse it first.
+// would be moved aside and lost with the staging folder, and a member without
+// write access is one the user keeps from being changed: refuse both first.
 void requireReplaceable(const std::vector<FamilyFile>& files)
 {
     for (const FamilyFile& file : files) {
         const QFileInfo info(file.path);
-        if (info.exists() && !info.isFile())
-            cannotWrite(file.path, QStringLiteral("sudah ada dan bukan file biasa"));
+        if (info.exists() && !info.isFile()) cannotWrite(file.path, QStringLiteral("sudah ada dan bukan file biasa"));
+        if (info.exists() && !info.isWritable()) cannotWrite(file.path, QStringLiteral("tidak ada izin menulis"));
     }
 }
 

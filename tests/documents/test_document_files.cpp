@@ -328,7 +328,11 @@ TEST_F(FailedSave, FolderThatCannotBeCreatedIn)
 TEST_F(DocumentFiles, SavingOverAnOlderDocumentReplacesAllMembers)
 {
     saveDocument(doc(), sampleDocument());
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QFile::setPermissions(member(5), mode);
     saveDocument(doc(), ReceiptDocument{});
+    const auto ownerGroupOther = QFileDevice::Permissions(0x7077);  // without the current user's view
+    EXPECT_EQ(QFile::permissions(member(5)) & ownerGroupOther, mode) << "a replaced member keeps its mode";
     const ReceiptDocument opened = reopen();
     EXPECT_EQ(opened.panelTexts, ReceiptDocument{}.panelTexts);
     EXPECT_EQ(opened.flags, ReceiptDocument{}.flags);
