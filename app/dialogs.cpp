@@ -86,7 +86,9 @@ public:
         QPrintDialog dialog(&printer, parent);
         dialog.setWindowTitle(title);
         dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-        if (dialog.exec() != QDialog::Accepted || printer.outputFormat() != QPrinter::NativeFormat) return std::nullopt;
+        if (dialog.exec() != QDialog::Accepted || printer.outputFormat() != QPrinter::NativeFormat
+            || printer.printerName().isEmpty())
+            return std::nullopt;
         return printer.printerName();
     }
 };
