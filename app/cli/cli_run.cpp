@@ -1,4 +1,5 @@
 #include "cli_commands.h"
+#include "text_file.h"
 #include "tolvane_error.h"
 
 #include <QDir>
@@ -57,8 +58,16 @@ void writeOutputFile(const std::string& path, const std::string& bytes)
 {
     const QString name = QString::fromStdString(path);
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())
-        || !file.commit())
-        throw TolvaneError(QStringLiteral("Tidak dapat menulis file \"%1\": %2")
-                               .arg(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()), file.errorString()));
+    // Written through the descriptor: a write cut short by a full disk must
+    // fail here, not leave a shortened file in place.
+    QString failure;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        failure = file.errorString();
+    else
+        failure = writeFully(file.handle(), QByteArray::fromStdString(bytes));
+    if (failure.isEmpty() && !file.commit()) failure = file.errorString();
+    if (!failure.isEmpty()) {
+        file.cancelWriting();
+        throw TolvaneError(QStringLiteral("Tidak dapat menulis file \"%1\": %2").arg(fullName(name), failure));
+    }
 }
