@@ -109,34 +109,53 @@ struct Stroke {
     int last(int weight) const { return (weight == 2 ? single + DoubleOffset : single) + thickness; }
 };
 
+// Where one line of an arm stops at the crossing, along the arm's own axis.
+// CROSSING holds the positions of the lines across it; NEAR is the weight of
+// the crossing arm on this line's side, FAR of the one on the other side. A
+// line meets the nearer line of a crossing arm on its own side (an inner
+// corner), else runs on to the farther line of the other one (an outer
+// corner), else through the middle.
+int lineEnd(const Stroke& crossing, int near, int far, bool fromLowEdge)
+{
+    const int t = crossing.thickness;
+    if (fromLowEdge) return near ? crossing.first(near) + t : far ? crossing.last(far) : crossing.single + t;
+    return near ? crossing.last(near) - t : far ? crossing.first(far) : crossing.single;
+}
+
 DotMask boxGlyph(const Arms& arms, const CellSize& cell)
 {
     DotMask mask(cell.width, cell.height);
     const int t = cell.width >= FontA.width ? 2 : 1;
-    const Stroke across{cell.height / 2 - t / 2, t};  // horizontal lines: rows
-    const Stroke down{cell.width / 2 - t / 2, t};     // vertical lines: columns
-    const int vertical = std::max(arms.up, arms.down);
-    const int horizontal = std::max(arms.left, arms.right);
-    // Arms run from the edge to the far side of the crossing lines.
-    const int leftEnd = vertical ? down.last(vertical) : down.single + t;
-    const int rightStart = vertical ? down.first(vertical) : down.single;
-    const int upEnd = horizontal ? across.last(horizontal) : across.single + t;
-    const int downStart = horizontal ? across.first(horizontal) : across.single;
+    const Stroke rows{cell.height / 2 - t / 2, t};     // where horizontal lines run
+    const Stroke columns{cell.width / 2 - t / 2, t};  // where vertical lines run
 
-    auto horizontalArm = [&](int weight, int x0, int x1) {
+    // An arm from the low edge (left, top) or the high edge (right, bottom).
+    // SIDEA and SIDEB are the crossing arms on the sides of its first and
+    // second line; a single line reaches as far as either side asks.
+    auto arm = [&](int weight, bool horizontal, bool fromLowEdge, int sideA, int sideB) {
         if (!weight) return;
-        mask.fill(x0, across.first(weight), x1 - x0, t);
-        if (weight == 2) mask.fill(x0, across.last(weight) - t, x1 - x0, t);
+        const Stroke& own = horizontal ? rows : columns;
+        const Stroke& crossing = horizontal ? columns : rows;
+        const int length = horizontal ? cell.width : cell.height;
+        auto draw = [&](int position, int end) {
+            const int from = fromLowEdge ? 0 : end;
+            const int to = fromLowEdge ? end : length;
+            if (horizontal) mask.fill(from, position, to - from, t);
+            else mask.fill(position, from, t, to - from);
+        };
+        if (weight == 2) {
+            draw(own.first(2), lineEnd(crossing, sideA, sideB, fromLowEdge));
+            draw(own.last(2) - t, lineEnd(crossing, sideB, sideA, fromLowEdge));
+        } else {
+            const int a = lineEnd(crossing, sideA, sideB, fromLowEdge);
+            const int b = lineEnd(crossing, sideB, sideA, fromLowEdge);
+            draw(own.single, fromLowEdge ? std::max(a, b) : std::min(a, b));
+        }
     };
-    auto verticalArm = [&](int weight, int y0, int y1) {
-        if (!weight) return;
-        mask.fill(down.first(weight), y0, t, y1 - y0);
-        if (weight == 2) mask.fill(down.last(weight) - t, y0, t, y1 - y0);
-    };
-    horizontalArm(arms.left, 0, leftEnd);
-    horizontalArm(arms.right, rightStart, cell.width);
-    verticalArm(arms.up, 0, upEnd);
-    verticalArm(arms.down, downStart, cell.height);
+    arm(arms.left, true, true, arms.up, arms.down);
+    arm(arms.right, true, false, arms.up, arms.down);
+    arm(arms.up, false, true, arms.left, arms.right);
+    arm(arms.down, false, false, arms.left, arms.right);
     return mask;
 }
 

@@ -203,6 +203,12 @@ TEST(EscPosRenderer, LineCharactersOfCodePage437JoinAcrossCells)
     const auto box = inkBox(frame);
     ASSERT_TRUE(box);
     for (int y = box->top(); y < 72; ++y) EXPECT_TRUE(ink(frame, 5, y) || ink(frame, 6, y)) << "left edge, row " << y;
+    // ╔═╗ over ╚═╝: the channel between the two lines stays open round the
+    // corners (rows 11-12 along the top, columns 5-6 down the left side).
+    const QImage twinFrame = renderReceipt(hexBytes("1B 33 18 C9 CD BB 0A C8 CD BC 0A"));
+    for (int x = 5; x < 31; ++x) EXPECT_FALSE(ink(twinFrame, x, 11) || ink(twinFrame, x, 12)) << "top channel, column " << x;
+    for (int y = 11; y < 37; ++y) EXPECT_FALSE(ink(twinFrame, 5, y) || ink(twinFrame, 6, y)) << "left channel, row " << y;
+    EXPECT_TRUE(ink(twinFrame, 3, 20) && ink(twinFrame, 7, 20) && ink(twinFrame, 20, 9) && ink(twinFrame, 20, 13));
 }
 
 TEST(EscPosRenderer, Utf8TextShowsAsTwoPrinterCharacters)
