@@ -9,6 +9,7 @@
 #include "raw_output.h"
 #include "receipt_job.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -103,6 +104,14 @@ int main(int argc, char** argv)
     if (argc == 3 && QByteArray(argv[1]) == "--write-paper")
         return renderReceipt(receiptBytes(fifteenPanelJob(logo))).save(QString::fromLocal8Bit(argv[2])) ? EXIT_SUCCESS
                                                                                                       : EXIT_FAILURE;
+    {
+        // The first render of a process also draws the font's glyphs once.
+        const QByteArray bytes = receiptBytes(fifteenPanelJob(logo));
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(renderReceipt(bytes).constBits());
+        std::cerr << "first render, glyphs included: " << timer.nsecsElapsed() / 1e6 << " ms\n";
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
     benchmark::RunSpecifiedBenchmarks();

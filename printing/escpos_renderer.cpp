@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -239,18 +238,6 @@ const DotMask& baseGlyph(std::uint8_t byte, bool fontB)
     return *glyph;
 }
 
-// Emphasis prints every dot a second time one dot to the right; enlarged
-// characters repeat every dot across and down.
-DotMask styledGlyph(const DotMask& base, bool emphasised, int widthScale, int heightScale)
-{
-    DotMask scaled(base.width * widthScale, base.height * heightScale);
-    for (int y = 0; y < base.height; ++y)
-        for (int x = 0; x < base.width; ++x)
-            if (base.at(x, y) || (emphasised && x > 0 && base.at(x - 1, y)))
-                scaled.fill(x * widthScale, y * heightScale, widthScale, heightScale);
-    return scaled;
-}
-
 // ------------------------------------------------------------------ barcodes
 
 struct Barcode {
@@ -396,9 +383,14 @@ struct PrinterState {
     bool barcodeDigitsFontB = false;
 };
 
+// One character or bit image in the print buffer.
 struct LineItem {
-    std::shared_ptr<const DotMask> mask;  // none for a tab's gap
-    int width = 0;
+    const DotMask* mask = nullptr;          // a shared glyph or `picture`; none for a tab's gap
+    std::shared_ptr<const DotMask> picture;  // a bit image's own dots
+    bool emphasised = false;
+    int widthScale = 1;
+    int heightScale = 1;
+    int width = 0;   // the cell, spacing included
     int height = 0;
     int underline = 0;
 };
@@ -423,7 +415,7 @@ private:
     // Paper
     bool reserve(int rows);
     void dot(int x, int y, std::uint8_t shade = Black);
-    void drawMask(const DotMask& mask, int x0, int y0);
+    void drawMask(const DotMask& mask, int x0, int y0, bool emphasised = false, int widthScale = 1, int heightScale = 1);
     int justifiedLeft(int contentWidth) const;
 
     // Print buffer
@@ -431,7 +423,6 @@ private:
     void addCharacter(std::uint8_t byte);
     void tab();
     void printLine(int feed);
-    std::shared_ptr<const DotMask> glyph(std::uint8_t byte, bool fontB, bool emphasised, int widthScale, int heightScale);
     void drawText(const QByteArray& text, bool fontB, int y);
 
     // Commands
@@ -471,7 +462,6 @@ private:
     PrinterState state_;
     std::vector<LineItem> line_;
     int lineWidth_ = 0;
-    std::map<int, std::shared_ptr<const DotMask>> glyphs_;
 };
 
 const PaperRenderer::Handler PaperRenderer::Handlers[] = {
@@ -561,11 +551,15 @@ void PaperRenderer::dot(int x, int y, std::uint8_t shade)
     if (x >= 0 && x < width_ && y >= 0 && y < rows_) paper_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] = shade;
 }
 
-void PaperRenderer::drawMask(const DotMask& mask, int x0, int y0)
+// Emphasis prints every dot a second time one dot to the right; enlarged
+// characters repeat every dot across and down.
+void PaperRenderer::drawMask(const DotMask& mask, int x0, int y0, bool emphasised, int widthScale, int heightScale)
 {
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x)
-            if (mask.at(x, y)) dot(x0 + x, y0 + y);
+            if (mask.at(x, y) || (emphasised && x > 0 && mask.at(x - 1, y)))
+                for (int dy = 0; dy < heightScale; ++dy)
+                    for (int dx = 0; dx < widthScale; ++dx) dot(x0 + x * widthScale + dx, y0 + y * heightScale + dy);
 }
 
 int PaperRenderer::justifiedLeft(int contentWidth) const
@@ -587,16 +581,6 @@ RenderedReceipt PaperRenderer::result()
 
 // ------------------------------------------------------------ print buffer
 
-std::shared_ptr<const DotMask> PaperRenderer::glyph(std::uint8_t byte, bool fontB, bool emphasised, int widthScale,
-                                                    int heightScale)
-{
-    const int key = byte | (fontB << 8) | (emphasised << 9) | ((widthScale - 1) << 10) | ((heightScale - 1) << 13);
-    auto& cached = glyphs_[key];
-    if (!cached)
-        cached = std::make_shared<const DotMask>(styledGlyph(baseGlyph(byte, fontB), emphasised, widthScale, heightScale));
-    return cached;
-}
-
 // A line longer than the paper goes on in the next line, as the printer wraps it.
 void PaperRenderer::addItem(LineItem item)
 {
@@ -610,7 +594,10 @@ void PaperRenderer::addCharacter(std::uint8_t byte)
 {
     const CellSize& cell = state_.fontB ? FontB : FontA;
     LineItem item;
-    item.mask = glyph(byte, state_.fontB, state_.emphasised, state_.widthScale, state_.heightScale);
+    item.mask = &baseGlyph(byte, state_.fontB);
+    item.emphasised = state_.emphasised;
+    item.widthScale = state_.widthScale;
+    item.heightScale = state_.heightScale;
     item.width = (cell.width + state_.characterSpacing) * state_.widthScale;
     item.height = cell.height * state_.heightScale;
     item.underline = state_.underline;
@@ -642,7 +629,7 @@ void PaperRenderer::printLine(int feed)
     int x = justifiedLeft(lineWidth_);
     const int bottom = y_ + height;
     for (const LineItem& item : line_) {
-        if (item.mask) drawMask(*item.mask, x, bottom - item.height);
+        if (item.mask) drawMask(*item.mask, x, bottom - item.height, item.emphasised, item.widthScale, item.heightScale);
         for (int row = bottom - item.underline; row < bottom; ++row)
             for (int col = x; col < x + item.width; ++col) dot(col, row);
         x += item.width;
@@ -657,7 +644,7 @@ void PaperRenderer::drawText(const QByteArray& text, bool fontB, int y)
     const int cellWidth = (fontB ? FontB : FontA).width;
     int x = justifiedLeft(int(text.size()) * cellWidth);
     for (char c : text) {
-        drawMask(*glyph(std::uint8_t(c), fontB, false, 1, 1), x, y);
+        drawMask(baseGlyph(std::uint8_t(c), fontB), x, y);
         x += cellWidth;
     }
 }
@@ -863,7 +850,8 @@ qsizetype PaperRenderer::bitImage(std::string_view args)
     LineItem item;
     item.width = shown;
     item.height = 24;
-    item.mask = std::move(mask);
+    item.mask = mask.get();
+    item.picture = std::move(mask);
     addItem(std::move(item));
     return length;
 }

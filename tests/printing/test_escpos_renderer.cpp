@@ -259,6 +259,23 @@ TEST(EscPosRenderer, BitImageWiderThanThePaperIsCutAtTheEdge)
     EXPECT_EQ(*box, QRect(0, 0, 384, 24));
 }
 
+TEST(EscPosRenderer, OtherImageModesScaleTheirDots)
+{
+    // 8-dot modes stretch each bit to 3 dots; single density doubles each
+    // column; GS v 0 prints raster rows at once, mode 3 doubled both ways.
+    const struct {
+        const char* stream;
+        QRect ink;
+    } cases[] = {
+        {"1B 2A 00 02 00 FF 81 0A", QRect(0, 0, 4, 24)},
+        {"1B 2A 01 02 00 01 01 0A", QRect(0, 21, 2, 3)},
+        {"1B 2A 20 01 00 80 00 01 0A", QRect(0, 0, 2, 24)},
+        {"1D 76 30 00 01 00 02 00 FF 01", QRect(0, 0, 8, 2)},
+        {"1D 76 30 03 01 00 02 00 80 01", QRect(0, 0, 16, 4)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(inkBox(renderReceipt(hexBytes(c.stream))), c.ink) << c.stream;
+}
+
 // zbarimg reads the barcode of the rendered paper, set on a white margin.
 QString decode(const QImage& paper)
 {
