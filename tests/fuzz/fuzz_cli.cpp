@@ -1,0 +1,35 @@
+// The command line's option parsing of "job" and "print": arguments are the
+// NUL-separated pieces of the input after a first byte that picks the command.
+#include "cli_job.h"
+#include "fuzz_input.h"
+#include "tolvane_error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzInput in(data, size);
+    const CliJobCommand command = in.byte() & 1 ? CliJobCommand::Print : CliJobCommand::Job;
+    CliArgs args;
+    while (!in.empty() && args.size() < 64) args.push_back(in.field().toStdString());
+
+    for (const std::string& arg : args) {
+        try {
+            const ShownPanels shown = parsePanelList(QString::fromStdString(arg));
+            if (arg == "none") FUZZ_CHECK(shown == ShownPanels{});
+        } catch (const TolvaneError& e) {
+            FUZZ_CHECK(e.message().contains(QLatin1String("--panels")));
+        }
+    }
+
+    CliJobOptions options;
+    try {
+        options = parseJobOptions(args, command);
+    } catch (const TolvaneError& e) {
+        FUZZ_CHECK(!e.message().isEmpty());
+        return 0;
+    }
+    FUZZ_CHECK(!options.document.isEmpty() && !options.document.startsWith(u'-'));
+    if (command == CliJobCommand::Job) FUZZ_CHECK(options.printer.isEmpty());
+    if (command == CliJobCommand::Print) FUZZ_CHECK(options.output.isEmpty());
+    if (options.choices.logo == LogoRequest::File) FUZZ_CHECK(!options.choices.logoFile.isEmpty());
+    return 0;
+}
