@@ -4,13 +4,12 @@
 
 #include <cups/cups.h>
 
-#include <csignal>
-#include <pthread.h>
 #include <sys/socket.h>
 
 // Every call below talks to the scheduler through a connection of its own
 // with a timeout, so that a stopped or hung scheduler ends in an error
-// instead of a frozen window.
+// instead of a frozen window. (libcups itself ignores SIGPIPE, so a write to
+// a scheduler that has gone away fails instead of ending the program.)
 //
 // A raw document is one Create-Job plus one streamed Send-Document. The
 // scheduler holds the job until the document request arrives complete, so
@@ -19,8 +18,7 @@
 
 namespace {
 
-constexpr int ConnectTimeoutMs = 10000;
-constexpr double ReplyTimeoutSeconds = 30.0;
+constexpr double DefaultTimeoutSeconds = 30.0;
 
 struct HttpCloser {
     void operator()(http_t* http) const { httpClose(http); }
@@ -31,47 +29,45 @@ int giveUpWaiting(http_t*, void*) { return 0; }
 
 QString lastCupsError() { return QString::fromUtf8(cupsLastErrorString()); }
 
-Connection connectToScheduler(const QString& printer)
+Connection connectToScheduler(const QString& printer, double timeoutSeconds)
 {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ConnectTimeoutMs,
-                                nullptr);
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                int(timeoutSeconds * 1000), nullptr);
     if (!http)
         throw TolvaneError(QStringLiteral("Penjadwal cetak CUPS (%1) tidak dapat dihubungi untuk printer \"%2\".")
                                .arg(QString::fromUtf8(cupsServer()), printer));
-    httpSetTimeout(http, ReplyTimeoutSeconds, giveUpWaiting, nullptr);
+    httpSetTimeout(http, timeoutSeconds, giveUpWaiting, nullptr);
     return Connection(http);
 }
 
-// A write to a scheduler that has gone away must fail, not kill the program
-// with SIGPIPE; the signal is held back for this thread during the call and
-// a pending one is discarded.
-template <typename Call>
-auto withoutSigpipe(Call call)
+// The request libcups would build for a queue of this scheduler. Built here
+// because libcups' own helpers for it look the printer up again through a
+// shared connection without our timeout.
+ipp_t* printerRequest(ipp_op_t operation, const QByteArray& printer)
 {
-    sigset_t pipe, previous;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigset_t pendingBefore;
-    sigpending(&pendingBefore);
-    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
-    auto result = call();
-    sigset_t pending;
-    sigpending(&pending);
-    if (sigismember(&pending, SIGPIPE) && !sigismember(&pendingBefore, SIGPIPE)) {
-        const timespec none{0, 0};
-        sigtimedwait(&pipe, nullptr, &none);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return result;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     printer.constData());
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
 }
+
+struct IppDeleter {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using Response = std::unique_ptr<ipp_t, IppDeleter>;
+
+bool succeeded(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
 
 struct Destinations {
     cups_dest_t* list = nullptr;
     int count = 0;
-    Destinations()
+    explicit Destinations(double timeoutSeconds)
     {
         try {
-            Connection http = connectToScheduler(QString());
+            Connection http = connectToScheduler(QString(), timeoutSeconds);
             count = cupsGetDests2(http.get(), &list);
         } catch (const TolvaneError&) {
             // No scheduler: no printers.
@@ -83,12 +79,11 @@ struct Destinations {
 };
 
 // Cancels JOB on a fresh connection; true when the scheduler confirmed it.
-bool cancelJob(const QString& printer, int job)
+bool cancelJob(const QString& printer, int job, double timeoutSeconds)
 {
     try {
-        Connection http = connectToScheduler(printer);
-        return withoutSigpipe([&] { return cupsCancelJob2(http.get(), printer.toUtf8().constData(), job, 0); })
-               <= IPP_STATUS_OK_EVENTS_COMPLETE;
+        Connection http = connectToScheduler(printer, timeoutSeconds);
+        return succeeded(cupsCancelJob2(http.get(), printer.toUtf8().constData(), job, 0));
     } catch (const TolvaneError&) {
         return false;
     }
@@ -105,6 +100,7 @@ struct PrinterAccess::State {
     QString selected;
     QString title;
     bool raw = false;
+    double timeout = DefaultTimeoutSeconds;
     // The open raw document.
     Connection http;
     QString printer;
@@ -128,7 +124,7 @@ PrinterAccess& PrinterAccess::instance()
 
 QStringList PrinterAccess::printers() const
 {
-    const Destinations dests;
+    const Destinations dests(state_->timeout);
     QStringList names;
     for (int i = 0; i < dests.count; ++i) {
         const cups_dest_t& dest = dests.list[i];
@@ -144,7 +140,7 @@ QStringList PrinterAccess::printers() const
 
 QString PrinterAccess::defaultPrinter() const
 {
-    const Destinations dests;
+    const Destinations dests(state_->timeout);
     const cups_dest_t* dest = cupsGetDest(nullptr, nullptr, dests.count, dests.list);
     return dest ? QString::fromUtf8(dest->name) : QString();
 }
@@ -158,14 +154,18 @@ void PrinterAccess::selectPrinter(const QString& name)
 {
     const QString unknown = QStringLiteral("Printer \"%1\" tidak dikenal oleh CUPS.").arg(name);
     if (name.isEmpty()) throw TolvaneError(unknown);
-    Connection http = connectToScheduler(name);
-    cups_dest_t* dest = cupsGetNamedDest(http.get(), name.toUtf8().constData(), nullptr);
-    if (!dest) throw TolvaneError(unknown);
-    cupsFreeDests(1, dest);
+    Connection http = connectToScheduler(name, state_->timeout);
+    ipp_t* request = printerRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, name.toUtf8());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    ippDelete(cupsDoRequest(http.get(), request, "/"));
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) throw TolvaneError(unknown);
+    if (!succeeded(cupsLastError())) throw jobError(QStringLiteral("mencari printer"), name, lastCupsError());
     state_->selected = name;
 }
 
 void PrinterAccess::clearSelection() { state_->selected.clear(); }
+
+void PrinterAccess::setTimeout(double seconds) { state_->timeout = seconds; }
 
 void PrinterAccess::setTitle(const QString& title) { state_->title = title; }
 
@@ -182,18 +182,22 @@ void PrinterAccess::beginDocument()
     if (printer.isEmpty())
         throw TolvaneError(QStringLiteral("Tidak ada printer yang dipilih, dan CUPS tidak punya printer default."));
 
-    Connection http = connectToScheduler(printer);
+    Connection http = connectToScheduler(printer, s.timeout);
     const QByteArray name = printer.toUtf8();
     const QByteArray title = s.title.toUtf8();
-    const int job = withoutSigpipe([&] { return cupsCreateJob(http.get(), name.constData(), title.constData(), 0, nullptr); });
-    if (job == 0) throw jobError(QStringLiteral("membuat pekerjaan cetak"), printer, lastCupsError());
-    const http_status_t started = withoutSigpipe([&] {
-        return cupsStartDocument(http.get(), name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1);
-    });
+    ipp_t* request = printerRequest(IPP_OP_CREATE_JOB, name);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+    const Response created(cupsDoRequest(http.get(), request, ("/printers/" + name).constData()));
+    ipp_attribute_t* jobId = ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER);
+    if (!succeeded(cupsLastError()) || !jobId)
+        throw jobError(QStringLiteral("membuat pekerjaan cetak"), printer, lastCupsError());
+    const int job = ippGetInteger(jobId, 0);
+    const http_status_t started =
+        cupsStartDocument(http.get(), name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1);
     if (started != HTTP_STATUS_CONTINUE) {
         const QString reason = lastCupsError();
         http.reset();
-        cancelJob(printer, job);
+        cancelJob(printer, job, s.timeout);
         throw jobError(QStringLiteral("memulai dokumen cetak"), printer, reason);
     }
     s.http = std::move(http);
@@ -207,8 +211,7 @@ void PrinterAccess::write(QByteArrayView bytes)
     if (!s.http) throw TolvaneError(QStringLiteral("Tidak ada dokumen cetak yang terbuka."));
     // A zero-length chunk would end the document early.
     if (bytes.isEmpty()) return;
-    const http_status_t status = withoutSigpipe(
-        [&] { return cupsWriteRequestData(s.http.get(), bytes.data(), size_t(bytes.size())); });
+    const http_status_t status = cupsWriteRequestData(s.http.get(), bytes.data(), size_t(bytes.size()));
     if (status != HTTP_STATUS_CONTINUE)
         throw jobError(QStringLiteral("mengirim data cetak"), s.printer, lastCupsError());
 }
@@ -219,13 +222,12 @@ void PrinterAccess::endDocument()
     if (!s.http) throw TolvaneError(QStringLiteral("Tidak ada dokumen cetak yang terbuka."));
     const QString printer = s.printer;
     const int job = s.job;
-    const ipp_status_t status =
-        withoutSigpipe([&] { return cupsFinishDocument(s.http.get(), printer.toUtf8().constData()); });
+    const ipp_status_t status = cupsFinishDocument(s.http.get(), printer.toUtf8().constData());
     const QString reason = lastCupsError();
     s.close();
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (!succeeded(status)) {
         // Whatever the scheduler kept of the job must not print on its own later.
-        cancelJob(printer, job);
+        cancelJob(printer, job, s.timeout);
         throw jobError(QStringLiteral("menyelesaikan dokumen cetak"), printer, reason);
     }
 }
@@ -237,7 +239,7 @@ void PrinterAccess::abortDocument()
     // Cancel first: even if the scheduler took the cut-off request for a whole
     // document, a cancelled job no longer accepts it. Then drop the request
     // without its closing chunk.
-    cancelJob(s.printer, s.job);
+    cancelJob(s.printer, s.job, s.timeout);
     httpShutdown(s.http.get());
     s.close();
 }

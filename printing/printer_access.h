@@ -24,6 +24,9 @@ public:
     // Forgets the selection: the current printer follows the CUPS default again.
     void clearSelection();
 
+    // How long a call waits on the scheduler before it fails (30 s).
+    void setTimeout(double seconds);
+
     void setTitle(const QString& title);
     void setRawMode(bool raw);
     bool rawMode() const;

@@ -7,10 +7,16 @@
 #include "private_cups.h"
 #include "tolvane_error.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <cups/cups.h>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +69,21 @@ template <typename Call>
         return ::testing::AssertionFailure() << "message does not name the printer: " << error.what();
     }
     return ::testing::AssertionFailure() << "no error";
+}
+
+// The process that listens on the scheduler's socket (the test's own cupsd).
+pid_t schedulerPid(const PrivateCups& cups)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    qstrncpy(addr.sun_path, QFile::encodeName(cups.socketPath()).constData(), sizeof addr.sun_path);
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
+                    && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    ::close(fd);
+    return ok ? peer.pid : 0;
 }
 
 QByteArray everyByteValue()
@@ -205,4 +226,41 @@ TEST_F(PrinterAccessTest, SchedulerGoneFailsNamingThePrinter)
     EXPECT_FALSE(access().documentOpen());
     EXPECT_TRUE(failsNaming("Kasir", [] { access().beginDocument(); }));
     EXPECT_TRUE(kasir.jobs().empty());
+}
+
+// A scheduler that no longer answers (stopped here with SIGSTOP) turns every
+// call into an error after the timeout instead of a frozen program.
+TEST_F(PrinterAccessTest, HungSchedulerEndsInAnErrorAfterTheTimeout)
+{
+    access().selectPrinter("Kasir");
+    const pid_t cupsd = schedulerPid(cups);
+    ASSERT_GT(cupsd, 0);
+    access().setTimeout(1.0);
+    struct Resume {
+        pid_t pid;
+        ~Resume()
+        {
+            ::kill(pid, SIGCONT);
+            PrinterAccess::instance().setTimeout(30.0);
+        }
+    } resume{cupsd};
+
+    ASSERT_EQ(::kill(cupsd, SIGSTOP), 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(failsNaming("Kasir", [] { access().beginDocument(); }));
+    EXPECT_FALSE(access().documentOpen());
+
+    ::kill(cupsd, SIGCONT);
+    access().beginDocument();
+    ASSERT_EQ(::kill(cupsd, SIGSTOP), 0);
+    // Enough to fill the socket buffers, so that a write must wait.
+    EXPECT_TRUE(failsNaming("Kasir", [] {
+        for (int i = 0; i < 1024; ++i) access().write(QByteArray(16384, 'X'));
+        access().endDocument();
+    }));
+    access().abortDocument();
+    EXPECT_LT(clock.elapsed(), 20000);
+    ::kill(cupsd, SIGCONT);
+    EXPECT_FALSE(kasir.waitForJobs(1, 2000));
 }
