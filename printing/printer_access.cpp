@@ -23,22 +23,43 @@ constexpr double DefaultTimeoutSeconds = 30.0;
 struct HttpCloser {
     void operator()(http_t* http) const { httpClose(http); }
 };
-using Connection = std::unique_ptr<http_t, HttpCloser>;
-
-int giveUpWaiting(http_t*, void*) { return 0; }
 
 QString lastCupsError() { return QString::fromUtf8(cupsLastErrorString()); }
 
-Connection connectToScheduler(const QString& printer, double timeoutSeconds)
-{
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                int(timeoutSeconds * 1000), nullptr);
-    if (!http)
-        throw TolvaneError(QStringLiteral("Penjadwal cetak CUPS (%1) tidak dapat dihubungi untuk printer \"%2\".")
-                               .arg(QString::fromUtf8(cupsServer()), printer));
-    httpSetTimeout(http, timeoutSeconds, giveUpWaiting, nullptr);
-    return Connection(http);
-}
+// A connection to the scheduler that gives up waiting after the timeout and
+// remembers that it did, for the message. Not movable: libcups keeps its address.
+class Connection {
+public:
+    Connection(const QString& printer, double timeoutSeconds) : timeout_(timeoutSeconds)
+    {
+        http_.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                 int(timeoutSeconds * 1000), nullptr));
+        if (!http_)
+            throw TolvaneError(QStringLiteral("Penjadwal cetak CUPS (%1) tidak dapat dihubungi untuk printer \"%2\".")
+                                   .arg(QString::fromUtf8(cupsServer()), printer));
+        httpSetTimeout(http_.get(), timeoutSeconds, giveUpWaiting, this);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    http_t* get() const { return http_.get(); }
+    // Why the last call on this connection failed.
+    QString failure() const
+    {
+        return timedOut_ ? QStringLiteral("penjadwal cetak tidak menjawab dalam %1 detik").arg(timeout_)
+                         : lastCupsError();
+    }
+
+private:
+    static int giveUpWaiting(http_t*, void* connection)
+    {
+        static_cast<Connection*>(connection)->timedOut_ = true;
+        return 0;
+    }
+    std::unique_ptr<http_t, HttpCloser> http_;
+    double timeout_;
+    bool timedOut_ = false;
+};
 
 // The request libcups would build for a queue of this scheduler. Built here
 // because libcups' own helpers for it look the printer up again through a
@@ -67,7 +88,7 @@ struct Destinations {
     explicit Destinations(double timeoutSeconds)
     {
         try {
-            Connection http = connectToScheduler(QString(), timeoutSeconds);
+            const Connection http(QString(), timeoutSeconds);
             count = cupsGetDests2(http.get(), &list);
         } catch (const TolvaneError&) {
             // No scheduler: no printers.
@@ -82,7 +103,7 @@ struct Destinations {
 bool cancelJob(const QString& printer, int job, double timeoutSeconds)
 {
     try {
-        Connection http = connectToScheduler(printer, timeoutSeconds);
+        const Connection http(printer, timeoutSeconds);
         return succeeded(cupsCancelJob2(http.get(), printer.toUtf8().constData(), job, 0));
     } catch (const TolvaneError&) {
         return false;
@@ -102,7 +123,7 @@ struct PrinterAccess::State {
     bool raw = false;
     double timeout = DefaultTimeoutSeconds;
     // The open raw document.
-    Connection http;
+    std::unique_ptr<Connection> http;
     QString printer;
     int job = 0;
 
@@ -154,12 +175,12 @@ void PrinterAccess::selectPrinter(const QString& name)
 {
     const QString unknown = QStringLiteral("Printer \"%1\" tidak dikenal oleh CUPS.").arg(name);
     if (name.isEmpty()) throw TolvaneError(unknown);
-    Connection http = connectToScheduler(name, state_->timeout);
+    const Connection http(name, state_->timeout);
     ipp_t* request = printerRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, name.toUtf8());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
     ippDelete(cupsDoRequest(http.get(), request, "/"));
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) throw TolvaneError(unknown);
-    if (!succeeded(cupsLastError())) throw jobError(QStringLiteral("mencari printer"), name, lastCupsError());
+    if (!succeeded(cupsLastError())) throw jobError(QStringLiteral("mencari printer"), name, http.failure());
     state_->selected = name;
 }
 
@@ -182,20 +203,20 @@ void PrinterAccess::beginDocument()
     if (printer.isEmpty())
         throw TolvaneError(QStringLiteral("Tidak ada printer yang dipilih, dan CUPS tidak punya printer default."));
 
-    Connection http = connectToScheduler(printer, s.timeout);
+    auto http = std::make_unique<Connection>(printer, s.timeout);
     const QByteArray name = printer.toUtf8();
     const QByteArray title = s.title.toUtf8();
     ipp_t* request = printerRequest(IPP_OP_CREATE_JOB, name);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
-    const Response created(cupsDoRequest(http.get(), request, ("/printers/" + name).constData()));
+    const Response created(cupsDoRequest(http->get(), request, ("/printers/" + name).constData()));
     ipp_attribute_t* jobId = ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER);
     if (!succeeded(cupsLastError()) || !jobId)
-        throw jobError(QStringLiteral("membuat pekerjaan cetak"), printer, lastCupsError());
+        throw jobError(QStringLiteral("membuat pekerjaan cetak"), printer, http->failure());
     const int job = ippGetInteger(jobId, 0);
     const http_status_t started =
-        cupsStartDocument(http.get(), name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1);
+        cupsStartDocument(http->get(), name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1);
     if (started != HTTP_STATUS_CONTINUE) {
-        const QString reason = lastCupsError();
+        const QString reason = http->failure();
         http.reset();
         cancelJob(printer, job, s.timeout);
         throw jobError(QStringLiteral("memulai dokumen cetak"), printer, reason);
@@ -211,9 +232,9 @@ void PrinterAccess::write(QByteArrayView bytes)
     if (!s.http) throw TolvaneError(QStringLiteral("Tidak ada dokumen cetak yang terbuka."));
     // A zero-length chunk would end the document early.
     if (bytes.isEmpty()) return;
-    const http_status_t status = cupsWriteRequestData(s.http.get(), bytes.data(), size_t(bytes.size()));
+    const http_status_t status = cupsWriteRequestData(s.http->get(), bytes.data(), size_t(bytes.size()));
     if (status != HTTP_STATUS_CONTINUE)
-        throw jobError(QStringLiteral("mengirim data cetak"), s.printer, lastCupsError());
+        throw jobError(QStringLiteral("mengirim data cetak"), s.printer, s.http->failure());
 }
 
 void PrinterAccess::endDocument()
@@ -222,8 +243,8 @@ void PrinterAccess::endDocument()
     if (!s.http) throw TolvaneError(QStringLiteral("Tidak ada dokumen cetak yang terbuka."));
     const QString printer = s.printer;
     const int job = s.job;
-    const ipp_status_t status = cupsFinishDocument(s.http.get(), printer.toUtf8().constData());
-    const QString reason = lastCupsError();
+    const ipp_status_t status = cupsFinishDocument(s.http->get(), printer.toUtf8().constData());
+    const QString reason = s.http->failure();
     s.close();
     if (!succeeded(status)) {
         // Whatever the scheduler kept of the job must not print on its own later.
@@ -240,7 +261,7 @@ void PrinterAccess::abortDocument()
     // document, a cancelled job no longer accepts it. Then drop the request
     // without its closing chunk.
     cancelJob(s.printer, s.job, s.timeout);
-    httpShutdown(s.http.get());
+    httpShutdown(s.http->get());
     s.close();
 }
 
