@@ -4,7 +4,6 @@
 #include "text_file.h"
 #include "tolvane_error.h"
 
-#include <QSaveFile>
 
 namespace {
 
@@ -38,17 +37,5 @@ void writeParamFile(const QString& path, const QStringList& lines)
 {
     QByteArray bytes;
     for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
-
-    // QSaveFile writes a temporary file beside the old one and renames it over
-    // only when everything was written, so a failure leaves the old file whole.
-    QSaveFile file(path);
-    QString failure;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failure = file.errorString();
-    else if (failure = writeFully(int(file.handle()), bytes); !failure.isEmpty())
-        file.cancelWriting();
-    else if (!file.commit())
-        failure = file.errorString();
-    if (!failure.isEmpty())
-        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat ditulis: %2").arg(fullName(path), failure));
+    writeWholeFile(path, bytes);
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -44,6 +45,20 @@ QString writeFully(int fd, const QByteArray& bytes)
     }
     if (::fsync(fd) != 0) return QString::fromLocal8Bit(std::strerror(errno));
     return {};
+}
+
+void writeWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    QString failure;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        failure = file.errorString();
+    else if (failure = writeFully(int(file.handle()), bytes); !failure.isEmpty())
+        file.cancelWriting();
+    else if (!file.commit())
+        failure = file.errorString();
+    if (!failure.isEmpty())
+        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat ditulis: %2").arg(fullName(path), failure));
 }
 
 QString withCrLf(const QString& text)

@@ -23,5 +23,11 @@ QString decodeText(const QByteArray& bytes);
 // file contents that must arrive whole are written here.
 QString writeFully(int fd, const QByteArray& bytes);
 
+// Replaces the file at PATH by BYTES atomically: a temporary file beside it,
+// written whole through writeFully, renamed over the old one only when all
+// was written. After any failure the old file is intact. Throws TolvaneError
+// naming the file.
+void writeWholeFile(const QString& path, const QByteArray& bytes);
+
 // Every line break (CR LF, LF or CR) as CR LF, the form documents keep.
 QString withCrLf(const QString& text);

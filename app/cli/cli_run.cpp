@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -56,18 +55,5 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err)
 
 void writeOutputFile(const std::string& path, const std::string& bytes)
 {
-    const QString name = QString::fromStdString(path);
-    QSaveFile file(name);
-    // Written through the descriptor: a write cut short by a full disk must
-    // fail here, not leave a shortened file in place.
-    QString failure;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failure = file.errorString();
-    else
-        failure = writeFully(file.handle(), QByteArray::fromStdString(bytes));
-    if (failure.isEmpty() && !file.commit()) failure = file.errorString();
-    if (!failure.isEmpty()) {
-        file.cancelWriting();
-        throw TolvaneError(QStringLiteral("Tidak dapat menulis file \"%1\": %2").arg(fullName(name), failure));
-    }
+    writeWholeFile(QString::fromStdString(path), QByteArray::fromStdString(bytes));
 }
