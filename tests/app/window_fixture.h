@@ -4,6 +4,7 @@
 #pragma once
 
 #include "line_memo.h"
+#include "printer_access.h"
 #include "scripted_dialogs.h"
 #include "startup.h"
 
@@ -65,6 +66,8 @@ public:
     // Start-up as in the program: create, then show the main window.
     void start()
     {
+        // A fresh program: the printer access layer follows the CUPS default.
+        PrinterAccess::instance().clearSelection();
         windows = createWindows();
         main().show();
         QVERIFY(QTest::qWaitForWindowExposed(&main()));

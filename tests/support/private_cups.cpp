@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QThread>
 #include <cstdlib>
+#include <cups/cups.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -77,6 +78,8 @@ PrivateCups::PrivateCups() : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cu
     qputenv("CUPS_SERVER", QFile::encodeName(socketPath()));
     qunsetenv("LPDEST");
     qunsetenv("PRINTER");
+    // libcups remembers the first server it was given; make it read ours.
+    cupsSetServer(nullptr);
     waitUntilAnswering();
 }
 
