@@ -5,6 +5,8 @@
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
 #include "line_memo.h"
+#include "page_print.h"
+#include "preview_window.h"
 #include "param_file.h"
 #include "print_options.h"
 #include "printer_access.h"
@@ -35,6 +37,7 @@ const QString PictureFilter = QStringLiteral(
 const QString PrinterPrefix = QStringLiteral("Printer=");
 const QString LogoPrefix = QStringLiteral("Logo=");
 const QString NoLogo = QStringLiteral("Logo");
+const QString LogoPageTitle = QStringLiteral("ZQoK");
 const QString AddLogo = QStringLiteral("ADDLOGO");
 const QString JobTitle = QStringLiteral("Tolvane");
 
@@ -111,6 +114,7 @@ void TFormMain::setCompanions(TFormCetakLogo* cetakLogo, TFormPanelPlus* panelPl
 {
     FormCetakLogo = cetakLogo;
     FormPanelPlus = panelPlus;
+    if (FormCetakLogo) FormCetakLogo->setChooseAgain(MenuCetakLogoBW);
 }
 
 void TFormMain::buildPanels()
@@ -412,9 +416,38 @@ void TFormMain::MenuCetakLogoSebelumDataClick()
     MenuCetakRaw->trigger();
 }
 
-void TFormMain::MenuCetakLogoBWClick() {}
+void TFormMain::MenuCetakLogoBWClick()
+{
+    Dialogs::runCommand(this, [this] {
+        const auto chosen = Dialogs::provider().openFile(this, PictureFilter, QString());
+        if (!chosen) return;
+        FormCetakLogo->loadPicture(*chosen);
+        FormCetakLogo->showPreview();
+        // A page through the printer driver, on the printer that is current
+        // now: the system default until a printer was chosen or printed to.
+        PrinterAccess& printer = PrinterAccess::instance();
+        printer.setTitle(LogoPageTitle);
+        printer.setRawMode(false);
+        printPicturePage(printer.currentPrinter(), LogoPageTitle, FormCetakLogo->picture());
+    });
+}
 
-void TFormMain::MenuPratinjauClick() {}
+void TFormMain::MenuPratinjauClick()
+{
+    if (!FormPratinjau) {
+        FormPratinjau = new TFormPratinjau(
+            [this] {
+                MemoryOutput out;
+                writeReceipt(receiptJob(), out);
+                return out.all;
+            },
+            this);
+    }
+    FormPratinjau->refresh();
+    FormPratinjau->show();
+    FormPratinjau->raise();
+    FormPratinjau->activateWindow();
+}
 
 // ---- Print options ("Seting") -------------------------------------------------
 

@@ -28,6 +28,7 @@ class QMenu;
 class QPushButton;
 class TFormCetakLogo;
 class TFormPanelPlus;
+class TFormPratinjau;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -77,6 +78,7 @@ public:
 
     TFormCetakLogo* FormCetakLogo = nullptr;
     TFormPanelPlus* FormPanelPlus = nullptr;
+    TFormPratinjau* FormPratinjau = nullptr;  // made at the first "Pratinjau"
 
 public slots:
     void FormCreate();
