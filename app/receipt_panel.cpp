@@ -42,9 +42,8 @@ ReceiptPanel buildReceiptPanel(QWidget* parent, const ReceiptPanelNames& names)
     ReceiptPanel p;
     p.container = new QFrame(parent);
     p.container->setObjectName(QStringLiteral("Panel") + n);
-    p.container->setFrameShape(QFrame::Box);
-    p.container->setFrameShadow(QFrame::Plain);
-    p.container->setLineWidth(BorderWidth);
+    // No bevel: the border is empty space around the memo and the strip.
+    p.container->setFrameShape(QFrame::NoFrame);
     p.container->setMinimumHeight(1);  // the window sets the height, not the contents
 
     p.memo = new QPlainTextEdit(p.container);
@@ -75,7 +74,7 @@ ReceiptPanel buildReceiptPanel(QWidget* parent, const ReceiptPanelNames& names)
     p.number->setGeometry(names.labelPos.x(), names.labelPos.y(), names.labelWidth, 32);
 
     auto* row = new QHBoxLayout(p.container);
-    row->setContentsMargins(0, 0, 0, 0);  // the frame keeps its border out of the layout
+    row->setContentsMargins(BorderWidth, BorderWidth, BorderWidth, BorderWidth);
     row->setSpacing(0);
     row->addWidget(p.memo, 1);
     row->addWidget(p.strip);
