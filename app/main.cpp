@@ -5,13 +5,24 @@
 #include "startup.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    // Answered before any window or display is needed (the desktop launcher's
+    // check, packaging scripts).
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("Tolvane 22.0");
+        return 0;
+    }
+
     QApplication::setApplicationDisplayName(QStringLiteral("ZQK 22.0"));
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("22.0"));
     QApplication::setDesktopFileName(QStringLiteral("tolvane"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
 
     const TolvaneWindows windows = createWindows();
     // Cancel in an error box of the start-up ends the program before it shows.
