@@ -58,8 +58,11 @@ PrivateCups::PrivateCups() : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cu
     files += root ? QStringLiteral("User lp\nGroup lp\nSystemGroup root\n")
                   : QStringLiteral("SystemGroup %1\n").arg(QString::fromLocal8Bit(qgetenv("USER")));
     writeFile(d + "/cups-files.conf", files);
+    // DirtyCleanInterval 0: queues and jobs are on disk at once, as they are
+    // after a while on a real system, so that a restart after a kill sees them.
     writeFile(d + "/cupsd.conf", QStringLiteral("LogLevel info\nListen %1\nBrowsing No\nDefaultAuthType None\n"
                                                 "WebInterface No\nMaxJobs 0\nPreserveJobHistory Yes\n"
+                                                "DirtyCleanInterval 0\n"
                                                 "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                                                 "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n"
                                                 "</Limit>\n</Policy>\n")
