@@ -80,7 +80,9 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
             logoOnce();
             // As the picture dialog would return it: the full path.
             options.choices.logo = LogoRequest::File;
-            options.choices.logoFile = QFileInfo(value()).absoluteFilePath();
+            const QString logo = value();
+            if (logo.isEmpty()) badOption(QStringLiteral("Opsi --logo memerlukan nama file gambar"));
+            options.choices.logoFile = QFileInfo(logo).absoluteFilePath();
         } else if (!arg.startsWith(u'-') && !arg.isEmpty()) {
             setOnce(options.document, QFile::decodeName(args[i].c_str()), QStringLiteral("DOKUMEN"), seenDocument);
         } else {
