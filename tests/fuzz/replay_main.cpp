@@ -1,8 +1,10 @@
-// main() of the replay tests: runs every file of the folders named on the
-// command line through the target once, in name order. A crash, a sanitizer
-// report, a failed check or an escaping exception fails the test.
+// main() of the replay tests: runs every file named on the command line, and
+// every file of the folders named there, through the target once, in name
+// order. A crash, a sanitizer report, a failed check or an escaping exception
+// fails the test.
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +17,12 @@ int main(int argc, char** argv)
     LLVMFuzzerInitialize(&argc, &argv);
     QStringList files;
     for (int i = 1; i < argc; ++i) {
-        QDirIterator it(QFile::decodeName(argv[i]), QDir::Files, QDirIterator::Subdirectories);
+        const QString path = QFile::decodeName(argv[i]);
+        if (QFileInfo(path).isFile()) {
+            files << path;
+            continue;
+        }
+        QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) files << it.next();
     }
     files.sort();
