@@ -90,10 +90,13 @@ TEST_F(PagePrint, UnknownPrinterIsNamedAndNothingPrints)
     EXPECT_FALSE(printer.waitForJobs(1, 1500));
 }
 
-TEST_F(PagePrint, BrokenPictureAbortsThePageJob)
+TEST_F(PagePrint, BrokenPictureLeavesNoJob)
 {
     EXPECT_THROW(printPicturePage("Halaman", "ZQoK", QImage()), TolvaneError);
     EXPECT_FALSE(printer.waitForJobs(1, 2500));
+    cups_job_t* jobs = nullptr;
+    EXPECT_EQ(cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Halaman", 0, CUPS_WHICHJOBS_ALL), 0);
+    cupsFreeJobs(0, jobs);
 }
 
 }  // namespace
