@@ -305,7 +305,8 @@ private slots:
         QCOMPARE(f.main().edSpasiBaris->text(), QStringLiteral("0"));
         QVERIFY(f.main().edSpasiBaris->isHidden());
         QVERIFY(f.main().MemoStatus->lines().isEmpty());
-        QCOMPARE(readBytes(f.paramPath()), param.value_or(QByteArray()));
+        QCOMPARE(QFile::exists(f.paramPath()), param.has_value());
+        if (param) QCOMPARE(readBytes(f.paramPath()), *param);
     }
 
     void cancelInTheErrorBoxEndsTheProgram()

@@ -30,35 +30,7 @@ using namespace std::chrono_literals;
 using PrivateMounts::Mount;
 using namespace SchedulerFaults;
 
-// From the documents' test fixtures: every entry below FOLDER with its bytes.
-// (Their header's file helpers clash with the window fixture's.)
-QMap<QString, QByteArray> snapshot(const QString& folder);
-
 namespace {
-
-// Everything a receipt and its options show on screen, plus the pending logo
-// request, as text: a failed command must leave all of it as it was.
-QStringList screenState(WindowFixture& f)
-{
-    QStringList state;
-    for (int n = 1; n <= 15; ++n) {
-        const StyleFlags s = panelFlags(f.panel(n));
-        state << QStringLiteral("panel %1 [%2] %3%4%5%6%7")
-                     .arg(n)
-                     .arg(f.memo(n)->toPlainText())
-                     .arg(s.tebal)
-                     .arg(s.garisBawah)
-                     .arg(s.tinggi)
-                     .arg(s.gemuk)
-                     .arg(s.tengah);
-    }
-    for (QAction* a : f.main().findChildren<QAction*>())
-        if (a->isCheckable()) state << a->objectName() + (a->isChecked() ? " marked" : " unmarked");
-    TFormMain& m = f.main();
-    state << m.MenuLogo->text() << m.MenuBarisSpasiSendiri->text() << m.MenuPrinter->text() << m.edSpasiBaris->text()
-          << QStringLiteral("status [%1]").arg(m.MemoStatus->lines().join('|'));
-    return state;
-}
 
 void composeReceipt(WindowFixture& f, const QString& word = QStringLiteral("Kopi"))
 {

@@ -17,31 +17,6 @@ Q_DECLARE_METATYPE(std::optional<QByteArray>)
 
 namespace {
 
-// Everything of a receipt and its options that the screen shows, as text, so
-// that a comparison names what differs.
-QStringList screenState(WindowFixture& f)
-{
-    QStringList state;
-    for (int n = 1; n <= 15; ++n) {
-        const StyleFlags s = panelFlags(f.panel(n));
-        state << QStringLiteral("panel %1 [%2] %3%4%5%6%7")
-                     .arg(n)
-                     .arg(f.memo(n)->toPlainText())
-                     .arg(s.tebal)
-                     .arg(s.garisBawah)
-                     .arg(s.tinggi)
-                     .arg(s.gemuk)
-                     .arg(s.tengah);
-        if (n >= 4 && n <= 9) state << QStringLiteral("shown %1").arg(f.panel(n).container->isVisible());
-    }
-    for (QAction* a : f.main().findChildren<QAction*>())
-        if (a->isCheckable()) state << a->objectName() + (a->isChecked() ? " marked" : " unmarked");
-    TFormMain& m = f.main();
-    state << m.MenuLogo->text() << m.MenuBarisSpasiSendiri->text() << m.MenuPrinter->text() << m.edSpasiBaris->text()
-          << QStringLiteral("extra window shown %1").arg(f.plus().isVisible());
-    return state;
-}
-
 QStringList markedItems(WindowFixture& f)
 {
     QStringList marked;

@@ -3,6 +3,7 @@
 // answered from a script.
 #pragma once
 
+#include "file_fixtures.h"
 #include "line_memo.h"
 #include "printer_access.h"
 #include "scripted_dialogs.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,20 +33,6 @@ inline QByteArray crlfText(const QStringList& lines)
     QByteArray bytes;
     for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
     return bytes;
-}
-
-inline QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-inline void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 class WindowFixture {
@@ -104,4 +92,31 @@ inline bool noVisibleTopLevel()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) return false;
     return true;
+}
+
+// Everything of a receipt and its options that the screen shows, and the
+// pending logo request, as text: a failed command must leave all of it as it
+// was, and a comparison names what differs.
+inline QStringList screenState(WindowFixture& f)
+{
+    QStringList state;
+    for (int n = 1; n <= 15; ++n) {
+        const StyleFlags s = panelFlags(f.panel(n));
+        state << QStringLiteral("panel %1 [%2] %3%4%5%6%7")
+                     .arg(n)
+                     .arg(f.memo(n)->toPlainText())
+                     .arg(s.tebal)
+                     .arg(s.garisBawah)
+                     .arg(s.tinggi)
+                     .arg(s.gemuk)
+                     .arg(s.tengah);
+        if (n >= 4 && n <= 9) state << QStringLiteral("shown %1").arg(f.panel(n).container->isVisible());
+    }
+    for (QAction* a : f.main().findChildren<QAction*>())
+        if (a->isCheckable()) state << a->objectName() + (a->isChecked() ? " marked" : " unmarked");
+    TFormMain& m = f.main();
+    state << m.MenuLogo->text() << m.MenuBarisSpasiSendiri->text() << m.MenuPrinter->text() << m.edSpasiBaris->text()
+          << QStringLiteral("status [%1]").arg(m.MemoStatus->lines().join('|'))
+          << QStringLiteral("extra window shown %1").arg(f.plus().isVisible());
+    return state;
 }

@@ -2,6 +2,7 @@
 // folder, a full file system, files the user may not write) and against
 // families damaged by hand. A failed save leaves every byte on disk as it
 // was and names the file; a failed open names the file or the missing line.
+#include "error_of.h"
 #include "document_files.h"
 #include "file_fixtures.h"
 #include "param_file.h"
@@ -23,17 +24,6 @@ using ::testing::HasSubstr;
 using PrivateMounts::Mount;
 
 namespace {
-
-template <typename F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const TolvaneError& e) {
-        return e.message().toStdString();
-    }
-    return "(no error)";
-}
 
 // How a message names a file: in full, in quotes (so that "x.zqk.1" is not
 // taken for a part of "x.zqk.10").

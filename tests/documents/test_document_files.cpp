@@ -1,5 +1,6 @@
 // Receipt document families: the byte format kept with existing files, reading
 // of hand-edited files, and saves and opens that fail without damage.
+#include "error_of.h"
 #include "document_files.h"
 #include "file_fixtures.h"
 #include "text_file.h"
@@ -53,17 +54,6 @@ QByteArray crLfFile(const QStringList& lines)
     QByteArray bytes;
     for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
     return bytes;
-}
-
-template <typename F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const TolvaneError& e) {
-        return e.message().toStdString();
-    }
-    return "(no error)";
 }
 
 class DocumentFiles : public ::testing::Test {

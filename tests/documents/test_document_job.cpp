@@ -1,4 +1,5 @@
 // A document turned into the print job a freshly started program would send.
+#include "error_of.h"
 #include "document_job.h"
 #include "file_fixtures.h"
 #include "text_file.h"
@@ -29,17 +30,6 @@ QStringList printedPanels(const ReceiptJob& job)
     QStringList names;
     for (const PanelContent& panel : job.panels) names << panel.lines.value(0);
     return names;
-}
-
-template <typename F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const TolvaneError& e) {
-        return e.message().toStdString();
-    }
-    return "(no error)";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // param.cfg: line 18 is the printer, every other line passes through, and no
 // failure can leave the file damaged.
+#include "error_of.h"
 #include "file_fixtures.h"
 #include "param_file.h"
 #include "text_file.h"
@@ -28,17 +29,6 @@ protected:
     QString path(const QString& name = ParamFileName) const { return dir.filePath(name); }
     QTemporaryDir dir;
 };
-
-template <typename F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const TolvaneError& e) {
-        return e.message().toStdString();
-    }
-    return "(no error)";
-}
 
 }  // namespace
 
