@@ -99,12 +99,14 @@ struct Destinations {
     Destinations& operator=(const Destinations&) = delete;
 };
 
-// Cancels JOB on a fresh connection; true when the scheduler confirmed it.
+// Cancels JOB on a fresh connection. False only when the scheduler could not
+// be reached: a job it answered for (cancelled, or already gone) is settled.
 bool cancelJob(const QString& printer, int job, double timeoutSeconds)
 {
     try {
         const Connection http(printer, timeoutSeconds);
-        return succeeded(cupsCancelJob2(http.get(), printer.toUtf8().constData(), job, 0));
+        cupsCancelJob2(http.get(), printer.toUtf8().constData(), job, 0);
+        return cupsLastError() != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && cupsLastError() != IPP_STATUS_ERROR_INTERNAL;
     } catch (const TolvaneError&) {
         return false;
     }
@@ -126,6 +128,19 @@ struct PrinterAccess::State {
     std::unique_ptr<Connection> http;
     QString printer;
     int job = 0;
+    // Failed jobs whose cancel did not reach the scheduler (it was down): a
+    // restarted scheduler would keep them, held without their document, so
+    // they are cancelled as soon as it answers again.
+    std::vector<std::pair<QString, int>> uncancelled;
+
+    void cancel(const QString& onPrinter, int failedJob)
+    {
+        if (!cancelJob(onPrinter, failedJob, timeout)) uncancelled.emplace_back(onPrinter, failedJob);
+    }
+    void cancelLeftovers()
+    {
+        std::erase_if(uncancelled, [this](const auto& left) { return cancelJob(left.first, left.second, timeout); });
+    }
 
     void close()
     {
@@ -204,6 +219,7 @@ void PrinterAccess::beginDocument()
         throw TolvaneError(QStringLiteral("Tidak ada printer yang dipilih, dan CUPS tidak punya printer default."));
 
     auto http = std::make_unique<Connection>(printer, s.timeout);
+    s.cancelLeftovers();
     const QByteArray name = printer.toUtf8();
     const QByteArray title = s.title.toUtf8();
     ipp_t* request = printerRequest(IPP_OP_CREATE_JOB, name);
@@ -218,7 +234,7 @@ void PrinterAccess::beginDocument()
     if (started != HTTP_STATUS_CONTINUE) {
         const QString reason = http->failure();
         http.reset();
-        cancelJob(printer, job, s.timeout);
+        s.cancel(printer, job);
         throw jobError(QStringLiteral("memulai dokumen cetak"), printer, reason);
     }
     s.http = std::move(http);
@@ -248,7 +264,7 @@ void PrinterAccess::endDocument()
     s.close();
     if (!succeeded(status)) {
         // Whatever the scheduler kept of the job must not print on its own later.
-        cancelJob(printer, job, s.timeout);
+        s.cancel(printer, job);
         throw jobError(QStringLiteral("menyelesaikan dokumen cetak"), printer, reason);
     }
 }
@@ -260,7 +276,7 @@ void PrinterAccess::abortDocument()
     // Cancel first: even if the scheduler took the cut-off request for a whole
     // document, a cancelled job no longer accepts it. Then drop the request
     // without its closing chunk.
-    cancelJob(s.printer, s.job, s.timeout);
+    s.cancel(s.printer, s.job);
     httpShutdown(s.http->get());
     s.close();
 }

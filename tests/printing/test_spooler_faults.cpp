@@ -96,18 +96,17 @@ TEST(SpoolerFaults, SchedulerKilledDuringThePrint)
         EXPECT_TRUE(message.contains("\"Kasir\"")) << message.toStdString();
         EXPECT_FALSE(access().documentOpen());
 
-        // The killed scheduler kept the job, held without its document.
-        // Released by the administrator, it ends without printing anything.
+        // The killed scheduler kept the job, held without its document. The
+        // next print cancels it first, so nothing of it lingers or prints.
         const RestartedScheduler again(spooler.cups);
-        releaseHeldJobs(spooler.cups);
         EXPECT_FALSE(spooler.kasir.waitForJobs(1, 3000)) << "the failed job printed after the restart";
-        EXPECT_TRUE(unfinishedJobs().empty());
         access().beginDocument();
         access().write("next");
         access().endDocument();
         ASSERT_TRUE(spooler.kasir.waitForJobs(1));
         EXPECT_FALSE(spooler.kasir.waitForJobs(2, 2000));
         EXPECT_EQ(spooler.kasir.jobs().front(), "next");
+        EXPECT_TRUE(unfinishedJobs().empty());
     }
 }
 
