@@ -5,6 +5,7 @@
 #include "hex.h"
 #include "printer_access.h"
 #include "private_cups.h"
+#include "scheduler_faults.h"
 #include "tolvane_error.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+using SchedulerFaults::schedulerPid;
 
 namespace {
 
@@ -69,21 +72,6 @@ template <typename Call>
         return ::testing::AssertionFailure() << "message does not name the printer: " << error.what();
     }
     return ::testing::AssertionFailure() << "no error";
-}
-
-// The process that listens on the scheduler's socket (the test's own cupsd).
-pid_t schedulerPid(const PrivateCups& cups)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    qstrncpy(addr.sun_path, QFile::encodeName(cups.socketPath()).constData(), sizeof addr.sun_path);
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
-                    && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
-    ::close(fd);
-    return ok ? peer.pid : 0;
 }
 
 QByteArray everyByteValue()
