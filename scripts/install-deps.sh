@@ -9,7 +9,7 @@ packages=(
   libcups2-dev cups cups-client
   xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-dejavu-core
+  fonts-dejavu-core zlib1g-dev e2fsprogs util-linux
   poppler-utils zbar-tools
   clang libclang-rt-14-dev
 )
