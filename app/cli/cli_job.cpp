@@ -16,7 +16,15 @@ const QString JobTitle = QStringLiteral("Tolvane");
 
 [[noreturn]] void badOption(const QString& message) { throw TolvaneError(message); }
 
-QString commandName(CliJobCommand command) { return command == CliJobCommand::Job ? "job" : "print"; }
+QString commandName(CliJobCommand command)
+{
+    switch (command) {
+    case CliJobCommand::Job: return QStringLiteral("job");
+    case CliJobCommand::Print: return QStringLiteral("print");
+    case CliJobCommand::Preview: break;
+    }
+    return QStringLiteral("preview");
+}
 
 // Sets a value once; an option given twice is an error rather than a guess.
 void setOnce(QString& target, const QString& value, const QString& option, bool& seen)

@@ -8,7 +8,8 @@
 
 #include <QString>
 
-enum class CliJobCommand { Job, Print };
+// Preview reads the job's options after taking its own (-o, --width, --raw).
+enum class CliJobCommand { Job, Print, Preview };
 
 struct CliJobOptions {
     QString document;  // N, the name the family is named after

@@ -89,7 +89,7 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
     const PreviewArgs parsed = parsePreviewArgs(args);
     // The whole stream and picture are made before OUT is touched.
     const QByteArray stream = parsed.raw.isEmpty()
-                                  ? documentJobBytes(parseJobOptions(parsed.jobArgs, CliJobCommand::Job))
+                                  ? documentJobBytes(parseJobOptions(parsed.jobArgs, CliJobCommand::Preview))
                                   : readRawStream(parsed.raw);
     const RenderedReceipt receipt = renderReceiptPaper(stream, parsed.width);
     writeOutputFile(QFile::encodeName(parsed.output).toStdString(), png(receipt.image).toStdString());

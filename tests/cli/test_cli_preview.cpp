@@ -139,7 +139,7 @@ TEST_F(CliPreview, ErrorsNameTheFileAndLeaveNoPicture)
         {{"preview", document}, "-o", png},
         {{"preview", "-o", png}, "DOKUMEN", png},
         {{"preview", document, "-o", png, "--width", "500"}, "--width", png},
-        {{"preview", document, "-o", png, "--lebar"}, "--lebar", png},
+        {{"preview", document, "-o", png, "--lebar"}, "preview: --lebar", png},
         {{"preview", "--raw", missing, document, "-o", png}, "--raw", png},
         {{"preview", document, "-o", png, "-o", png}, "-o", png},
     };
