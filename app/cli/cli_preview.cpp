@@ -1,6 +1,7 @@
 // tolvane-cli preview: the paper a receipt comes out on, as a PNG picture.
 #include "cli_commands.h"
 #include "cli_job.h"
+#include "cli_preview.h"
 #include "escpos_renderer.h"
 #include "tolvane_error.h"
 
@@ -16,14 +17,7 @@ namespace {
 // Larger raw streams are refused rather than read whole.
 constexpr qint64 MaxRawStreamBytes = qint64(64) * 1024 * 1024;
 
-// The preview's own options; everything else is a document and its print
-// options, read as "tolvane-cli job" reads them.
-struct PreviewArgs {
-    QString raw;     // --raw FILE.bin
-    QString output;  // -o OUT.png
-    int width = PaperWidth58mm;
-    CliArgs jobArgs;
-};
+}  // namespace
 
 PreviewArgs parsePreviewArgs(const CliArgs& args)
 {
@@ -56,6 +50,8 @@ PreviewArgs parsePreviewArgs(const CliArgs& args)
                                .arg(QString::fromStdString(parsed.jobArgs.front())));
     return parsed;
 }
+
+namespace {
 
 QString shownPath(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
 

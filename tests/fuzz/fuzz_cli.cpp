@@ -1,15 +1,30 @@
-// The command line's option parsing of "job" and "print": arguments are the
-// NUL-separated pieces of the input after a first byte that picks the command.
+// The command line's option parsing of "job", "print" and "preview":
+// arguments are the NUL-separated pieces of the input after a first byte that
+// picks the command.
 #include "cli_job.h"
+#include "cli_preview.h"
 #include "fuzz_input.h"
 #include "tolvane_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzInput in(data, size);
-    const CliJobCommand command = in.byte() & 1 ? CliJobCommand::Print : CliJobCommand::Job;
+    const std::uint8_t pick = in.byte();
+    const CliJobCommand command = pick & 1 ? CliJobCommand::Print : CliJobCommand::Job;
     CliArgs args;
     while (!in.empty() && args.size() < 64) args.push_back(in.field().toStdString());
+
+    if (pick & 2) {
+        try {
+            const PreviewArgs preview = parsePreviewArgs(args);
+            FUZZ_CHECK(!preview.output.isEmpty());
+            FUZZ_CHECK(preview.width == PaperWidth58mm || preview.width == PaperWidth80mm);
+            FUZZ_CHECK(preview.raw.isEmpty() || preview.jobArgs.empty());
+        } catch (const TolvaneError& e) {
+            FUZZ_CHECK(!e.message().isEmpty());
+        }
+        return 0;
+    }
 
     for (const std::string& arg : args) {
         try {
