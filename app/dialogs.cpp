@@ -35,16 +35,17 @@ QMessageBox::StandardButtons buttonsOf(MessageButtons buttons)
     return QMessageBox::Ok;
 }
 
-std::optional<QString> runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
-                                     const QString& defaultSuffix)
+std::optional<QString> runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const FileDialogDesign& design)
 {
+    const QString& defaultSuffix = design.defaultSuffix;
     QFileDialog dialog(parent);
+    dialog.setObjectName(design.name);
     dialog.setAcceptMode(mode);
     // The open accepts a name whose file does not exist (the open then
     // reports it), and the save overwrites without a question.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilter(Dialogs::qtFileFilter(filter));
+    dialog.setNameFilter(Dialogs::qtFileFilter(design.filter));
     if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix.mid(defaultSuffix.startsWith('.') ? 1 : 0));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return Dialogs::withDefaultSuffix(dialog.selectedFiles().constFirst(), defaultSuffix);
@@ -63,13 +64,13 @@ public:
         default: return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Cancel;
         }
     }
-    std::optional<QString> openFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override
+    std::optional<QString> openFile(QWidget* parent, const FileDialogDesign& dialog) override
     {
-        return runFileDialog(parent, QFileDialog::AcceptOpen, filter, defaultSuffix);
+        return runFileDialog(parent, QFileDialog::AcceptOpen, dialog);
     }
-    std::optional<QString> saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override
+    std::optional<QString> saveFile(QWidget* parent, const FileDialogDesign& dialog) override
     {
-        return runFileDialog(parent, QFileDialog::AcceptSave, filter, defaultSuffix);
+        return runFileDialog(parent, QFileDialog::AcceptSave, dialog);
     }
     std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& prompt) override
     {
@@ -78,12 +79,13 @@ public:
         if (!ok) return std::nullopt;
         return text;
     }
-    std::optional<QString> choosePrinter(QWidget* parent, const QString& title) override
+    std::optional<QString> choosePrinter(QWidget* parent, const QString& name, const QString& title) override
     {
         QPrinter printer;
         const QString current = PrinterAccess::instance().currentPrinter();
         if (!current.isEmpty()) printer.setPrinterName(current);
         QPrintDialog dialog(&printer, parent);
+        dialog.setObjectName(name);
         dialog.setWindowTitle(title);
         dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
         if (dialog.exec() != QDialog::Accepted || printer.outputFormat() != QPrinter::NativeFormat

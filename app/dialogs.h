@@ -14,18 +14,26 @@ enum class MessageKind { Warning, Information, Confirmation, Error };
 enum class MessageButtons { Ok, YesNo, OkCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
+// A file dialog of a window as designed: its name (the real dialog's
+// objectName), its filter in the "Description|patterns|..." form, and the
+// extension a name typed without one gets.
+struct FileDialogDesign {
+    QString name;
+    QString filter;
+    QString defaultSuffix;
+};
+
 class DialogProvider {
 public:
     virtual ~DialogProvider() = default;
     virtual MessageAnswer message(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
                                   MessageButtons buttons) = 0;
     // File dialogs return the chosen full path, or nullopt on cancel.
-    // FILTER uses the "Description|patterns|Description|patterns" form.
-    virtual std::optional<QString> openFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
-    virtual std::optional<QString> saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+    virtual std::optional<QString> openFile(QWidget* parent, const FileDialogDesign& dialog) = 0;
+    virtual std::optional<QString> saveFile(QWidget* parent, const FileDialogDesign& dialog) = 0;
     virtual std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& prompt) = 0;
     // The printer selection dialog: returns the chosen printer's name.
-    virtual std::optional<QString> choosePrinter(QWidget* parent, const QString& title) = 0;
+    virtual std::optional<QString> choosePrinter(QWidget* parent, const QString& name, const QString& title) = 0;
 };
 
 namespace Dialogs {

@@ -28,12 +28,18 @@
 
 namespace {
 
+// The dialog components of the main window.
 const QString ZqkFilter = QStringLiteral("ZQK Files (*.zqk)|*.zqk");
 const QString ZqkSuffix = QStringLiteral(".zqk");
-const QString PictureFilter = QStringLiteral(
-    "Graphic (*.png;*.bmp;*.ico;*.jpeg;*.jpg;*.jpe)|*.png;*.bmp;*.ico;*.jpeg;*.jpg;*.jpe|Portable Network Graphic "
-    "(*.png)|*.png|Bitmaps (*.bmp)|*.bmp|Icon (*.ico)|*.ico|Joint Picture Expert Group "
-    "(*.jpeg;*.jpg;*.jpe;*.jfif)|*.jpeg;*.jpg;*.jpe");
+const FileDialogDesign OpenDialog1{QStringLiteral("OpenDialog1"), ZqkFilter, ZqkSuffix};
+const FileDialogDesign SaveDialog1{QStringLiteral("SaveDialog1"), ZqkFilter, ZqkSuffix};
+const FileDialogDesign OpenPictureDialog1{
+    QStringLiteral("OpenPictureDialog1"),
+    QStringLiteral("Graphic (*.png;*.bmp;*.ico;*.jpeg;*.jpg;*.jpe)|*.png;*.bmp;*.ico;*.jpeg;*.jpg;*.jpe|Portable "
+                   "Network Graphic (*.png)|*.png|Bitmaps (*.bmp)|*.bmp|Icon (*.ico)|*.ico|Joint Picture Expert Group "
+                   "(*.jpeg;*.jpg;*.jpe;*.jfif)|*.jpeg;*.jpg;*.jpe"),
+    QString()};
+const QString PrintDialog1 = QStringLiteral("PrintDialog1");
 const QString PrinterPrefix = QStringLiteral("Printer=");
 const QString LogoPrefix = QStringLiteral("Logo=");
 const QString NoLogo = QStringLiteral("Logo");
@@ -404,7 +410,7 @@ void TFormMain::MenuCetakLogoSebelumDataClick()
         fileLogo = MenuLogo->text().remove(LogoPrefix);
         // Only a regular file is a logo: a folder or a device would fail or hang the print.
         if (!QFileInfo(fileLogo).isFile()) fileLogo.clear();
-    } else if (auto chosen = Dialogs::provider().openFile(this, PictureFilter, QString())) {
+    } else if (auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1)) {
         fileLogo = *chosen;
     }
     if (fileLogo.isEmpty()) {
@@ -419,7 +425,7 @@ void TFormMain::MenuCetakLogoSebelumDataClick()
 void TFormMain::MenuCetakLogoBWClick()
 {
     Dialogs::runCommand(this, [this] {
-        const auto chosen = Dialogs::provider().openFile(this, PictureFilter, QString());
+        const auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1);
         if (!chosen) return;
         FormCetakLogo->loadPicture(*chosen);
         FormCetakLogo->showPreview();
@@ -497,7 +503,7 @@ void TFormMain::MenuBarisSpasiSendiriClick()
 
 void TFormMain::MenuLogoClick()
 {
-    if (auto chosen = Dialogs::provider().openFile(this, PictureFilter, QString()))
+    if (auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1))
         MenuLogo->setText(LogoPrefix + *chosen);
 }
 
@@ -521,7 +527,7 @@ void TFormMain::MenuPrinterClick()
         const QString path = paramPath();
         MemoStatus->clearLines();
         MemoStatus->setLines(readParamFile(path));
-        const auto chosen = Dialogs::provider().choosePrinter(this, QStringLiteral("Silahkan Pilih Printer"));
+        const auto chosen = Dialogs::provider().choosePrinter(this, PrintDialog1, QStringLiteral("Silahkan Pilih Printer"));
         if (!chosen) return;
         PrinterAccess::instance().selectPrinter(*chosen);
         MemoStatus->setLines(withPrinter(MemoStatus->lines(), *chosen, path));
@@ -546,7 +552,7 @@ void TFormMain::MenuSiapkanBaruClick()
 void TFormMain::MenuSimpanClick()
 {
     Dialogs::runCommand(this, [this] {
-        const auto path = Dialogs::provider().saveFile(this, ZqkFilter, ZqkSuffix);
+        const auto path = Dialogs::provider().saveFile(this, SaveDialog1);
         if (!path) return;
         ReceiptDocument doc;
         for (int n = 1; n <= PanelCount; ++n) {
@@ -564,7 +570,7 @@ void TFormMain::MenuSimpanClick()
 void TFormMain::MenuBukaClick()
 {
     Dialogs::runCommand(this, [this] {
-        const auto path = Dialogs::provider().openFile(this, ZqkFilter, ZqkSuffix);
+        const auto path = Dialogs::provider().openFile(this, OpenDialog1);
         if (!path) return;
         // Everything is read and checked before the screen changes.
         const OpenedDocument opened = readDocument(*path);

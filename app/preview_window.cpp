@@ -18,7 +18,8 @@
 
 namespace {
 
-const QString PngFilter = QStringLiteral("PNG (*.png)|*.png");
+const FileDialogDesign SavePngDialog{QStringLiteral("SavePngDialog"), QStringLiteral("PNG (*.png)|*.png"),
+                                     QStringLiteral(".png")};
 const QList<int> ZoomSteps = {50, 100, 150, 200, 300};
 
 }  // namespace
@@ -123,7 +124,7 @@ void TFormPratinjau::showPaper()
 void TFormPratinjau::btnSimpanPngClick()
 {
     Dialogs::runCommand(this, [this] {
-        const auto chosen = Dialogs::provider().saveFile(this, PngFilter, QStringLiteral(".png"));
+        const auto chosen = Dialogs::provider().saveFile(this, SavePngDialog);
         if (!chosen) return;
         QByteArray png;
         QBuffer buffer(&png);

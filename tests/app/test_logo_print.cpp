@@ -97,6 +97,7 @@ private slots:
 
         const auto& openAsked = f.dialogs.askedOf(ScriptedDialogs::Kind::OpenFile);
         QCOMPARE(openAsked.size(), std::size_t(1));
+        QCOMPARE(openAsked[0].name, QStringLiteral("OpenPictureDialog1"));
         QVERIFY(openAsked[0].filter.startsWith(QStringLiteral("Graphic (*.png;*.bmp;*.ico;*.jpeg;*.jpg;*.jpe)")));
         QVERIFY(f.dialogs.errors().isEmpty());
         TFormCetakLogo& preview = *f.windows.FormCetakLogo;

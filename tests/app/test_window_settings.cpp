@@ -245,6 +245,7 @@ private slots:
         f.click(QStringLiteral("MenuSimpan"));
         const auto save = f.dialogs.askedOf(ScriptedDialogs::Kind::SaveFile);
         QCOMPARE(save.size(), std::size_t(1));
+        QCOMPARE(save[0].name, QStringLiteral("SaveDialog1"));
         QCOMPARE(save[0].filter, QStringLiteral("ZQK Files (*.zqk)|*.zqk"));
         QCOMPARE(save[0].defaultSuffix, QStringLiteral(".zqk"));
         QVERIFY(f.dialogs.errors().isEmpty());

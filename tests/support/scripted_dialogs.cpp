@@ -37,37 +37,38 @@ bool ScriptedDialogs::allAnswersUsed() const
 MessageAnswer ScriptedDialogs::message(QWidget*, MessageKind kind, const QString& title, const QString& text,
                                        MessageButtons buttons)
 {
-    asked.push_back({Kind::Message, title, text, kind, buttons, {}, {}});
+    asked.push_back({Kind::Message, title, text, kind, buttons, {}, {}, {}});
     if (auto answer = take(messages_)) return *answer;
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }
 
-std::optional<QString> ScriptedDialogs::file(Kind kind, const QString& filter, const QString& defaultSuffix)
+std::optional<QString> ScriptedDialogs::file(Kind kind, const FileDialogDesign& dialog)
 {
-    asked.push_back({kind, {}, {}, MessageKind::Information, MessageButtons::Ok, filter, defaultSuffix});
+    asked.push_back(
+        {kind, {}, {}, MessageKind::Information, MessageButtons::Ok, dialog.filter, dialog.defaultSuffix, dialog.name});
     const auto answer = take(files_).value_or(std::nullopt);
     if (!answer) return std::nullopt;
-    return Dialogs::withDefaultSuffix(*answer, defaultSuffix);
+    return Dialogs::withDefaultSuffix(*answer, dialog.defaultSuffix);
 }
 
-std::optional<QString> ScriptedDialogs::openFile(QWidget*, const QString& filter, const QString& defaultSuffix)
+std::optional<QString> ScriptedDialogs::openFile(QWidget*, const FileDialogDesign& dialog)
 {
-    return file(Kind::OpenFile, filter, defaultSuffix);
+    return file(Kind::OpenFile, dialog);
 }
 
-std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const QString& filter, const QString& defaultSuffix)
+std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const FileDialogDesign& dialog)
 {
-    return file(Kind::SaveFile, filter, defaultSuffix);
+    return file(Kind::SaveFile, dialog);
 }
 
 std::optional<QString> ScriptedDialogs::inputText(QWidget*, const QString& title, const QString& prompt)
 {
-    asked.push_back({Kind::Input, title, prompt, MessageKind::Information, MessageButtons::OkCancel, {}, {}});
+    asked.push_back({Kind::Input, title, prompt, MessageKind::Information, MessageButtons::OkCancel, {}, {}, {}});
     return take(inputs_).value_or(std::nullopt);
 }
 
-std::optional<QString> ScriptedDialogs::choosePrinter(QWidget*, const QString& title)
+std::optional<QString> ScriptedDialogs::choosePrinter(QWidget*, const QString& name, const QString& title)
 {
-    asked.push_back({Kind::Printer, title, {}, MessageKind::Information, MessageButtons::OkCancel, {}, {}});
+    asked.push_back({Kind::Printer, title, {}, MessageKind::Information, MessageButtons::OkCancel, {}, {}, name});
     return take(printers_).value_or(std::nullopt);
 }

@@ -21,6 +21,7 @@ public:
         MessageButtons buttons = MessageButtons::Ok;
         QString filter;
         QString defaultSuffix;
+        QString name;  // the designed dialog's name (file and printer dialogs)
     };
 
     // Answers queued per kind of dialog, used in order.
@@ -43,13 +44,13 @@ public:
 
     MessageAnswer message(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
                           MessageButtons buttons) override;
-    std::optional<QString> openFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
-    std::optional<QString> saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
+    std::optional<QString> openFile(QWidget* parent, const FileDialogDesign& dialog) override;
+    std::optional<QString> saveFile(QWidget* parent, const FileDialogDesign& dialog) override;
     std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& prompt) override;
-    std::optional<QString> choosePrinter(QWidget* parent, const QString& title) override;
+    std::optional<QString> choosePrinter(QWidget* parent, const QString& name, const QString& title) override;
 
 private:
-    std::optional<QString> file(Kind kind, const QString& filter, const QString& defaultSuffix);
+    std::optional<QString> file(Kind kind, const FileDialogDesign& dialog);
     std::deque<MessageAnswer> messages_;
     std::deque<std::optional<QString>> files_;
     std::deque<std::optional<QString>> inputs_;
