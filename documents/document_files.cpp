@@ -33,10 +33,12 @@ std::array<bool*, 5> flagFields(StyleFlags& flags)
     return {&flags.tebal, &flags.garisBawah, &flags.tinggi, &flags.gemuk, &flags.tengah};
 }
 
-QString flagLine(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+// The settings line of one check box (or the auto-cut mark).
+QString MEMO_GETSETING(bool SCHKBOX) { return SCHKBOX ? QStringLiteral("1") : QStringLiteral("0"); }
 
-// Only the exact line "1" counts as on: no trimming, no other spelling.
-bool isOn(const QString& line) { return line == QLatin1String("1"); }
+// Line SR of the settings: on only when it is exactly "1", no trimming, no
+// other spelling.
+bool MEMO_READSETING(const QStringList& SMEMO, int SR) { return SMEMO.at(SR) == QLatin1String("1"); }
 
 void requireSettingsLines(const QStringList& lines, const QString& path)
 {
@@ -155,9 +157,9 @@ QStringList documentSettings(const ReceiptDocument& doc)
         StyleFlags flags = doc.flags[panel - 1];
         const auto fields = flagFields(flags);
         const auto indices = flagLines(panel);
-        for (std::size_t i = 0; i < fields.size(); ++i) lines[indices[i]] = flagLine(*fields[i]);
+        for (std::size_t i = 0; i < fields.size(); ++i) lines[indices[i]] = MEMO_GETSETING(*fields[i]);
     }
-    lines[SettingsAutoCutLine] = flagLine(doc.autoCut);
+    lines[SettingsAutoCutLine] = MEMO_GETSETING(doc.autoCut);
     lines[SettingsSpacingLine] = doc.spacingLine;
     lines[SettingsLogoLine] = doc.logoCaption;
     return lines;
@@ -169,9 +171,9 @@ void applySettings(const QStringList& lines, ReceiptDocument& doc)
     for (int panel = 1; panel <= PanelCount; ++panel) {
         const auto fields = flagFields(doc.flags[panel - 1]);
         const auto indices = flagLines(panel);
-        for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = isOn(lines[indices[i]]);
+        for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = MEMO_READSETING(lines, indices[i]);
     }
-    doc.autoCut = isOn(lines[SettingsAutoCutLine]);
+    doc.autoCut = MEMO_READSETING(lines, SettingsAutoCutLine);
     doc.spacingLine = lines[SettingsSpacingLine];
     doc.logoCaption = lines[SettingsLogoLine];
 }
