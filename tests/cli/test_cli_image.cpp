@@ -1,5 +1,6 @@
 // tolvane-cli image, run as the real program: the encoder's bytes to standard
 // output or to OUT, and on failure exit 1, one line naming the file, no OUT.
+#include "cli_run.h"
 #include "bitmap_encoder.h"
 #include "hex.h"
 
@@ -11,26 +12,9 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 class CliImage : public ::testing::Test {
 protected:
-    CliRun cli(const QStringList& args)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime.path());  // keeps the toolkit's start-up quiet
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(TOLVANE_CLI), QStringList{"image"} + args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-    }
+    CliRun cli(const QStringList& args) { return runTolvaneCli(dir.path(), QStringList{"image"} + args); }
     QString picture(const QString& name, int width, int height)
     {
         QImage image(width, height, QImage::Format_RGB32);
@@ -42,7 +26,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    QTemporaryDir runtime;
 };
 
 }  // namespace

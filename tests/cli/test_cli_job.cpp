@@ -1,6 +1,7 @@
 // tolvane-cli job and print: a saved document printed with the bytes the
 // print command sends after opening it in a freshly started program; bad
 // arguments and files end in one line on standard error and exit 1.
+#include "cli_run.h"
 #include "capture_printer.h"
 #include "cli_job.h"
 #include "document_files.h"
@@ -21,12 +22,6 @@
 using ::testing::HasSubstr;
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 CliArgs args(const QStringList& list)
 {
@@ -79,18 +74,7 @@ protected:
         saveDocument(document, saved);
     }
 
-    CliRun cli(const QStringList& arguments)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // CUPS_SERVER of a private scheduler
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(TOLVANE_CLI), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-    }
+    CliRun cli(const QStringList& arguments) { return runTolvaneCli(dir.path(), arguments); }
 
     // The job a fresh program prints: panels 1 to 5 unless told otherwise.
     ReceiptJob expectedJob(std::initializer_list<int> panels) const
@@ -112,7 +96,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    QTemporaryDir runtime;
     QString document = dir.filePath(QStringLiteral("struk.zqk"));
     QString logo = dir.filePath(QStringLiteral("logo toko.png"));
     QString otherLogo = dir.filePath(QStringLiteral("lain.png"));

@@ -1,6 +1,7 @@
 // tolvane-cli preview: the PNG shows the paper of exactly the bytes that
 // "tolvane-cli job" would send, or of any raw stream; bad arguments and
 // files end in one line naming the file, exit 1 and no picture.
+#include "cli_run.h"
 #include "document_files.h"
 #include "escpos_renderer.h"
 #include "hex.h"
@@ -16,12 +17,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 class CliPreview : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,17 +30,7 @@ protected:
         saveDocument(document, doc);
     }
 
-    CliRun cli(const QStringList& arguments)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(TOLVANE_CLI), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-    }
+    CliRun cli(const QStringList& arguments) { return runTolvaneCli(dir.path(), arguments); }
 
     // The picture the renderer draws for what "job" writes with the same options.
     QImage paperOfJob(QStringList jobOptions, int width = PaperWidth58mm)
@@ -66,7 +51,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    QTemporaryDir runtime;
     QString document = dir.filePath(QStringLiteral("struk.zqk"));
     QString png = dir.filePath(QStringLiteral("pratinjau.png"));
     ReceiptDocument doc;

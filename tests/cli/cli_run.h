@@ -1,0 +1,26 @@
+// Runs the real tolvane-cli, as a user or a script would, and keeps what it
+// exits with and writes.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// ARGUMENTS run in FOLDER with this process's environment (the CUPS_SERVER
+// of a private scheduler included).
+inline CliRun runTolvaneCli(const QString& folder, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(TOLVANE_CLI), arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
