@@ -9,7 +9,12 @@ build=${TOLVANE_TEST_BUILD:-$here/build-test}
 
 "$here/scripts/install-deps.sh"
 
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE=ON \
+# A compiler cache, where the machine has one, makes rebuilds in other
+# checkouts cheap; CI builds without it.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+cmake -S "$here" -B "$build" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE=ON \
   -DTOLVANE_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 

@@ -1,0 +1,82 @@
+#include "printer_settings.h"
+
+#include <QSettings>
+#include <QUrl>
+#include <array>
+#include <utility>
+
+namespace {
+
+// The program's own settings file; XDG_CONFIG_HOME decides where it lies.
+QSettings settingsFile()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tolvane"), QStringLiteral("tolvane"));
+}
+
+const QString PaperDotsKey = QStringLiteral("paperDots");
+const QString CodePageKey = QStringLiteral("codePage");
+const QString QrAsImageKey = QStringLiteral("qrAsImage");
+const QString StatusRepliesKey = QStringLiteral("statusReplies");
+
+constexpr std::array<std::pair<CodePage, const char*>, 4> CodePageNames{{
+    {CodePage::Utf8AsIs, "utf8"},
+    {CodePage::Cp437, "437"},
+    {CodePage::Cp858, "858"},
+    {CodePage::Wpc1252, "1252"},
+}};
+
+constexpr std::array<std::pair<StatusReplies, const char*>, 3> StatusRepliesNames{{
+    {StatusReplies::Unknown, "unknown"},
+    {StatusReplies::Answers, "answers"},
+    {StatusReplies::Off, "off"},
+}};
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> fromName(const std::array<std::pair<Enum, const char*>, N>& names, const QString& text)
+{
+    for (const auto& [value, name] : names)
+        if (text == QLatin1String(name)) return value;
+    return std::nullopt;
+}
+
+template <typename Enum, std::size_t N>
+QString toName(const std::array<std::pair<Enum, const char*>, N>& names, Enum value)
+{
+    for (const auto& [v, name] : names)
+        if (v == value) return QLatin1String(name);
+    return {};
+}
+
+}  // namespace
+
+QString codePageName(CodePage page) { return toName(CodePageNames, page); }
+std::optional<CodePage> codePageFromName(const QString& name) { return fromName(CodePageNames, name); }
+
+QString printerSettingsGroup(const QString& printer)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(printer));
+}
+
+PrinterSettings loadPrinterSettings(const QString& printer)
+{
+    PrinterSettings result;
+    QSettings file = settingsFile();
+    file.beginGroup(printerSettingsGroup(printer));
+    const int dots = file.value(PaperDotsKey, PaperDots58mm).toInt();
+    result.profile.paperDots = dots == PaperDots80mm ? PaperDots80mm : PaperDots58mm;
+    result.profile.codePage = codePageFromName(file.value(CodePageKey).toString()).value_or(CodePage::Utf8AsIs);
+    result.profile.qrAsImage = file.value(QrAsImageKey, false).toBool();
+    result.statusReplies =
+        fromName(StatusRepliesNames, file.value(StatusRepliesKey).toString()).value_or(StatusReplies::Unknown);
+    return result;
+}
+
+void savePrinterSettings(const QString& printer, const PrinterSettings& settings)
+{
+    QSettings file = settingsFile();
+    file.beginGroup(printerSettingsGroup(printer));
+    file.setValue(PaperDotsKey, settings.profile.paperDots);
+    file.setValue(CodePageKey, codePageName(settings.profile.codePage));
+    file.setValue(QrAsImageKey, settings.profile.qrAsImage);
+    file.setValue(StatusRepliesKey, toName(StatusRepliesNames, settings.statusReplies));
+}
