@@ -11,6 +11,7 @@
 #include "print_options.h"
 #include "printer_access.h"
 #include "tolvane_error.h"
+#include "version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -335,7 +336,7 @@ void TFormMain::MenuItem3Click()
 void TFormMain::MenuItem14Click()
 {
     const QStringList lines = {
-        QStringLiteral("Tolvane 22.0"),
+        QStringLiteral("Tolvane ") + QLatin1String(TolvaneVersion),
         QStringLiteral("Tolvane, program kasir untuk kemudahan dalam mencetak Struk, Nota, dan Bukti Pembayaran Lain"),
         QString(),
         QStringLiteral("Produk asli anak bangsa."),

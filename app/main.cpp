@@ -3,6 +3,7 @@
 // receipt) and ends when the main window has closed.
 #include "dialogs.h"
 #include "startup.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,13 +15,13 @@ int main(int argc, char** argv)
     // Answered before any window or display is needed (the desktop launcher's
     // check, packaging scripts).
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("Tolvane 22.0");
+        std::printf("Tolvane %s\n", TolvaneVersion);
         return 0;
     }
 
-    QApplication::setApplicationDisplayName(QStringLiteral("ZQK 22.0"));
+    QApplication::setApplicationDisplayName(QStringLiteral("ZQK ") + QLatin1String(TolvaneVersion));
     QApplication app(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral("22.0"));
+    QApplication::setApplicationVersion(QLatin1String(TolvaneVersion));
     QApplication::setDesktopFileName(QStringLiteral("tolvane"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
 
