@@ -1,5 +1,6 @@
 // tolvane-cli: the printing and document logic without a window.
 #include "cli_commands.h"
+#include "indonesian.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -31,5 +32,6 @@ int main(int argc, char** argv)
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    useIndonesian();
     return runCli(args, std::cout, std::cerr);
 }
