@@ -1,5 +1,6 @@
 #include "page_print.h"
 
+#include "system_reason.h"
 #include "tolvane_error.h"
 
 #include <QPainter>
@@ -48,7 +49,7 @@ void printPicturePage(const QString& printer, const QString& title, const QImage
     // The page is made whole before the spooler sees anything: a failure while
     // drawing leaves no job behind, so nothing half-made reaches the printer.
     QTemporaryDir folder;
-    if (!folder.isValid()) throw pageError(printer, folder.errorString());
+    if (!folder.isValid()) throw pageError(printer, fileReason(folder.errorString()));
     const QString pdfFile = folder.filePath(QStringLiteral("halaman.pdf"));
     drawPage(target, pdfFile, title, picture);
 
