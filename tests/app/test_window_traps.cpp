@@ -4,6 +4,7 @@
 // and asks before closing; the extra-panels window shows its numbers whole.
 #include "capture_printer.h"
 #include "hex.h"
+#include "indonesian.h"
 #include "private_cups.h"
 #include "real_dialogs.h"
 #include "window_fixture.h"
@@ -39,6 +40,7 @@ class WindowTrapsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        useIndonesian();  // as the program: the boxes' own buttons read "Ya" and "Tidak"
         cups_ = std::make_unique<PrivateCups>();
         printer_ = std::make_unique<CapturePrinter>();
         cups_->addRawQueue(QStringLiteral("Kasir"), printer_->port());
