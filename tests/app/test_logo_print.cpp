@@ -1,54 +1,19 @@
 // "Cetak Logo (BW)" through the real windows and a private CUPS scheduler:
 // the picture shows in the "Cetak Logo" window and goes to the current
 // printer as a one-page document through the printer driver.
-#include "capture_printer.h"
 #include "form_cetak_logo.h"
 #include "form_main.h"
-#include "private_cups.h"
+#include "pdf_images.h"
+#include "private_queues.h"
 #include "window_fixture.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
-#include <cups/cups.h>
-#include <memory>
+#include <optional>
 
 namespace {
-
-// Width, height and resolution of each picture placed in a PDF, as poppler's
-// pdfimages lists them.
-QList<QList<int>> pdfImages(const QByteArray& pdf)
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("page.pdf"));
-    writeBytes(file, pdf);
-    QProcess list;
-    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
-    list.waitForFinished(20000);
-    QList<QList<int>> images;
-    const QStringList rows = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
-    for (const QString& row : rows.mid(2)) {
-        const QStringList f = row.simplified().split(' ');
-        if (f.size() >= 14) images.append({f[3].toInt(), f[4].toInt(), f[12].toInt()});
-    }
-    return images;
-}
-
-QString lastJobTitle(const char* queue)
-{
-    cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
-    QString title;
-    int newest = 0;
-    for (int i = 0; i < n; ++i)
-        if (jobs[i].id > newest) {
-            newest = jobs[i].id;
-            title = QString::fromUtf8(jobs[i].title);
-        }
-    cupsFreeJobs(n, jobs);
-    return title;
-}
 
 // A picture whose every quadrant differs, so a crop or a scale shows.
 QImage quadrants(int width, int height)
@@ -69,17 +34,13 @@ class LogoPrintTest : public QObject {
 private slots:
     void initTestCase()
     {
-        cups_ = std::make_unique<PrivateCups>();
-        kasir_ = std::make_unique<CapturePrinter>();
-        logo_ = std::make_unique<CapturePrinter>();
-        cups_->addRawQueue(QStringLiteral("Kasir"), kasir_->port());
-        cups_->addRawQueue(QStringLiteral("Halaman"), logo_->port());
-        cups_->setDefault(QStringLiteral("Halaman"));
+        queues_.emplace(QStringList{QStringLiteral("Kasir"), QStringLiteral("Halaman")});
+        queues_->cups.setDefault(QStringLiteral("Halaman"));
     }
     void init()
     {
-        kasir_->clear();
-        logo_->clear();
+        kasir().clear();
+        logo().clear();
     }
     void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
@@ -105,20 +66,22 @@ private slots:
         QCOMPARE(preview.Image1->pixmap().size(), QSize(200, 100));
         QCOMPARE(f.main().MenuLogo->text(), QStringLiteral("Logo"));
 
-        const QByteArray page = logo_->waitForOneJob();
-        QVERIFY2(page.startsWith("%PDF"), qPrintable(cups_->errorLog()));
+        const QByteArray page = logo().waitForOneJob();
+        QVERIFY2(page.startsWith("%PDF"), qPrintable(queues_->cups.errorLog()));
         const auto images = pdfImages(page);
-        QCOMPARE(images.size(), 1);
-        QCOMPARE(images[0][0], 200);
-        QCOMPARE(images[0][1], 100);
-        QCOMPARE(lastJobTitle("Halaman"), QStringLiteral("ZQoK"));
+        QCOMPARE(images.size(), std::size_t(1));
+        QCOMPARE(images[0].width, 200);
+        QCOMPARE(images[0].height, 100);
+        const auto jobs = spoolerJobs("Halaman");
+        QVERIFY(!jobs.empty());
+        QCOMPARE(jobs.back().title, QStringLiteral("ZQoK"));
 
         f.main().panel(1).memo->setPlainText(QStringLiteral("ABC"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
-        const QByteArray raw = kasir_->waitForOneJob();
+        const QByteArray raw = kasir().waitForOneJob();
         QVERIFY(raw.startsWith(QByteArray("\x1B\x21\x00", 3)));
         QVERIFY(raw.contains("ABC\r\n"));
-        QCOMPARE(logo_->jobs().size(), std::size_t(1));
+        QCOMPARE(logo().jobs().size(), std::size_t(1));
         preview.close();
     }
 
@@ -132,7 +95,7 @@ private slots:
         QVERIFY(quadrants(40, 30).save(file));
         f.dialogs.answerFile(file);
         f.click(QStringLiteral("MenuCetakLogoBW"));
-        QVERIFY(logo_->waitForJobs(1));
+        QVERIFY(logo().waitForJobs(1));
 
         TFormCetakLogo& preview = *f.windows.FormCetakLogo;
         f.dialogs.answerFile(std::nullopt);
@@ -140,7 +103,7 @@ private slots:
         QCOMPARE(f.dialogs.askedOf(ScriptedDialogs::Kind::OpenFile).size(), std::size_t(2));
         QVERIFY(preview.isVisible());
         QCOMPARE(preview.Image1->pixmap().size(), QSize(40, 30));
-        QVERIFY(!logo_->waitForJobs(2, 2000));
+        QVERIFY(!logo().waitForJobs(2, 2000));
         preview.close();
     }
 
@@ -157,7 +120,7 @@ private slots:
         QCOMPARE(f.dialogs.errors().size(), 1);
         QVERIFY2(f.dialogs.errors()[0].contains(file), qPrintable(f.dialogs.errors()[0]));
         QVERIFY(!f.windows.FormCetakLogo->isVisible());
-        QVERIFY(!logo_->waitForJobs(1, 2000));
+        QVERIFY(!logo().waitForJobs(1, 2000));
     }
 
     // The preview shows a large picture at its own size from the top-left
@@ -179,17 +142,17 @@ private slots:
         QCOMPARE(shown.size(), QSize(310, 217));
         QCOMPARE(shown, picture.copy(0, 0, 310, 217));
 
-        const auto images = pdfImages(logo_->waitForOneJob());
-        QCOMPARE(images.size(), 1);
-        QCOMPARE(images[0][0], 700);
-        QCOMPARE(images[0][1], 500);
+        const auto images = pdfImages(logo().waitForOneJob());
+        QCOMPARE(images.size(), std::size_t(1));
+        QCOMPARE(images[0].width, 700);
+        QCOMPARE(images[0].height, 500);
         preview.close();
     }
 
 private:
-    std::unique_ptr<PrivateCups> cups_;
-    std::unique_ptr<CapturePrinter> kasir_;
-    std::unique_ptr<CapturePrinter> logo_;
+    CapturePrinter& kasir() { return queues_->printer(QStringLiteral("Kasir")); }
+    CapturePrinter& logo() { return queues_->printer(QStringLiteral("Halaman")); }
+    std::optional<PrivateQueues> queues_;
 };
 
 QTEST_MAIN(LogoPrintTest)

@@ -1,10 +1,9 @@
 // The printer access layer against a real, private CUPS scheduler whose raw
 // queues deliver to loopback listeners: what arrives is what the printer
 // would print.
-#include "capture_printer.h"
 #include "hex.h"
 #include "printer_access.h"
-#include "private_cups.h"
+#include "private_queues.h"
 #include "scheduler_faults.h"
 #include "tolvane_error.h"
 
@@ -25,37 +24,12 @@ namespace {
 
 PrinterAccess& access() { return PrinterAccess::instance(); }
 
-struct SpoolerJob {
-    int id;
-    QString printer;
-    QString title;
-    ipp_jstate_t state;
-};
-
-// Every job the scheduler knows, finished ones included.
-std::vector<SpoolerJob> spoolerJobs()
-{
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                                10000, nullptr);
-    if (!http) return {};
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-    std::vector<SpoolerJob> result;
-    for (int i = 0; i < count; ++i)
-        result.push_back({jobs[i].id, QString::fromUtf8(jobs[i].dest), QString::fromUtf8(jobs[i].title), jobs[i].state});
-    cupsFreeJobs(count, jobs);
-    httpClose(http);
-    return result;
-}
-
 // Waits until the newest job of the scheduler reaches STATE.
 bool newestJobReaches(ipp_jstate_t state)
 {
     for (int i = 0; i < 100; ++i) {
         const auto jobs = spoolerJobs();
-        const auto newest = std::max_element(jobs.begin(), jobs.end(),
-                                             [](const SpoolerJob& a, const SpoolerJob& b) { return a.id < b.id; });
-        if (newest != jobs.end() && newest->state == state) return true;
+        if (!jobs.empty() && jobs.back().state == state) return true;
         QThread::msleep(100);
     }
     return false;
@@ -89,8 +63,6 @@ protected:
     {
         // libcups remembers the server it read first; each test has its own.
         cupsSetServer(nullptr);
-        cups.addRawQueue("Kasir", kasir.port());
-        cups.addRawQueue("Dapur", dapur.port());
         cups.setDefault("Kasir");
         access().clearSelection();
         access().setTitle("Tolvane");
@@ -106,9 +78,10 @@ protected:
         access().endDocument();
     }
 
-    PrivateCups cups;
-    CapturePrinter kasir;
-    CapturePrinter dapur;
+    PrivateQueues queues{{"Kasir", "Dapur"}};
+    PrivateCups& cups = queues.cups;
+    CapturePrinter& kasir = queues.printer("Kasir");
+    CapturePrinter& dapur = queues.printer("Dapur");
 };
 
 TEST_F(PrinterAccessTest, PrintersAndTheCurrentOne)

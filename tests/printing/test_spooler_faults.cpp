@@ -2,10 +2,10 @@
 // document: the scheduler killed, the queue stopped, rejecting or deleted,
 // the job cancelled. Whatever happens, a receipt comes out whole or not at
 // all, a failure names the printer, and no call hangs.
-#include "capture_printer.h"
 #include "deadline.h"
+#include "error_of.h"
 #include "printer_access.h"
-#include "private_cups.h"
+#include "private_queues.h"
 #include "scheduler_faults.h"
 #include "tolvane_error.h"
 
@@ -35,30 +35,19 @@ QByteArray wholeReceipt()
     return bytes;
 }
 
-// The message of the error CALL throws; empty when it throws none.
-QString errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const TolvaneError& error) {
-        return error.message();
-    }
-    return {};
-}
-
 // A scheduler of its own with the queue Kasir, current, for each case: a
 // case may kill it.
 struct Spooler {
     Spooler()
     {
-        cups.addRawQueue("Kasir", kasir.port());
         access().selectPrinter("Kasir");
         access().setTitle("Tolvane");
         access().setRawMode(true);
     }
     ~Spooler() { access().abortDocument(); }
-    PrivateCups cups;
-    CapturePrinter kasir;
+    PrivateQueues queues;
+    PrivateCups& cups = queues.cups;
+    CapturePrinter& kasir = queues.printer("Kasir");
 };
 
 // Begins a document and writes the receipt's first COUNT pieces; the rest
@@ -87,13 +76,13 @@ TEST(SpoolerFaults, SchedulerKilledDuringThePrint)
         Spooler spooler;
         beginAndWrite(writtenBeforeKill);
         spooler.cups.kill();
-        QString message;
+        std::string message;
         {
             const Deadline bound("the print after the scheduler died", 60s);
             message = errorOf([&] { writeRestAndEnd(writtenBeforeKill); });
             access().abortDocument();
         }
-        EXPECT_TRUE(message.contains("\"Kasir\"")) << message.toStdString();
+        EXPECT_NE(message.find("\"Kasir\""), std::string::npos) << message;
         EXPECT_FALSE(access().documentOpen());
 
         // The killed scheduler kept the job, held without its document. The
@@ -137,7 +126,7 @@ TEST(SpoolerFaults, QueueChangedWhileTheDocumentIsOpen)
         Spooler spooler;
         beginAndWrite(ReceiptPieces / 2);
         spooler.cups.admin(c.program, c.arguments);
-        QString message;
+        std::string message;
         {
             const Deadline bound(std::string("the print on a queue ") + c.name, 60s);
             message = errorOf([&] { writeRestAndEnd(ReceiptPieces / 2); });
@@ -145,9 +134,9 @@ TEST(SpoolerFaults, QueueChangedWhileTheDocumentIsOpen)
         }
         EXPECT_FALSE(access().documentOpen());
         if (c.outcome == Outcome::FailsNamingThePrinter)
-            EXPECT_TRUE(message.contains("\"Kasir\"")) << message.toStdString();
+            EXPECT_NE(message.find("\"Kasir\""), std::string::npos) << message;
         else
-            EXPECT_EQ(message, QString());
+            EXPECT_EQ(message, "(no error)");
         if (c.program != "lpadmin") {
             spooler.cups.admin("cupsenable", {"Kasir"});
             spooler.cups.admin("cupsaccept", {"Kasir"});

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <cups/cups.h>
 #include <stdexcept>
@@ -20,19 +21,55 @@ void writeFile(const QString& path, const QString& text)
         throw std::runtime_error(("cannot write " + path).toStdString());
 }
 
-bool socketAnswers(const QString& path)
+}  // namespace
+
+bool socketAnswers(const QString& path, pid_t* peer)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    qstrncpy(addr.sun_path, native.constData(), sizeof addr.sun_path);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    qstrncpy(addr.sun_path, QFile::encodeName(path).constData(), sizeof addr.sun_path);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (ok && peer) {
+        ucred credentials{};
+        socklen_t size = sizeof credentials;
+        ok = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0;
+        *peer = credentials.pid;
+    }
     ::close(fd);
     return ok;
 }
 
-}  // namespace
+void startCupsd(QProcess& cupsd, const QString& folder, const QString& socketPath, const QString& outputName)
+{
+    cupsd.setProcessChannelMode(QProcess::MergedChannels);
+    cupsd.setStandardOutputFile(folder + QStringLiteral("/log/") + outputName);
+    cupsd.start(QStringLiteral("/usr/sbin/cupsd"), {QStringLiteral("-f"), QStringLiteral("-c"), folder + "/cupsd.conf",
+                                                    QStringLiteral("-s"), folder + "/cups-files.conf"});
+    if (!cupsd.waitForStarted(10000)) throw std::runtime_error("cannot start /usr/sbin/cupsd");
+    for (int i = 0; i < 200; ++i) {
+        if (socketAnswers(socketPath)) return;
+        if (cupsd.state() == QProcess::NotRunning) throw std::runtime_error("cupsd stopped before it answered");
+        QThread::msleep(50);
+    }
+    throw std::runtime_error("cupsd does not answer");
+}
+
+std::vector<SpoolerJob> spoolerJobs(const char* queue, int which)
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000,
+                                nullptr);
+    if (!http) return {};
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http, &jobs, queue, 0, which);
+    std::vector<SpoolerJob> result;
+    for (int i = 0; i < count; ++i)
+        result.push_back({jobs[i].id, QString::fromUtf8(jobs[i].dest), QString::fromUtf8(jobs[i].title), jobs[i].state});
+    cupsFreeJobs(count, jobs);
+    httpClose(http);
+    std::sort(result.begin(), result.end(), [](const SpoolerJob& a, const SpoolerJob& b) { return a.id < b.id; });
+    return result;
+}
 
 PrivateCups::PrivateCups() : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cups-XXXXXX"))
 {
@@ -69,13 +106,11 @@ PrivateCups::PrivateCups() : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cu
                                      .arg(socketPath()));
 
     cupsd_ = std::make_unique<QProcess>();
-    cupsd_->setProcessChannelMode(QProcess::MergedChannels);
-    cupsd_->setStandardOutputFile(d + "/log/cupsd.out");
-    cupsd_->start(QStringLiteral("/usr/sbin/cupsd"),
-                  {QStringLiteral("-f"), QStringLiteral("-c"), d + "/cupsd.conf", QStringLiteral("-s"),
-                   d + "/cups-files.conf"});
-    if (!cupsd_->waitForStarted(10000)) throw std::runtime_error("cannot start /usr/sbin/cupsd");
-
+    try {
+        startCupsd(*cupsd_, d, socketPath(), QStringLiteral("cupsd.out"));
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(e.what() + (": " + errorLog()).toStdString());
+    }
     // Every CUPS client of this process (libcups, Qt's print support, the
     // admin tools) talks to this scheduler only; no default from outside.
     qputenv("CUPS_SERVER", QFile::encodeName(socketPath()));
@@ -83,7 +118,6 @@ PrivateCups::PrivateCups() : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cu
     qunsetenv("PRINTER");
     // libcups remembers the first server it was given; make it read ours.
     cupsSetServer(nullptr);
-    waitUntilAnswering();
 }
 
 PrivateCups::~PrivateCups()
@@ -96,17 +130,6 @@ PrivateCups::~PrivateCups()
 
 QString PrivateCups::socketPath() const { return dir_.path() + QStringLiteral("/cups.sock"); }
 QString PrivateCups::folder() const { return dir_.path(); }
-
-void PrivateCups::waitUntilAnswering()
-{
-    for (int i = 0; i < 200; ++i) {
-        if (socketAnswers(socketPath())) return;
-        if (cupsd_->state() == QProcess::NotRunning)
-            throw std::runtime_error(("cupsd stopped: " + errorLog()).toStdString());
-        QThread::msleep(50);
-    }
-    throw std::runtime_error(("cupsd does not answer: " + errorLog()).toStdString());
-}
 
 void PrivateCups::admin(const QString& program, const QStringList& arguments)
 {
