@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "document_files.h"
+#include "document_job.h"
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
 #include "line_memo.h"
@@ -51,7 +52,6 @@ const QString JobTitle = QStringLiteral("Tolvane");
 constexpr int ClientWidth = 643;
 constexpr int ClientHeight = 670;
 constexpr int FillingPanel = 3;
-constexpr int FirstHideablePanel = 4;
 
 struct MainPanelLayout {
     ReceiptPanelNames names;
@@ -353,32 +353,36 @@ void TFormMain::MenuItem14Click()
 
 void TFormMain::PrintRawString(QByteArrayView bytes) { PrinterAccess::instance().write(bytes); }
 
-ReceiptJob TFormMain::receiptJob() const
+ReceiptDocument TFormMain::screenDocument() const
 {
-    ReceiptJob job;
+    ReceiptDocument doc;
+    for (int n = 1; n <= PanelCount; ++n) {
+        doc.panelTexts.at(n - 1) = panelText(anyPanel(n));
+        doc.flags.at(n - 1) = panelFlags(anyPanel(n));
+    }
+    doc.autoCut = MenuAutoCut->isChecked();
+    doc.spacingLine = spacingLine(lineSpacing());
+    doc.logoCaption = MenuLogo->text();
+    return doc;
+}
+
+PrintChoices TFormMain::printChoices() const
+{
+    PrintChoices choices;
+    for (int n = FirstHideablePanel; n < FirstExtraPanel; ++n)
+        choices.shownPanels[shownIndex(n)] = panel(n).container->isVisibleTo(this);
+    choices.extraPanelsShown = FormPanelPlus->isVisible();
+    // A logo request waits in the status memo until a print takes it.
     const QStringList& status = MemoStatus->lines();
     if (!status.isEmpty() && status.constFirst() == AddLogo) {
-        if (status.size() < 2) throw TolvaneError(QStringLiteral("Permintaan logo tanpa nama file."));
-        job.pendingLogo = status.at(1);
+        choices.logo = LogoRequest::File;
+        choices.logoFile = status.value(1);
     }
-    job.smallFont = MenuFontKecil->isChecked();
-    job.spacing = lineSpacing();
-    job.autoCut = MenuAutoCut->isChecked();
-
-    // CETAK_PANEL: one panel's memo and five flags, for the composer.
-    auto CETAK_PANEL = [&job](const ReceiptPanel& p) { job.panels.push_back(panelContent(p)); };
-    for (int n = 1; n <= 9; ++n) {
-        const ReceiptPanel& p = panel(n);
-        if (n < FirstHideablePanel || p.container->isVisibleTo(this)) CETAK_PANEL(p);
-    }
-    if (FormPanelPlus->isVisible()) {
-        for (int n = TFormPanelPlus::FirstPanel; n <= TFormPanelPlus::LastPanel; ++n) {
-            const ReceiptPanel& p = FormPanelPlus->panel(n);
-            if (p.container->isVisibleTo(FormPanelPlus)) CETAK_PANEL(p);
-        }
-    }
-    return job;
+    choices.smallFont = MenuFontKecil->isChecked();
+    return choices;
 }
+
+ReceiptJob TFormMain::receiptJob() const { return documentJob(screenDocument(), printChoices()); }
 
 void TFormMain::printReceipt()
 {
@@ -407,16 +411,14 @@ void TFormMain::BitBtn1Click()
 void TFormMain::MenuCetakLogoSebelumDataClick()
 {
     QString fileLogo;
-    if (MenuLogo->text() != NoLogo) {
-        fileLogo = MenuLogo->text().remove(LogoPrefix);
-        // Only a regular file is a logo: a folder or a device would fail or hang the print.
-        if (!QFileInfo(fileLogo).isFile()) fileLogo.clear();
+    if (const auto named = logoFromCaption(MenuLogo->text())) {
+        if (isLogoFile(*named)) fileLogo = *named;
     } else if (auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1)) {
         fileLogo = *chosen;
     }
     if (fileLogo.isEmpty()) {
-        Dialogs::provider().message(this, MessageKind::Information, QStringLiteral("Peringatan"),
-                                    QStringLiteral("File logo tidak ada atau belum ditentukan"), MessageButtons::Ok);
+        Dialogs::provider().message(this, MessageKind::Information, QStringLiteral("Peringatan"), MissingLogoMessage,
+                                    MessageButtons::Ok);
         return;
     }
     MemoStatus->setLines({AddLogo, fileLogo});
@@ -555,14 +557,7 @@ void TFormMain::MenuSimpanClick()
     Dialogs::runCommand(this, [this] {
         const auto path = Dialogs::provider().saveFile(this, SaveDialog1);
         if (!path) return;
-        ReceiptDocument doc;
-        for (int n = 1; n <= PanelCount; ++n) {
-            doc.panelTexts.at(n - 1) = panelText(anyPanel(n));
-            doc.flags.at(n - 1) = panelFlags(anyPanel(n));
-        }
-        doc.autoCut = MenuAutoCut->isChecked();
-        doc.spacingLine = spacingLine(lineSpacing());
-        doc.logoCaption = MenuLogo->text();
+        const ReceiptDocument doc = screenDocument();
         MemoSeting->setLines(documentSettings(doc));
         saveDocument(*path, doc);
     });

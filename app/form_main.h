@@ -14,6 +14,7 @@
 // on a click is undone before a handler runs (see bindCommand).
 #pragma once
 
+#include "document_job.h"
 #include "receipt_job.h"
 #include "receipt_panel.h"
 
@@ -134,7 +135,10 @@ private:
     void setSpacingItem(SpacingItem item);
     void clickSpacingPreset(SpacingItem preset);
     void togglePanel(int n);
-    // What "Cetak" prints, read from the controls at this moment.
+    // The receipt as "Simpan" saves it, and the choices that live only on
+    // screen: together what "Cetak" prints, read from the controls now.
+    ReceiptDocument screenDocument() const;
+    PrintChoices printChoices() const;
     ReceiptJob receiptJob() const;
     void printReceipt();
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using ::testing::HasSubstr;
 
@@ -108,6 +109,13 @@ TEST(DocumentJob, LogoRequests)
     EXPECT_THAT(errorOf([&] { documentJob(doc, fromDocument); }), HasSubstr(fullName(missing).toStdString()));
     chosen.logoFile = missing;
     EXPECT_THAT(errorOf([&] { documentJob(doc, chosen); }), HasSubstr(fullName(missing).toStdString()));
+    // A folder would fail the print, a FIFO hang it: only a regular file is a logo.
+    const QString fifo = dir.filePath(QStringLiteral("pipa.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& notAFile : {dir.path(), fifo}) {
+        chosen.logoFile = notAFile;
+        EXPECT_THAT(errorOf([&] { documentJob(doc, chosen); }), HasSubstr(fullName(notAFile).toStdString()));
+    }
 }
 
 TEST(DocumentJob, LogoCaption)
