@@ -5,7 +5,6 @@
 #include "text_file.h"
 #include "tolvane_error.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -126,12 +125,10 @@ void TFormPratinjau::btnSimpanPngClick()
     Dialogs::runCommand(this, [this] {
         const auto chosen = Dialogs::provider().saveFile(this, SavePngDialog);
         if (!chosen) return;
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!paper_.save(&buffer, "PNG"))
+        const QByteArray png = paperPng(paper_);
+        if (png.isEmpty())
             throw TolvaneError(QStringLiteral("Gambar pratinjau tidak dapat dibuat untuk \"%1\".")
-                                   .arg(QFileInfo(*chosen).absoluteFilePath()));
+                                   .arg(fullName(*chosen)));
         writeWholeFile(*chosen, png);
     });
 }

@@ -5,6 +5,7 @@
 #include "printer_glyphs.h"
 #include "tolvane_error.h"
 
+#include <QBuffer>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -602,6 +603,14 @@ RenderedReceipt renderReceiptPaper(QByteArrayView bytes, int paperWidthDots)
     PaperRenderer renderer(paperWidthDots);
     renderer.run(std::string_view(bytes.data(), std::size_t(bytes.size())));
     return renderer.result();
+}
+
+QByteArray paperPng(const QImage& paper)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !paper.save(&buffer, "PNG")) return {};
+    return png;
 }
 
 QImage renderReceipt(QByteArrayView bytes, int paperWidthDots)

@@ -20,3 +20,7 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err);
 // Writes BYTES to PATH through a temporary file, so that no partial file is
 // left behind on failure. Throws TolvaneError naming the file.
 void writeOutputFile(const std::string& path, const std::string& bytes);
+
+// Writes BYTES to OUT (standard output) and flushes it. Throws TolvaneError
+// when the stream failed, so a closed pipe is an error, not a success.
+void writeStandardOutput(std::ostream& out, const std::string& bytes);

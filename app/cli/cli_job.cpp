@@ -131,9 +131,7 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
     if (!options.output.isEmpty()) {
         writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes.toStdString());
     } else {
-        out.write(bytes.constData(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
+        writeStandardOutput(out, bytes.toStdString());
     }
     return 0;
 }

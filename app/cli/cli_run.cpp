@@ -57,3 +57,10 @@ void writeOutputFile(const std::string& path, const std::string& bytes)
 {
     writeWholeFile(QString::fromStdString(path), QByteArray::fromStdString(bytes));
 }
+
+void writeStandardOutput(std::ostream& out, const std::string& bytes)
+{
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.flush();
+    if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
+}
