@@ -1,7 +1,5 @@
 #include "print_options.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 // Position of an item in SpacingMarks; the marks follow the SpacingItem order.
@@ -29,11 +27,7 @@ SpacingMarks clickPreset(SpacingMarks marks, SpacingItem preset)
 
 std::int32_t parseCustomSpacing(const QString& text)
 {
-    // The same strict form the print accepts: a sign and digits, no blanks.
-    static const QRegularExpression Decimal(QStringLiteral("\\A[+-]?[0-9]+\\z"));
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);  // out of the 32-bit range is not ok either
-    return ok && Decimal.match(text).hasMatch() ? value : 0;
+    return strictDecimal(text).value_or(0);  // the same strict form the print accepts
 }
 
 QString customSpacingCaption(std::int32_t value)

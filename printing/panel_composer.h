@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <optional>
 
 struct StyleFlags {
     bool tebal = false;       // emphasised
@@ -36,6 +38,10 @@ struct PanelContent {
 // The lines a memo shows: an empty text has none; "ABC\n" is two lines, the
 // second empty. Accepts CR LF, LF or CR line breaks.
 QStringList panelLines(const QString& memoText);
+
+// TEXT as a signed 32-bit decimal integer, read strictly: an optional sign
+// and digits, no blanks; nullopt for anything else or out of range.
+std::optional<std::int32_t> strictDecimal(const QString& text);
 
 // ESC 3 n for the choice. Throws TolvaneError when the custom text is not a
 // decimal integer.
