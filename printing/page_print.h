@@ -7,6 +7,7 @@
 #include <QString>
 
 // Prints PICTURE on PRINTER as a document titled TITLE. Throws TolvaneError
-// naming the printer when no document can be begun; when drawing fails the
-// page job is aborted, so nothing half-made reaches the printer.
+// naming the printer when the printer is unknown, the picture empty, or the
+// page cannot be made or handed to the spooler. The page is made whole before
+// the spooler sees anything, so a failure leaves no job behind.
 void printPicturePage(const QString& printer, const QString& title, const QImage& picture);
