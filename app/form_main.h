@@ -4,10 +4,9 @@
 // print options (menu marks and captions, the hidden edSpasiBaris), live in
 // the controls, and every command reads and writes them when it runs.
 // A print ("Cetak", BitBtn1Click) reads the printer from the caption of
-// MenuPrinter, the options from the "Seting" menu, a pending logo from
-// MemoStatus and the printable panels (1-3, the shown ones of 4-9, 10-15 while
-// "Panel Tambahan" is showing) into a ReceiptJob; the receipt writer turns it
-// into ESC/POS bytes that PrintRawString hands to one raw CUPS job.
+// MenuPrinter, and the receipt as "Simpan" would save it plus the choices that
+// live only on screen (shown panels, a pending logo in MemoStatus); the way
+// from there to the printer is told in README.md, "Layout".
 // Documents pass through document_files (MemoSeting holds the settings lines),
 // the printer choice through param.cfg (read into MemoStatus).
 // Every check mark is set by the commands alone: the toolkit's own turn-over
