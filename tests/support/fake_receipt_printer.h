@@ -1,0 +1,73 @@
+// A network receipt printer on 127.0.0.1 for tests: it takes connections as
+// an AppSocket printer does, captures the bytes of each, and answers the
+// status requests DLE EOT 1, 2 and 4 found in the stream with the replies of
+// its scripted state. The requests are answered but also captured, so a
+// test can compare the stream with the status requests taken out.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class FakeReceiptPrinter {
+public:
+    enum class State {
+        Ready,
+        PaperOut,
+        CoverOpen,
+        NearEnd,
+        Offline,
+        NeverAnswers,  // reads everything, answers nothing
+        ClosesMidJob,  // closes the connection after the first data byte that is no status request
+    };
+
+    explicit FakeReceiptPrinter(State state = State::Ready);  // a free port on 127.0.0.1
+    ~FakeReceiptPrinter();
+    FakeReceiptPrinter(const FakeReceiptPrinter&) = delete;
+    FakeReceiptPrinter& operator=(const FakeReceiptPrinter&) = delete;
+
+    int port() const { return port_; }
+    // "socket://127.0.0.1:PORT"
+    QString name() const;
+
+    // Changes the state for the requests that come from now on, e.g. paper
+    // that runs out while the receipt prints: setStateAfterData(PaperOut).
+    void setState(State state);
+    // The state to answer with once data other than status requests arrived
+    // in the connection (the paper ran out while printing).
+    void setStateAfterData(State state);
+
+    // The reply byte for request N (1, 2 or 4) in STATE; -1 for no reply.
+    static int replyFor(State state, int request);
+
+    // Every connection that ended, whole bytes as received.
+    std::vector<QByteArray> connections() const;
+    // Waits until COUNT connections ended, or the timeout passes.
+    bool waitForConnections(std::size_t count, int timeoutMs = 10000);
+    // The bytes of all ended connections with the status requests taken out.
+    QByteArray printed() const;
+    // The number of status requests answered or ignored so far.
+    int statusRequests() const;
+
+    // Takes BYTES and returns them without the DLE EOT 1/2/4 requests.
+    static QByteArray withoutStatusRequests(const QByteArray& bytes);
+
+private:
+    void serve();
+    void serveConnection(int fd);
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::condition_variable ended_;
+    State state_;
+    State stateAfterData_;
+    bool changeAfterData_ = false;
+    int statusRequests_ = 0;
+    std::vector<QByteArray> connections_;
+    std::thread thread_;
+};
