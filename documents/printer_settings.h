@@ -4,16 +4,11 @@
 #pragma once
 
 #include "print_profile.h"
+#include "print_job.h"
+#include "printer_status.h"
 
 #include <QString>
 #include <optional>
-
-// Whether the printer answers status requests (DLE EOT).
-enum class StatusReplies {
-    Unknown,  // never heard from it: send the receipt, status "tidak diketahui"
-    Answers,  // it answered once; silence from now on means offline
-    Off,      // the cashier turned status requests off
-};
 
 struct PrinterSettings {
     PrintProfile profile;
@@ -33,3 +28,9 @@ QString printerSettingsGroup(const QString& printer);
 // program does not know.
 PrinterSettings loadPrinterSettings(const QString& printer);
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings);
+
+// A print request for PRINTER (any name form) with its saved settings.
+PrintRequest printRequestFor(const QString& printer);
+// Remembers, the first time, that the printer of RESULT answered status
+// requests; from then on its silence means offline.
+void learnStatusReplies(const PrintResult& result);
