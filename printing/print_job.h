@@ -20,6 +20,7 @@
 
 #include "printer_name.h"
 #include "printer_status.h"
+#include "tolvane_error.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -38,6 +39,7 @@ inline constexpr char Pdf[] = "application/pdf";                   // the page p
 inline constexpr char ReceiptJobTitle[] = "Tolvane";
 // How long one call to a printer or scheduler may wait before it fails.
 inline constexpr double DefaultPrintTimeoutSeconds = 30.0;
+inline constexpr int DefaultSerialBaud = 9600;
 
 struct PrintRequest {
     QString printer;                                 // any name form
@@ -47,6 +49,7 @@ struct PrintRequest {
     QString cupsFormat = QString::fromLatin1(document_format::Raw);
     StatusReplies statusReplies = StatusReplies::Unknown;
     double timeoutSeconds = DefaultPrintTimeoutSeconds;
+    int serialBaud = DefaultSerialBaud;  // a terminal device: its line speed, 8N1
 };
 
 // What happened to a sent job, for the status bar and the command line.
@@ -114,5 +117,16 @@ PrinterStatus queryPrinterStatus(const QString& printer, StatusReplies replies,
                                  double timeoutSeconds = DefaultPrintTimeoutSeconds);
 
 // The error for a printer that is not ready: "Printer \"Kasir58\" tidak siap:
-// Kertas habis".
+// Kertas habis."
 QString notReadyMessage(const QString& printer, const PrinterStatus& status);
+
+// Thrown by PrintJob::begin for a printer that answered but is not ready.
+class NotReadyError : public TolvaneError {
+public:
+    NotReadyError(const QString& printer, const PrinterStatus& status)
+        : TolvaneError(notReadyMessage(printer, status)), status_(status) {}
+    const PrinterStatus& status() const { return status_; }
+
+private:
+    PrinterStatus status_;
+};
