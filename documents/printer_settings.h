@@ -13,6 +13,7 @@
 struct PrinterSettings {
     PrintProfile profile;
     StatusReplies statusReplies = StatusReplies::Unknown;
+    int serialBaud = DefaultSerialBaud;  // a terminal device's line speed (8N1)
     bool operator==(const PrinterSettings&) const = default;
 };
 
@@ -31,6 +32,6 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
 
 // A print request for PRINTER (any name form) with its saved settings.
 PrintRequest printRequestFor(const QString& printer);
-// Remembers, the first time, that the printer of RESULT answered status
-// requests; from then on its silence means offline.
-void learnStatusReplies(const PrintResult& result);
+// Remembers, the first time, that PRINTER answered status requests with
+// STATUS; from then on its silence means offline. Queues are not asked.
+void learnStatusReplies(const QString& printer, const PrinterStatus& status);

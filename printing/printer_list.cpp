@@ -156,4 +156,6 @@ void selectPrinter(const QString& name, double timeoutSeconds)
     selected() = address.name;
 }
 
+void setCurrentPrinter(const QString& name) { selected() = name; }
+
 void clearPrinterSelection() { selected().clear(); }

@@ -49,5 +49,7 @@ QString currentPrinter();
 // naming it when it is malformed, a CUPS queue the scheduler does not know,
 // or a path that is no character device.
 void selectPrinter(const QString& name, double timeoutSeconds = ListTimeoutSeconds);
+// Makes NAME current without a check: a job has just reached it.
+void setCurrentPrinter(const QString& name);
 // Forgets the selection: the current printer follows the CUPS default again.
 void clearPrinterSelection();
