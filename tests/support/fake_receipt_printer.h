@@ -22,7 +22,8 @@ public:
         NearEnd,
         Offline,
         NeverAnswers,  // reads everything, answers nothing
-        ClosesMidJob,  // closes the connection after the first data byte that is no status request
+        WrongBytes,    // answers every request with 00, which is no status reply
+        ClosesMidJob,  // answers ready, then hangs up early in the receipt's data
     };
 
     explicit FakeReceiptPrinter(State state = State::Ready);  // a free port on 127.0.0.1
@@ -44,21 +45,21 @@ public:
     // The reply byte for request N (1, 2 or 4) in STATE; -1 for no reply.
     static int replyFor(State state, int request);
 
-    // Every connection that ended, whole bytes as received.
+    // Every connection that ended, its bytes exactly as received.
     std::vector<QByteArray> connections() const;
     // Waits until COUNT connections ended, or the timeout passes.
     bool waitForConnections(std::size_t count, int timeoutMs = 10000);
-    // The bytes of all ended connections with the status requests taken out.
-    QByteArray printed() const;
-    // The number of status requests answered or ignored so far.
+    // What was printed: the bytes of each ended connection that carried
+    // data, with the status requests it answered (or ignored) taken out.
+    std::vector<QByteArray> jobs() const;
+    // The number of status requests seen so far.
     int statusRequests() const;
-
-    // Takes BYTES and returns them without the DLE EOT 1/2/4 requests.
-    static QByteArray withoutStatusRequests(const QByteArray& bytes);
 
 private:
     void serve();
     void serveConnection(int fd);
+    // The reply to REQUEST (1, 2, 4) now, and the state change data brings.
+    int replyNow(int request, bool sawData);
     int listenFd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -69,5 +70,6 @@ private:
     bool changeAfterData_ = false;
     int statusRequests_ = 0;
     std::vector<QByteArray> connections_;
+    std::vector<QByteArray> jobs_;
     std::thread thread_;
 };
