@@ -1,6 +1,9 @@
 #include "fake_receipt_printer.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -30,8 +33,19 @@ int trailingRequest(const QByteArray& bytes, qsizetype from)
 
 }  // namespace
 
-FakeReceiptPrinter::FakeReceiptPrinter(State state) : state_(state), stateAfterData_(state)
+FakeReceiptPrinter::FakeReceiptPrinter(State state, Link link) : state_(state), stateAfterData_(state)
 {
+    if (link == Link::PseudoTerminal) {
+        masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        slavePath_ = QString::fromLocal8Bit(::ptsname(masterFd_));
+        // Held open, so that the master never reads the end of the line.
+        slaveFd_ = ::open(::ptsname(masterFd_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slaveFd_ < 0) throw std::runtime_error("cannot open the pseudo-terminal's slave");
+        thread_ = std::thread([this] { serveConnection(masterFd_); });
+        return;
+    }
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) throw std::runtime_error("socket() failed");
     int yes = 1;
@@ -51,10 +65,14 @@ FakeReceiptPrinter::~FakeReceiptPrinter()
 {
     stopping_ = true;
     thread_.join();
-    ::close(listenFd_);
+    if (listenFd_ >= 0) ::close(listenFd_);
+    if (slaveFd_ >= 0) ::close(slaveFd_);
 }
 
-QString FakeReceiptPrinter::name() const { return QStringLiteral("socket://127.0.0.1:%1").arg(port_); }
+QString FakeReceiptPrinter::name() const
+{
+    return !slavePath_.isEmpty() ? slavePath_ : QStringLiteral("socket://127.0.0.1:%1").arg(port_);
+}
 
 void FakeReceiptPrinter::setState(State state)
 {
@@ -128,6 +146,7 @@ void FakeReceiptPrinter::serveConnection(int fd)
         const ssize_t n = ::read(fd, buffer, hangUp ? 16 : sizeof buffer);
         if (n <= 0) break;
         all.append(buffer, n);
+
         if (hangUp && all.size() - taken > 3) {
             data.append(all.mid(taken));
             taken = all.size();
@@ -139,11 +158,16 @@ void FakeReceiptPrinter::serveConnection(int fd)
         const qsizetype dataEnd = request ? all.size() - 3 : all.size();
         data.append(all.mid(taken, dataEnd - taken));
         taken = all.size();
+        if (fd == masterFd_) {
+            std::lock_guard lock(mutex_);
+            ptyPrinted_ = data;
+            ended_.notify_all();
+        }
         if (request) {
             const int reply = replyNow(request, !data.isEmpty());
             if (reply >= 0) {
                 const char byte = char(reply);
-                ::send(fd, &byte, 1, MSG_NOSIGNAL);
+                if (::send(fd, &byte, 1, MSG_NOSIGNAL) < 0 && errno == ENOTSOCK) (void)!::write(fd, &byte, 1);
             }
         }
     }
@@ -171,6 +195,18 @@ std::vector<QByteArray> FakeReceiptPrinter::jobs() const
 {
     std::lock_guard lock(mutex_);
     return jobs_;
+}
+
+bool FakeReceiptPrinter::waitForPrinted(qsizetype count, int timeoutMs)
+{
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ptyPrinted_.size() >= count; });
+}
+
+QByteArray FakeReceiptPrinter::printedSoFar() const
+{
+    std::lock_guard lock(mutex_);
+    return ptyPrinted_;
 }
 
 int FakeReceiptPrinter::statusRequests() const
