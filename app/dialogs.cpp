@@ -1,6 +1,6 @@
 #include "dialogs.h"
 
-#include "printer_access.h"
+#include "printer_list.h"
 #include "tolvane_error.h"
 
 #include <QCoreApplication>
@@ -82,7 +82,7 @@ public:
     std::optional<QString> choosePrinter(QWidget* parent, const QString& name, const QString& title) override
     {
         QPrinter printer;
-        const QString current = PrinterAccess::instance().currentPrinter();
+        const QString current = currentPrinter();
         if (!current.isEmpty()) printer.setPrinterName(current);
         QPrintDialog dialog(&printer, parent);
         dialog.setObjectName(name);

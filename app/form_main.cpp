@@ -9,7 +9,8 @@
 #include "preview_window.h"
 #include "param_file.h"
 #include "print_options.h"
-#include "printer_access.h"
+#include "printer_list.h"
+#include "printer_settings.h"
 #include "tolvane_error.h"
 #include "version.h"
 
@@ -46,7 +47,6 @@ const QString LogoPrefix = QStringLiteral("Logo=");
 const QString NoLogo = QStringLiteral("Logo");
 const QString LogoPageTitle = QStringLiteral("ZQoK");
 const QString AddLogo = QStringLiteral("ADDLOGO");
-const QString JobTitle = QStringLiteral("Tolvane");
 
 constexpr int ClientWidth = 643;
 constexpr int ClientHeight = 670;
@@ -276,7 +276,7 @@ void TFormMain::FormCreate()
         const QStringList lines = readParamFile(path);
         MemoStatus->setLines(lines);
         QString printer = printerFromParam(lines, path);
-        if (printer.isEmpty()) printer = PrinterAccess::instance().defaultPrinter();
+        if (printer.isEmpty()) printer = defaultCupsQueue();
         MenuPrinter->setText(PrinterPrefix + printer);
     });
     edSpasiBaris->setText(QStringLiteral("0"));
@@ -351,7 +351,11 @@ void TFormMain::MenuItem14Click()
 
 // ---- Printing --------------------------------------------------------------
 
-void TFormMain::PrintRawString(QByteArrayView bytes) { PrinterAccess::instance().write(bytes); }
+void TFormMain::PrintRawString(QByteArrayView bytes)
+{
+    if (!job_) throw TolvaneError(QStringLiteral("Tidak ada pekerjaan cetak yang terbuka."));
+    job_->write(bytes);
+}
 
 ReceiptJob TFormMain::receiptJob() const
 {
@@ -382,21 +386,26 @@ ReceiptJob TFormMain::receiptJob() const
 
 void TFormMain::printReceipt()
 {
-    PrinterAccess& printer = PrinterAccess::instance();
-    printer.selectPrinter(MenuPrinter->text().remove(PrinterPrefix));
-    printer.setTitle(JobTitle);
-    printer.setRawMode(true);
-    printer.beginDocument();
+    const QString printer = MenuPrinter->text().remove(PrinterPrefix);
+    // An unknown or unready printer fails here, before anything is written.
+    job_ = PrintJob::begin(printRequestFor(printer));
+    // The printer printed to is current, as after a selection.
+    setCurrentPrinter(job_->address().name);
+    PrintResult result;
     try {
         FormOutput out(*this);
         writeReceipt(receiptJob(), out);
-        printer.endDocument();
+        // The whole receipt leaves now or not at all.
+        result = job_->end();
     } catch (...) {
-        // Nothing of a failed receipt may come out of the printer.
-        printer.abortDocument();
+        job_.reset();  // aborts: nothing of a failed receipt is printed
         throw;
     }
+    job_.reset();
+    learnStatusReplies(result.printer, result.statusBefore);
+    lastPrint_ = result;
     MemoStatus->clearLines();
+    emit receiptSent(result);
 }
 
 void TFormMain::BitBtn1Click()
@@ -432,10 +441,7 @@ void TFormMain::MenuCetakLogoBWClick()
         FormCetakLogo->showPreview();
         // A page through the printer driver, on the printer that is current
         // now: the system default until a printer was chosen or printed to.
-        PrinterAccess& printer = PrinterAccess::instance();
-        printer.setTitle(LogoPageTitle);
-        printer.setRawMode(false);
-        printPicturePage(printer.currentPrinter(), LogoPageTitle, FormCetakLogo->picture());
+        printPicturePage(currentPrinter(), LogoPageTitle, FormCetakLogo->picture());
     });
 }
 
@@ -530,7 +536,7 @@ void TFormMain::MenuPrinterClick()
         MemoStatus->setLines(readParamFile(path));
         const auto chosen = Dialogs::provider().choosePrinter(this, PrintDialog1, QStringLiteral("Silahkan Pilih Printer"));
         if (!chosen) return;
-        PrinterAccess::instance().selectPrinter(*chosen);
+        selectPrinter(*chosen);
         MemoStatus->setLines(withPrinter(MemoStatus->lines(), *chosen, path));
         writeParamFile(path, MemoStatus->lines());
         MenuPrinter->setText(PrinterPrefix + *chosen);

@@ -17,14 +17,17 @@ const char* const Usage =
     "  image FILE [-o OUT]            byte ESC/POS sebuah gambar\n"
     "  job DOKUMEN.zqk [-o OUT] [opsi cetak]\n"
     "                                 byte cetak sebuah dokumen struk\n"
-    "  print DOKUMEN.zqk [--printer NAMA] [opsi cetak]\n"
-    "                                 cetak dokumen sebagai satu job RAW\n"
+    "  print DOKUMEN.zqk [--printer NAMA] [--wait[=DETIK]] [opsi cetak]\n"
+    "                                 cetak dokumen; --wait menunggu sampai tercetak\n"
+    "  status [--printer NAMA]        keadaan printer dalam satu baris\n"
+    "  printers                       daftar printer: NAMA<TAB>keterangan\n"
     "  preview DOKUMEN.zqk -o OUT.png [--width 384|576] [opsi cetak]\n"
     "  preview --raw FILE.bin -o OUT.png [--width 384|576]\n"
     "                                 gambar pratinjau kertas struk\n"
     "\n"
     "Opsi cetak: --panels DAFTAR (mis. 4,6-9 atau none), --extra,\n"
-    "            --with-logo | --logo FILE, --small-font\n";
+    "            --with-logo | --logo FILE, --small-font\n"
+    "NAMA printer: antrean CUPS, socket://HOST[:PORT], /dev/usb/lp0, ipp://HOST/...\n";
 
 }  // namespace
 
@@ -32,7 +35,8 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     using Command = std::function<int(const CliArgs&, std::ostream&, std::ostream&)>;
     static const std::map<std::string, Command> commands = {
-        {"image", cliImage}, {"job", cliJob}, {"print", cliPrint}, {"preview", cliPreview}};
+        {"image", cliImage}, {"job", cliJob}, {"print", cliPrint}, {"preview", cliPreview},
+        {"status", cliStatus}, {"printers", cliPrinters}};
 
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         (args.empty() ? err : out) << Usage;

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 namespace {
@@ -32,9 +34,26 @@ bool socketAnswers(const QString& path)
     return ok;
 }
 
+// A port on 127.0.0.1 that nobody listens on now.
+int freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        throw std::runtime_error("no free port on loopback");
+    }
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
 }  // namespace
 
-PrivateCups::PrivateCups() : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cups-XXXXXX"))
+PrivateCups::PrivateCups(Options options) : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cups-XXXXXX"))
 {
     if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary folder for cupsd");
     const QString d = dir_.path();
@@ -60,13 +79,20 @@ PrivateCups::PrivateCups() : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cu
     writeFile(d + "/cups-files.conf", files);
     // DirtyCleanInterval 0: queues and jobs are on disk at once, as they are
     // after a while on a real system, so that a restart after a kill sees them.
-    writeFile(d + "/cupsd.conf", QStringLiteral("LogLevel info\nListen %1\nBrowsing No\nDefaultAuthType None\n"
+    if (options.escPosType) {
+        writeFile(d + "/escpos.types", QStringLiteral("application/vnd.epson-escpos\n"));
+        writeFile(d + "/escpos.convs", QStringLiteral("application/vnd.epson-escpos application/vnd.cups-raw 0 -\n"));
+    }
+    ippPort_ = freeLoopbackPort();
+    writeFile(d + "/cupsd.conf", QStringLiteral("LogLevel info\nListen %1\nListen 127.0.0.1:%2\n"
+                                                "Browsing No\nDefaultAuthType None\n"
                                                 "WebInterface No\nMaxJobs 0\nPreserveJobHistory Yes\n"
                                                 "DirtyCleanInterval 0\n"
                                                 "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                                                 "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n"
                                                 "</Limit>\n</Policy>\n")
-                                     .arg(socketPath()));
+                                     .arg(socketPath())
+                                     .arg(ippPort_));
 
     cupsd_ = std::make_unique<QProcess>();
     cupsd_->setProcessChannelMode(QProcess::MergedChannels);
@@ -96,6 +122,11 @@ PrivateCups::~PrivateCups()
 
 QString PrivateCups::socketPath() const { return dir_.path() + QStringLiteral("/cups.sock"); }
 QString PrivateCups::folder() const { return dir_.path(); }
+
+QString PrivateCups::ippUri(const QString& queue) const
+{
+    return QStringLiteral("ipp://127.0.0.1:%1/printers/%2").arg(ippPort_).arg(queue);
+}
 
 void PrivateCups::waitUntilAnswering()
 {
