@@ -1,8 +1,10 @@
 #include "cli_job.h"
 
+#include "exit_codes.h"
 #include "param_file.h"
 #include "printer_access.h"
 #include "receipt_job.h"
+#include "text_file.h"
 #include "tolvane_error.h"
 
 #include <QFile>
@@ -14,7 +16,7 @@ namespace {
 
 const QString JobTitle = QStringLiteral("Tolvane");
 
-[[noreturn]] void badOption(const QString& message) { throw TolvaneError(message); }
+[[noreturn]] void badOption(const QString& message) { throw CliUsageError(message); }
 
 QString commandName(CliJobCommand command)
 {
@@ -101,8 +103,23 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
     return options;
 }
 
+namespace {
+
+// The document file itself holds only a copy of panel 1 and is not read;
+// without this check a missing document would be reported by the name of its
+// first companion file, which the user never typed.
+void requireDocumentFile(const QString& document)
+{
+    const QFileInfo info(document);
+    if (!info.exists()) throw TolvaneError(QStringLiteral("Dokumen \"%1\" tidak ditemukan").arg(fullName(document)));
+    if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file dokumen").arg(fullName(document)));
+}
+
+}  // namespace
+
 QByteArray documentJobBytes(const CliJobOptions& options)
 {
+    requireDocumentFile(options.document);
     const ReceiptDocument doc = freshlyOpened(readDocument(options.document));
     MemoryOutput bytes;
     writeReceipt(documentJob(doc, options.choices), bytes);
@@ -135,7 +152,7 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
         out.flush();
         if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
     }
-    return 0;
+    return exit_code::Success;
 }
 
 int cliPrint(const CliArgs& args, std::ostream&, std::ostream&)
@@ -158,5 +175,5 @@ int cliPrint(const CliArgs& args, std::ostream&, std::ostream&)
         if (access.documentOpen()) access.abortDocument();
         throw;
     }
-    return 0;
+    return exit_code::Success;
 }
