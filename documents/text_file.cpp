@@ -43,7 +43,9 @@ QString writeFully(int fd, const QByteArray& bytes)
         if (n < 0) return QString::fromLocal8Bit(std::strerror(errno));
         done += n;
     }
-    if (::fsync(fd) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    // FIFOs, sockets and most devices cannot be synced (EINVAL, or EROFS on
+    // some): there is nothing to sync, the bytes are already through.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return QString::fromLocal8Bit(std::strerror(errno));
     return {};
 }
 

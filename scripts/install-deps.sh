@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core zlib1g-dev e2fsprogs util-linux
   poppler-utils zbar-tools
   clang libclang-rt-14-dev
+  dpkg-dev file gzip groff-base
 )
 
 missing=()

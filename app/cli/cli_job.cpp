@@ -1,11 +1,12 @@
 #include "cli_job.h"
 
-#include "param_file.h"
 #include "exit_codes.h"
+#include "param_file.h"
 #include "job_follow.h"
 #include "printer_list.h"
 #include "printer_settings.h"
 #include "receipt_job.h"
+#include "text_file.h"
 #include "tolvane_error.h"
 
 #include <QFile>
@@ -16,7 +17,7 @@
 
 namespace {
 
-[[noreturn]] void badOption(const QString& message) { throw TolvaneError(message); }
+[[noreturn]] void badOption(const QString& message) { throw CliUsageError(message); }
 
 QString commandName(CliJobCommand command)
 {
@@ -113,8 +114,23 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
     return options;
 }
 
+namespace {
+
+// The document file itself holds only a copy of panel 1 and is not read;
+// without this check a missing document would be reported by the name of its
+// first companion file, which the user never typed.
+void requireDocumentFile(const QString& document)
+{
+    const QFileInfo info(document);
+    if (!info.exists()) throw TolvaneError(QStringLiteral("Dokumen \"%1\" tidak ditemukan").arg(fullName(document)));
+    if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file dokumen").arg(fullName(document)));
+}
+
+}  // namespace
+
 QByteArray documentJobBytes(const CliJobOptions& options)
 {
+    requireDocumentFile(options.document);
     const ReceiptDocument doc = freshlyOpened(readDocument(options.document));
     MemoryOutput bytes;
     writeReceipt(documentJob(doc, options.choices), bytes);
@@ -147,7 +163,7 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
         out.flush();
         if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
     }
-    return 0;
+    return exit_code::Success;
 }
 
 namespace {
@@ -210,8 +226,7 @@ int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
         if (args[i] == "--printer" && i + 1 < args.size() && given.isEmpty() && !args[i + 1].empty()) {
             given = QString::fromStdString(args[++i]);
         } else {
-            throw TolvaneError(QStringLiteral("Opsi tidak dikenal untuk status: %1 (pemakaian: status [--printer NAMA])")
-                                   .arg(QString::fromStdString(args[i])));
+            badOption(QStringLiteral("Opsi tidak dikenal untuk status: %1").arg(QString::fromStdString(args[i])));
         }
     }
     const QString printer = normalisedPrinterName(printerForPrint(given, ParamFileName));
@@ -227,7 +242,7 @@ int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream&)
 {
     if (!args.empty())
-        throw TolvaneError(QStringLiteral("Perintah printers tidak memakai argumen: %1").arg(QString::fromStdString(args[0])));
+        badOption(QStringLiteral("Perintah printers tidak memakai argumen: %1").arg(QString::fromStdString(args[0])));
     for (const PrinterListing& printer : listPrinters())
         out << printer.name.toStdString() << '\t' << printer.description.toStdString() << '\n';
     out.flush();

@@ -19,15 +19,17 @@ struct CliJobOptions {
     PrintChoices choices;
 };
 
-// Throws TolvaneError naming the option that is unknown, given twice,
+// Throws CliUsageError naming the option that is unknown, given twice,
 // missing its value or malformed, or the missing document argument.
 CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command);
 
 // The --panels list: "none", or numbers and ranges of panels 4 to 9 joined
-// by commas ("4,6-9"). Throws TolvaneError naming the option otherwise.
+// by commas ("4,6-9"). Throws CliUsageError naming the option otherwise.
 ShownPanels parsePanelList(const QString& list);
 
-// The receipt bytes the print command would send for the options.
+// The receipt bytes the print command would send for the options. Throws
+// TolvaneError naming the document when it is missing or not a file, or the
+// file of its family that cannot be read.
 QByteArray documentJobBytes(const CliJobOptions& options);
 
 inline constexpr int DefaultWaitSeconds = 60;
