@@ -302,9 +302,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
 
 void TFormMain::FormCloseQuery(bool& CanClose)
 {
-    CanClose = Dialogs::provider().message(this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"),
-                                           QStringLiteral("Akan menutup aplikasi?"), MessageButtons::YesNo)
-               == MessageAnswer::Yes;
+    CanClose = Dialogs::confirmClosing(this);
 }
 
 void TFormMain::MenuItem5Click() { close(); }
@@ -410,7 +408,16 @@ void TFormMain::printReceipt()
 
 void TFormMain::BitBtn1Click()
 {
-    Dialogs::runCommand(this, [this] { printReceipt(); });
+    Dialogs::runCommand(this, [this] {
+        try {
+            printReceipt();
+        } catch (const LogoPictureError& e) {
+            // Kept, an unreadable logo would fail every later "Cetak" as well.
+            MemoStatus->clearLines();
+            throw TolvaneError(e.message() + QStringLiteral("\r\nPermintaan logo dibatalkan: \"Cetak\" berikutnya "
+                                                            "mencetak tanpa logo."));
+        }
+    });
 }
 
 void TFormMain::MenuCetakLogoSebelumDataClick()

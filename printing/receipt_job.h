@@ -5,6 +5,7 @@
 #pragma once
 
 #include "panel_composer.h"
+#include "tolvane_error.h"
 
 #include <optional>
 #include <vector>
@@ -17,5 +18,13 @@ struct ReceiptJob {
     bool autoCut = false;
 };
 
-// Writes the whole receipt. Throws TolvaneError on the first failure.
+// The pending logo's picture cannot be read: unlike other failures, a retry
+// cannot succeed, so the caller drops the request.
+class LogoPictureError : public TolvaneError {
+public:
+    using TolvaneError::TolvaneError;
+};
+
+// Writes the whole receipt. Throws TolvaneError on the first failure,
+// LogoPictureError when it is the pending logo's picture.
 void writeReceipt(const ReceiptJob& job, RawOutput& out);

@@ -39,7 +39,11 @@ MessageAnswer ScriptedDialogs::message(QWidget*, MessageKind kind, const QString
 {
     asked.push_back({Kind::Message, title, text, kind, buttons, {}, {}, {}});
     if (auto answer = take(messages_)) return *answer;
-    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    switch (buttons) {
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::ContinueOrClose: return MessageAnswer::Continue;
+    default: return MessageAnswer::Ok;
+    }
 }
 
 std::optional<QString> ScriptedDialogs::file(Kind kind, const FileDialogDesign& dialog)

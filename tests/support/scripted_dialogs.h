@@ -1,7 +1,7 @@
 // A DialogProvider for window tests: every dialog is answered from a script
 // given in advance, and every dialog asked is recorded (what kind, its title,
 // text, filter and default suffix). A dialog without a scripted answer is
-// cancelled (No for a question, OK for a message or an error box).
+// cancelled (No for a question, OK for a message, "Lanjutkan" for an error box).
 #pragma once
 
 #include "dialogs.h"
