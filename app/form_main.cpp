@@ -10,6 +10,7 @@
 #include "param_file.h"
 #include "print_options.h"
 #include "printer_access.h"
+#include "printer_settings.h"
 #include "tolvane_error.h"
 #include "version.h"
 
@@ -364,17 +365,21 @@ ReceiptJob TFormMain::receiptJob() const
     job.smallFont = MenuFontKecil->isChecked();
     job.spacing = lineSpacing();
     job.autoCut = MenuAutoCut->isChecked();
+    job.profile = loadPrinterSettings(MenuPrinter->text().remove(PrinterPrefix)).profile;
 
     // CETAK_PANEL: one panel's memo and five flags, for the composer.
-    auto CETAK_PANEL = [&job](const ReceiptPanel& p) { job.panels.push_back(panelContent(p)); };
+    auto CETAK_PANEL = [&job](const ReceiptPanel& p, int n) {
+        job.panels.push_back(panelContent(p));
+        job.panels.back().number = n;
+    };
     for (int n = 1; n <= 9; ++n) {
         const ReceiptPanel& p = panel(n);
-        if (n < FirstHideablePanel || p.container->isVisibleTo(this)) CETAK_PANEL(p);
+        if (n < FirstHideablePanel || p.container->isVisibleTo(this)) CETAK_PANEL(p, n);
     }
     if (FormPanelPlus->isVisible()) {
         for (int n = TFormPanelPlus::FirstPanel; n <= TFormPanelPlus::LastPanel; ++n) {
             const ReceiptPanel& p = FormPanelPlus->panel(n);
-            if (p.container->isVisibleTo(FormPanelPlus)) CETAK_PANEL(p);
+            if (p.container->isVisibleTo(FormPanelPlus)) CETAK_PANEL(p, n);
         }
     }
     return job;
