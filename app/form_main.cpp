@@ -6,7 +6,7 @@
 #include "form_panel_plus.h"
 #include "line_memo.h"
 #include "page_print.h"
-#include "preview_window.h"
+#include "form_pratinjau.h"
 #include "param_file.h"
 #include "print_options.h"
 #include "printer_access.h"

@@ -3,7 +3,7 @@
 #include "bitmap_encoder.h"
 #include "escpos_renderer.h"
 #include "form_main.h"
-#include "preview_window.h"
+#include "form_pratinjau.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -129,4 +129,4 @@ private slots:
 };
 
 QTEST_MAIN(PreviewWindowTest)
-#include "test_preview_window.moc"
+#include "test_form_pratinjau.moc"

@@ -1,4 +1,4 @@
-#include "preview_window.h"
+#include "form_pratinjau.h"
 
 #include "dialogs.h"
 #include "escpos_renderer.h"
