@@ -1,9 +1,13 @@
 // "Pratinjau" through the real windows: it shows the paper drawn from exactly
-// the bytes "Cetak" would send at this moment, and sends nothing anywhere.
+// the bytes "Cetak" would send at this moment, follows every change by
+// itself once typing pauses, lists what the cashier should know first, and
+// sends nothing anywhere.
 #include "bitmap_encoder.h"
 #include "escpos_renderer.h"
 #include "form_main.h"
+#include "form_panel_plus.h"
 #include "form_pratinjau.h"
+#include "printer_settings.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -11,24 +15,70 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTextBlock>
+#include <QTimer>
+#include <functional>
 
 namespace {
 
-QImage paperFor(const ReceiptJob& job, int width = PaperWidth58mm)
+QImage paperFor(ReceiptJob job, int width = PaperWidth58mm)
 {
+    job.profile.paperDots = width;
     MemoryOutput out;
     writeReceipt(job, out);
     return renderReceipt(out.all, width);
 }
 
+// What a fresh start prints: panels 1 to 5, empty.
+ReceiptJob freshJob()
+{
+    ReceiptJob job;
+    job.panels.resize(5);
+    return job;
+}
+
+TFormPratinjau* openPratinjau(WindowFixture& f)
+{
+    f.click(QStringLiteral("MenuPratinjau"));
+    TFormPratinjau* preview = f.main().FormPratinjau;
+    if (preview && !QTest::qWaitForWindowExposed(preview)) qWarning("Pratinjau not exposed");
+    return preview;
+}
+
+QString writeBlackPicture(WindowFixture& f, const QString& name, int width, int height)
+{
+    const QString file = f.path(name);
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    picture.save(file);
+    return file;
+}
+
 }  // namespace
 
-class PreviewWindowTest : public QObject {
+class FormPratinjauTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir config_;
+
 private slots:
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
+    // The printers' settings of these tests stay in a folder of their own.
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
+    }
+    void cleanup()
+    {
+        QTRY_VERIFY(noVisibleTopLevel());
+        QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, "tolvane", "tolvane").fileName());
+    }
 
     // Panels, flags, spacing, a pending logo and auto-cut all show as the
     // print would put them on paper.
@@ -43,14 +93,10 @@ private slots:
         f.memo(3)->setPlainText(QStringLiteral("Terima kasih"));
         f.click(QStringLiteral("MenuBarisSpasi30"));
         f.click(QStringLiteral("MenuAutoCut"));
-        const QString logo = f.path(QStringLiteral("logo.png"));
-        QImage picture(64, 30, QImage::Format_RGB32);
-        picture.fill(Qt::black);
-        QVERIFY(picture.save(logo));
+        const QString logo = writeBlackPicture(f, QStringLiteral("logo.png"), 64, 30);
         f.main().MemoStatus->setLines({QStringLiteral("ADDLOGO"), logo});
 
-        f.click(QStringLiteral("MenuPratinjau"));
-        TFormPratinjau* preview = f.main().FormPratinjau;
+        TFormPratinjau* preview = openPratinjau(f);
         QVERIFY(preview && preview->isVisible());
         QVERIFY(f.dialogs.asked.empty());
 
@@ -79,6 +125,166 @@ private slots:
         preview->close();
     }
 
+    // Every kind of change reaches the paper by itself: nothing at once while
+    // the cashier may still be typing, the new receipt once the pause is over.
+    void followsEveryChangeByItself()
+    {
+        WindowFixture f;
+        f.start();
+        f.memo(5)->setPlainText(QStringLiteral("Panel lima"));
+        TFormPratinjau* preview = openPratinjau(f);
+        ReceiptJob expected = freshJob();
+        expected.panels[4].lines = {QStringLiteral("Panel lima")};
+        QCOMPARE(preview->paper(), paperFor(expected));
+
+        struct Step {
+            const char* name;
+            std::function<void()> change;
+            std::function<void()> expect;
+        };
+        const QString document = f.path(QStringLiteral("nota.zqk"));
+        ReceiptJob saved;
+        const Step steps[] = {
+            {"typing in Memo1",
+             [&] {
+                 f.memo(1)->setFocus();
+                 QTest::keyClicks(f.memo(1), QStringLiteral("Kopi 2"));
+             },
+             [&] { expected.panels[0].lines = {QStringLiteral("Kopi 2")}; }},
+            {"a style flag", [&] { f.panel(1).tengah->setChecked(true); }, [&] { expected.panels[0].flags.tengah = true; }},
+            {"a spacing command", [&] { f.click(QStringLiteral("MenuBarisSpasi90")); },
+             [&] { expected.spacing = {SpacingItem::Dots90, QStringLiteral("0")}; }},
+            {"a panel hidden", [&] { f.click(QStringLiteral("MenuPanel5")); }, [&] { expected.panels.pop_back(); }},
+            {"the extra panels shown",
+             [&] {
+                 f.memo(12)->setPlainText(QStringLiteral("Panel dua belas"));
+                 f.click(QStringLiteral("MenuItem3"));
+             },
+             [&] {
+                 expected.panels.resize(10);
+                 expected.panels[6].lines = {QStringLiteral("Panel dua belas")};
+             }},
+            {"the extra panels closed", [&] { f.plus().close(); }, [&] { expected.panels.resize(4); }},
+            {"\"Siapkan Baru\"",
+             [&] {
+                 f.dialogs.answerFile(document);
+                 f.click(QStringLiteral("MenuSimpan"));
+                 saved = expected;
+                 f.click(QStringLiteral("MenuSiapkanBaru"));
+             },
+             [&] {
+                 expected = freshJob();
+                 expected.panels.pop_back();
+             }},
+            {"\"Buka\"",
+             [&] {
+                 f.dialogs.answerFile(document);
+                 f.click(QStringLiteral("MenuBuka"));
+             },
+             [&] { expected = saved; }},
+        };
+        for (const Step& step : steps) {
+            const QImage before = preview->paper();
+            step.change();
+            step.expect();
+            QVERIFY2(preview->tmrSegarkan->isActive(), step.name);
+            QCOMPARE(preview->tmrSegarkan->interval(), TFormPratinjau::RefreshDelayMs);
+            QVERIFY2(preview->paper() == before, step.name);
+            QTRY_VERIFY2(preview->paper() == paperFor(expected), step.name);
+        }
+        preview->close();
+        f.plus().close();
+    }
+
+    // The window opens at the paper of the printer in "Printer=", beside
+    // the main window and clear of its menus; 80 mm at the starting zoom fits
+    // across without scrolling sideways.
+    void opensAtThePrinterPaperBesideTheMainWindow()
+    {
+        PrinterSettings wide;
+        wide.profile.paperDots = PaperDots80mm;
+        savePrinterSettings(QStringLiteral("Kasir"), wide);
+        WindowFixture f;
+        f.start();
+        f.memo(1)->setPlainText(QString(48, QLatin1Char('W')));
+
+        TFormPratinjau* preview = openPratinjau(f);
+        QCOMPARE(preview->paperDots(), PaperWidth80mm);
+        QCOMPARE(preview->paper().width(), PaperWidth80mm);
+        QCOMPARE(preview->zoomPercent(), 100);
+        QVERIFY(!preview->scrollKertas->horizontalScrollBar()->isVisible());
+
+        QMenuBar* menus = f.main().menuBar();
+        const QRect menuArea(menus->mapToGlobal(QPoint(0, 0)), menus->size());
+        QVERIFY2(!preview->frameGeometry().intersects(menuArea), "the window covers the main window's menus");
+        preview->close();
+    }
+
+    void placesItselfBesideTheMainWindow_data()
+    {
+        QTest::addColumn<QRect>("mainFrame");
+        QTest::addColumn<QPoint>("expected");
+        const QRect screen(0, 0, 1920, 1080);
+        QTest::addRow("room on the right") << QRect(100, 50, 643, 700) << QPoint(751, 50);
+        QTest::addRow("room on the left only") << QRect(1200, 50, 643, 700) << QPoint(492, 50);
+        QTest::addRow("no room, more on the right") << QRect(300, 50, 1000, 700) << QPoint(1220, 88);
+        QTest::addRow("no room, more on the left") << QRect(700, 50, 1000, 700) << QPoint(0, 88);
+        QTest::addRow("main window above the screen") << QRect(100, -30, 643, 700) << QPoint(751, 0);
+    }
+    void placesItselfBesideTheMainWindow()
+    {
+        QFETCH(QRect, mainFrame);
+        QFETCH(QPoint, expected);
+        const int menuBottom = mainFrame.top() + 30;
+        QCOMPARE(besideMainWindow(mainFrame, menuBottom, QSize(700, 800), QRect(0, 0, 1920, 1080)), expected);
+    }
+
+    // An empty receipt is a strip of white paper on the grey desk.
+    void emptyReceiptShowsWhitePaper()
+    {
+        WindowFixture f;
+        f.start();
+        TFormPratinjau* preview = openPratinjau(f);
+        const QImage shown = preview->imgKertas->grab().toImage();
+        const QRect sheet = preview->imgKertas->paperRect();
+        QVERIFY(sheet.height() >= PaperView::EmptyStripDots);
+        QCOMPARE(sheet.width(), PaperWidth58mm + 2 * PaperView::EdgeDots);
+        for (int y = sheet.top(); y <= sheet.bottom(); y += 3)
+            for (int x = sheet.left(); x <= sheet.right(); x += 3)
+                QCOMPARE(shown.pixel(x, y), qRgb(255, 255, 255));
+        QVERIFY(shown.pixel(sheet.left() - 2, sheet.top() + 10) != qRgb(255, 255, 255));
+        preview->close();
+    }
+
+    // "dengan logo" shows the logo of the options ahead of the data, as
+    // "Cetak Data (RAW) dengan Logo" prints it; without a logo it says so.
+    void showsTheLogoWhenAsked()
+    {
+        WindowFixture f;
+        f.start();
+        f.memo(1)->setPlainText(QStringLiteral("Nota"));
+        TFormPratinjau* preview = openPratinjau(f);
+
+        preview->cbxDenganLogo->setChecked(true);
+        QVERIFY(preview->paper().isNull());
+        QVERIFY2(preview->lblStatus->text().contains(QStringLiteral("File logo tidak ada atau belum ditentukan")),
+                 qPrintable(preview->lblStatus->text()));
+
+        const QString logo = writeBlackPicture(f, QStringLiteral("logo.png"), 100, 40);
+        f.dialogs.answerFile(logo);
+        f.click(QStringLiteral("MenuLogo"));
+        ReceiptJob expected = freshJob();
+        expected.panels[0].lines = {QStringLiteral("Nota")};
+        expected.pendingLogo = logo;
+        QTRY_VERIFY(preview->paper() == paperFor(expected));
+        QVERIFY(preview->lblStatus->isHidden());
+
+        preview->cbxDenganLogo->setChecked(false);
+        expected.pendingLogo.reset();
+        QCOMPARE(preview->paper(), paperFor(expected));
+        preview->close();
+    }
+
     // A receipt that cannot print says why in the window, without a box.
     void unprintableReceiptShowsTheReason()
     {
@@ -89,8 +295,7 @@ private slots:
         f.click(QStringLiteral("MenuBarisSpasiSendiri"));
         f.main().edSpasiBaris->setText(QStringLiteral("dua"));  // as an opened document may bring
 
-        f.click(QStringLiteral("MenuPratinjau"));
-        TFormPratinjau* preview = f.main().FormPratinjau;
+        TFormPratinjau* preview = openPratinjau(f);
         QVERIFY(preview->paper().isNull());
         QVERIFY2(preview->lblStatus->text().contains(QStringLiteral("dua")), qPrintable(preview->lblStatus->text()));
         QVERIFY(!preview->btnSimpanPng->isEnabled());
@@ -104,10 +309,9 @@ private slots:
         WindowFixture f;
         f.start();
         f.memo(1)->setPlainText(QStringLiteral("Nota 42"));
-        f.click(QStringLiteral("MenuPratinjau"));
-        TFormPratinjau* preview = f.main().FormPratinjau;
+        TFormPratinjau* preview = openPratinjau(f);
         preview->cbZoom->setCurrentIndex(preview->cbZoom->findData(200));
-        QCOMPARE(preview->imgKertas->pixmap().width(), 2 * PaperWidth58mm);
+        QCOMPARE(preview->imgKertas->paperRect().width(), 2 * (PaperWidth58mm + 2 * PaperView::EdgeDots));
 
         f.dialogs.answerFile(f.path(QStringLiteral("struk")));
         QTest::mouseClick(preview->btnSimpanPng, Qt::LeftButton);
@@ -128,5 +332,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PreviewWindowTest)
+QTEST_MAIN(FormPratinjauTest)
 #include "test_form_pratinjau.moc"
