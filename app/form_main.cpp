@@ -4,9 +4,9 @@
 #include "document_files.h"
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
+#include "form_pratinjau.h"
 #include "line_memo.h"
 #include "page_print.h"
-#include "preview_window.h"
 #include "param_file.h"
 #include "print_options.h"
 #include "printer_list.h"
@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -24,8 +25,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,6 +51,7 @@ const QString LogoPrefix = QStringLiteral("Logo=");
 const QString NoLogo = QStringLiteral("Logo");
 const QString LogoPageTitle = QStringLiteral("ZQoK");
 const QString AddLogo = QStringLiteral("ADDLOGO");
+const QString NoLogoFile = QStringLiteral("File logo tidak ada atau belum ditentukan");
 
 constexpr int ClientWidth = 643;
 constexpr int ClientHeight = 670;
@@ -424,19 +429,23 @@ void TFormMain::BitBtn1Click()
     });
 }
 
+QString TFormMain::logoFile() const
+{
+    if (MenuLogo->text() == NoLogo) return {};
+    const QString file = MenuLogo->text().remove(LogoPrefix);
+    // Only a regular file is a logo: a folder or a device would fail or hang the print.
+    return QFileInfo(file).isFile() ? file : QString();
+}
+
 void TFormMain::MenuCetakLogoSebelumDataClick()
 {
-    QString fileLogo;
-    if (MenuLogo->text() != NoLogo) {
-        fileLogo = MenuLogo->text().remove(LogoPrefix);
-        // Only a regular file is a logo: a folder or a device would fail or hang the print.
-        if (!QFileInfo(fileLogo).isFile()) fileLogo.clear();
-    } else if (auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1)) {
-        fileLogo = *chosen;
+    QString fileLogo = logoFile();
+    if (fileLogo.isEmpty() && MenuLogo->text() == NoLogo) {
+        if (auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1)) fileLogo = *chosen;
     }
     if (fileLogo.isEmpty()) {
-        Dialogs::provider().message(this, MessageKind::Information, QStringLiteral("Peringatan"),
-                                    QStringLiteral("File logo tidak ada atau belum ditentukan"), MessageButtons::Ok);
+        Dialogs::provider().message(this, MessageKind::Information, QStringLiteral("Peringatan"), NoLogoFile,
+                                    MessageButtons::Ok);
         return;
     }
     MemoStatus->setLines({AddLogo, fileLogo});
@@ -460,17 +469,62 @@ void TFormMain::MenuPratinjauClick()
 {
     if (!FormPratinjau) {
         FormPratinjau = new TFormPratinjau(
-            [this] {
-                MemoryOutput out;
-                writeReceipt(receiptJob(), out);
-                return out.all;
+            [this](bool withLogo) {
+                ReceiptJob job = receiptJob();
+                if (withLogo) {
+                    const QString logo = logoFile();
+                    if (logo.isEmpty()) throw TolvaneError(NoLogoFile);
+                    job.pendingLogo = logo;
+                }
+                return job;
             },
             this);
+        connect(FormPratinjau, &TFormPratinjau::warningChosen, this, &TFormMain::showPanelLine);
+        watchForPreview();
     }
-    FormPratinjau->refresh();
-    FormPratinjau->show();
-    FormPratinjau->raise();
-    FormPratinjau->activateWindow();
+    FormPratinjau->openAt(loadPrinterSettings(MenuPrinter->text().remove(PrinterPrefix)).profile.paperDots, this);
+}
+
+// Everything a print reads asks the preview for a refresh: the memos, the
+// style flags, every menu command, the extra panels shown or hidden and a
+// pending logo.
+void TFormMain::watchForPreview()
+{
+    auto watch = [this](const ReceiptPanel& p) {
+        connect(p.memo, &QPlainTextEdit::textChanged, FormPratinjau, &TFormPratinjau::scheduleRefresh);
+        for (QCheckBox* flag : {p.tebal, p.garisBawah, p.tinggi, p.gemuk, p.tengah})
+            connect(flag, &QCheckBox::toggled, FormPratinjau, &TFormPratinjau::scheduleRefresh);
+    };
+    for (int n = 1; n <= 9; ++n) watch(panel(n));
+    for (int n = TFormPanelPlus::FirstPanel; n <= TFormPanelPlus::LastPanel; ++n) watch(FormPanelPlus->panel(n));
+    for (QAction* action : findChildren<QAction*>())
+        connect(action, &QAction::triggered, FormPratinjau, &TFormPratinjau::scheduleRefresh);
+    connect(MemoStatus, &QPlainTextEdit::textChanged, FormPratinjau, &TFormPratinjau::scheduleRefresh);
+    FormPanelPlus->installEventFilter(this);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (FormPratinjau && watched == FormPanelPlus && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        FormPratinjau->scheduleRefresh();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The cursor at the start of line LINE of panel N, its window in front.
+void TFormMain::showPanelLine(int n, int line)
+{
+    QWidget* window = this;
+    if (n >= TFormPanelPlus::FirstPanel) {
+        window = FormPanelPlus;
+        FormPanelPlus->show();
+    }
+    window->raise();
+    window->activateWindow();
+    QPlainTextEdit* memo = anyPanel(n).memo;
+    QTextCursor cursor(memo->document()->findBlockByNumber(line - 1));
+    memo->setTextCursor(cursor);
+    memo->ensureCursorVisible();
+    memo->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Print options ("Seting") -------------------------------------------------

@@ -126,7 +126,11 @@ public slots:
 
     void MenuItem14Click();
 
+    // The cursor on line LINE (1-based) of panel N, 1 to 15.
+    void showPanelLine(int n, int line);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -148,6 +152,9 @@ private:
     // What "Cetak" prints, read from the controls at this moment.
     ReceiptJob receiptJob() const;
     void printReceipt();
+    // The logo picture of the options when it is a file; empty otherwise.
+    QString logoFile() const;
+    void watchForPreview();
 
     std::array<ReceiptPanel, 9> panels_;
     bool shownOnce_ = false;
