@@ -1,6 +1,6 @@
 #include "dialogs.h"
 
-#include "printer_access.h"
+#include "form_pilih_printer.h"
 #include "tolvane_error.h"
 
 #include <QCoreApplication>
@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QRegularExpression>
 
 namespace {
@@ -79,19 +77,13 @@ public:
         if (!ok) return std::nullopt;
         return text;
     }
-    std::optional<QString> choosePrinter(QWidget* parent, const QString& name, const QString& title) override
+    std::optional<PrinterChoice> choosePrinter(QWidget* parent, const PrinterDialogDesign& design) override
     {
-        QPrinter printer;
-        const QString current = PrinterAccess::instance().currentPrinter();
-        if (!current.isEmpty()) printer.setPrinterName(current);
-        QPrintDialog dialog(&printer, parent);
-        dialog.setObjectName(name);
-        dialog.setWindowTitle(title);
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-        if (dialog.exec() != QDialog::Accepted || printer.outputFormat() != QPrinter::NativeFormat
-            || printer.printerName().isEmpty())
-            return std::nullopt;
-        return printer.printerName();
+        TFormPilihPrinter dialog(listPrinters(), design.current, parent);
+        dialog.setObjectName(design.name);
+        dialog.setWindowTitle(design.title);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.choice();
     }
 };
 

@@ -10,6 +10,7 @@
 #include "param_file.h"
 #include "print_options.h"
 #include "printer_access.h"
+#include "printer_list.h"
 #include "tolvane_error.h"
 #include "version.h"
 
@@ -528,12 +529,14 @@ void TFormMain::MenuPrinterClick()
         const QString path = paramPath();
         MemoStatus->clearLines();
         MemoStatus->setLines(readParamFile(path));
-        const auto chosen = Dialogs::provider().choosePrinter(this, PrintDialog1, QStringLiteral("Silahkan Pilih Printer"));
+        const auto chosen = Dialogs::provider().choosePrinter(
+            this, {PrintDialog1, QStringLiteral("Silahkan Pilih Printer"), MenuPrinter->text().remove(PrinterPrefix)});
         if (!chosen) return;
-        PrinterAccess::instance().selectPrinter(*chosen);
-        MemoStatus->setLines(withPrinter(MemoStatus->lines(), *chosen, path));
+        selectPrinter(chosen->name);
+        MemoStatus->setLines(withPrinter(MemoStatus->lines(), chosen->name, path));
         writeParamFile(path, MemoStatus->lines());
-        MenuPrinter->setText(PrinterPrefix + *chosen);
+        savePrinterSettings(chosen->name, chosen->settings);
+        MenuPrinter->setText(PrinterPrefix + chosen->name);
     });
 }
 
