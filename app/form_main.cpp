@@ -9,6 +9,7 @@
 #include "preview_window.h"
 #include "param_file.h"
 #include "print_options.h"
+#include "print_status_bar.h"
 #include "printer_access.h"
 #include "printer_list.h"
 #include "tolvane_error.h"
@@ -114,7 +115,9 @@ TFormMain::TFormMain()
     setWindowTitle(QStringLiteral("Tolvane"));
     buildPanels();
     buildMenus();
-    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    buildStatusBar();
+    // The status bar adds to the design's client area, so the panels keep their size.
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height() + StatusBar1->sizeHint().height());
     FormCreate();
 }
 
@@ -161,6 +164,13 @@ void TFormMain::buildPanels()
     edSpasiBaris = new QLineEdit(QStringLiteral("edSpasiBaris"), first);
     edSpasiBaris->setObjectName(QStringLiteral("edSpasiBaris"));
     edSpasiBaris->hide();
+}
+
+void TFormMain::buildStatusBar()
+{
+    StatusBar1 = new PrintStatusBar(this);
+    setStatusBar(StatusBar1);
+    connect(this, &TFormMain::receiptSent, StatusBar1, &PrintStatusBar::showSent);
 }
 
 QAction* TFormMain::addCommand(QMenu* menu, const QString& name, const QString& caption,
@@ -402,7 +412,14 @@ void TFormMain::printReceipt()
 
 void TFormMain::BitBtn1Click()
 {
-    Dialogs::runCommand(this, [this] { printReceipt(); });
+    Dialogs::runCommand(this, [this] {
+        try {
+            printReceipt();
+        } catch (const TolvaneError& e) {
+            StatusBar1->showText(QStringLiteral("Struk gagal dicetak: ") + e.message());
+            throw;
+        }
+    });
 }
 
 void TFormMain::MenuCetakLogoSebelumDataClick()

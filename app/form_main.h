@@ -22,6 +22,7 @@
 #include <array>
 
 class LineMemo;
+class PrintStatusBar;
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -79,6 +80,8 @@ public:
     TFormCetakLogo* FormCetakLogo = nullptr;
     TFormPanelPlus* FormPanelPlus = nullptr;
     TFormPratinjau* FormPratinjau = nullptr;  // made at the first "Pratinjau"
+    // Under the panels: what became of the last print.
+    PrintStatusBar* StatusBar1 = nullptr;
 
 public slots:
     void FormCreate();
@@ -134,6 +137,7 @@ private:
     void setSpacingItem(SpacingItem item);
     void clickSpacingPreset(SpacingItem preset);
     void togglePanel(int n);
+    void buildStatusBar();
     // What "Cetak" prints, read from the controls at this moment.
     ReceiptJob receiptJob() const;
     void printReceipt();
