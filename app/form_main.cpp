@@ -12,6 +12,7 @@
 #include "print_status_bar.h"
 #include "printer_access.h"
 #include "printer_list.h"
+#include "raw_pages.h"
 #include "tolvane_error.h"
 #include "version.h"
 
@@ -441,6 +442,12 @@ void TFormMain::MenuCetakLogoSebelumDataClick()
     MenuCetakRaw->trigger();
 }
 
+QString TFormMain::logoPagePrinter() const
+{
+    const QString current = currentPrinter();
+    return current.isEmpty() ? MenuPrinter->text().remove(PrinterPrefix) : current;
+}
+
 void TFormMain::MenuCetakLogoBWClick()
 {
     Dialogs::runCommand(this, [this] {
@@ -448,12 +455,21 @@ void TFormMain::MenuCetakLogoBWClick()
         if (!chosen) return;
         FormCetakLogo->loadPicture(*chosen);
         FormCetakLogo->showPreview();
-        // A page through the printer driver, on the printer that is current
-        // now: the system default until a printer was chosen or printed to.
-        PrinterAccess& printer = PrinterAccess::instance();
-        printer.setTitle(LogoPageTitle);
-        printer.setRawMode(false);
-        printPicturePage(printer.currentPrinter(), LogoPageTitle, FormCetakLogo->picture());
+        // The printer that is current now: the system default until a printer
+        // was chosen or printed to; with neither, the one the menu names.
+        const QString printer = logoPagePrinter();
+        if (hasPageDriver(printer)) {
+            printPicturePage(printer, LogoPageTitle, FormCetakLogo->picture());
+            return;
+        }
+        // A receipt printer without a page driver prints dots we make ourselves.
+        PrintRequest request = printRequestFor(printer);
+        request.title = LogoPageTitle;
+        const QByteArray page = rawPicturePage(FormCetakLogo->picture(), loadPrinterSettings(printer).profile.paperDots,
+                                               MenuAutoCut->isChecked());
+        const auto job = PrintJob::begin(request);
+        job->write(page);
+        StatusBar1->showSent(job->end());
     });
 }
 

@@ -138,6 +138,8 @@ private:
     void clickSpacingPreset(SpacingItem preset);
     void togglePanel(int n);
     void buildStatusBar();
+    // The printer of "Cetak Logo (BW)": the current one, else the menu's.
+    QString logoPagePrinter() const;
     // What "Cetak" prints, read from the controls at this moment.
     ReceiptJob receiptJob() const;
     void printReceipt();
