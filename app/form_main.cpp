@@ -9,8 +9,10 @@
 #include "page_print.h"
 #include "param_file.h"
 #include "print_options.h"
+#include "print_status_bar.h"
 #include "printer_list.h"
 #include "printer_settings.h"
+#include "raw_pages.h"
 #include "tolvane_error.h"
 #include "version.h"
 
@@ -118,7 +120,9 @@ TFormMain::TFormMain()
     setWindowTitle(QStringLiteral("Tolvane"));
     buildPanels();
     buildMenus();
-    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    buildStatusBar();
+    // The status bar adds to the design's client area, so the panels keep their size.
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height() + StatusBar1->sizeHint().height());
     FormCreate();
 }
 
@@ -165,6 +169,13 @@ void TFormMain::buildPanels()
     edSpasiBaris = new QLineEdit(QStringLiteral("edSpasiBaris"), first);
     edSpasiBaris->setObjectName(QStringLiteral("edSpasiBaris"));
     edSpasiBaris->hide();
+}
+
+void TFormMain::buildStatusBar()
+{
+    StatusBar1 = new PrintStatusBar(this);
+    setStatusBar(StatusBar1);
+    connect(this, &TFormMain::receiptSent, StatusBar1, &PrintStatusBar::showSent);
 }
 
 QAction* TFormMain::addCommand(QMenu* menu, const QString& name, const QString& caption,
@@ -423,8 +434,12 @@ void TFormMain::BitBtn1Click()
         } catch (const LogoPictureError& e) {
             // Kept, an unreadable logo would fail every later "Cetak" as well.
             MemoStatus->clearLines();
+            StatusBar1->showText(QStringLiteral("Struk gagal dicetak: ") + e.message());
             throw TolvaneError(e.message() + QStringLiteral("\r\nPermintaan logo dibatalkan: \"Cetak\" berikutnya "
                                                             "mencetak tanpa logo."));
+        } catch (const TolvaneError& e) {
+            StatusBar1->showText(QStringLiteral("Struk gagal dicetak: ") + e.message());
+            throw;
         }
     });
 }
@@ -452,6 +467,12 @@ void TFormMain::MenuCetakLogoSebelumDataClick()
     MenuCetakRaw->trigger();
 }
 
+QString TFormMain::logoPagePrinter() const
+{
+    const QString current = currentPrinter();
+    return current.isEmpty() ? MenuPrinter->text().remove(PrinterPrefix) : current;
+}
+
 void TFormMain::MenuCetakLogoBWClick()
 {
     Dialogs::runCommand(this, [this] {
@@ -459,9 +480,21 @@ void TFormMain::MenuCetakLogoBWClick()
         if (!chosen) return;
         FormCetakLogo->loadPicture(*chosen);
         FormCetakLogo->showPreview();
-        // A page through the printer driver, on the printer that is current
-        // now: the system default until a printer was chosen or printed to.
-        printPicturePage(currentPrinter(), LogoPageTitle, FormCetakLogo->picture());
+        // The printer that is current now: the system default until a printer
+        // was chosen or printed to; with neither, the one the menu names.
+        const QString printer = logoPagePrinter();
+        if (hasPageDriver(printer)) {
+            printPicturePage(printer, LogoPageTitle, FormCetakLogo->picture());
+            return;
+        }
+        // A receipt printer without a page driver prints dots we make ourselves.
+        PrintRequest request = printRequestFor(printer);
+        request.title = LogoPageTitle;
+        const QByteArray page = rawPicturePage(FormCetakLogo->picture(), loadPrinterSettings(printer).profile.paperDots,
+                                               MenuAutoCut->isChecked());
+        const auto job = PrintJob::begin(request);
+        job->write(page);
+        StatusBar1->showSent(job->end());
     });
 }
 
@@ -599,12 +632,14 @@ void TFormMain::MenuPrinterClick()
         const QString path = paramPath();
         MemoStatus->clearLines();
         MemoStatus->setLines(readParamFile(path));
-        const auto chosen = Dialogs::provider().choosePrinter(this, PrintDialog1, QStringLiteral("Silahkan Pilih Printer"));
+        const auto chosen = Dialogs::provider().choosePrinter(
+            this, {PrintDialog1, QStringLiteral("Silahkan Pilih Printer"), MenuPrinter->text().remove(PrinterPrefix)});
         if (!chosen) return;
-        selectPrinter(*chosen);
-        MemoStatus->setLines(withPrinter(MemoStatus->lines(), *chosen, path));
+        selectPrinter(chosen->name);
+        MemoStatus->setLines(withPrinter(MemoStatus->lines(), chosen->name, path));
         writeParamFile(path, MemoStatus->lines());
-        MenuPrinter->setText(PrinterPrefix + *chosen);
+        savePrinterSettings(chosen->name, chosen->settings);
+        MenuPrinter->setText(PrinterPrefix + chosen->name);
     });
 }
 

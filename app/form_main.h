@@ -25,6 +25,7 @@
 #include <optional>
 
 class LineMemo;
+class PrintStatusBar;
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -86,6 +87,8 @@ public:
     TFormCetakLogo* FormCetakLogo = nullptr;
     TFormPanelPlus* FormPanelPlus = nullptr;
     TFormPratinjau* FormPratinjau = nullptr;  // made at the first "Pratinjau"
+    // Under the panels: what became of the last print.
+    PrintStatusBar* StatusBar1 = nullptr;
 
 signals:
     // After every receipt the printer or its queue took whole.
@@ -149,6 +152,9 @@ private:
     void setSpacingItem(SpacingItem item);
     void clickSpacingPreset(SpacingItem preset);
     void togglePanel(int n);
+    void buildStatusBar();
+    // The printer of "Cetak Logo (BW)": the current one, else the menu's.
+    QString logoPagePrinter() const;
     // What "Cetak" prints, read from the controls at this moment.
     ReceiptJob receiptJob() const;
     void printReceipt();

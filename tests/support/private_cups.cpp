@@ -157,6 +157,53 @@ void PrivateCups::addRawQueue(const QString& name, int port)
            QStringLiteral("-E")});
 }
 
+void PrivateCups::addPageQueue(const QString& name, int port)
+{
+    // A small page driver of our own: pages pass through the scheduler's PDF
+    // filter and reach the device as PDF.
+    static const char* const ppd = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "TOLVHAL.PPD"
+*Manufacturer: "Tolvane"
+*Product: "(Halaman)"
+*ModelName: "Tolvane Halaman"
+*ShortNickName: "Tolvane Halaman"
+*NickName: "Tolvane Halaman"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*cupsVersion: 2.4
+*cupsFilter2: "application/vnd.cups-pdf application/pdf 0 -"
+*OpenUI *PageSize: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension A4: "595 842"
+)ppd";
+    const QString file = dir_.filePath(QStringLiteral("halaman.ppd"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(ppd) < 0) throw std::runtime_error("cannot write the page driver");
+    out.close();
+    admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"),
+                                      QStringLiteral("socket://127.0.0.1:%1").arg(port), QStringLiteral("-P"), file,
+                                      QStringLiteral("-E")});
+}
+
 void PrivateCups::removeQueue(const QString& name) { admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
 
 void PrivateCups::setDefault(const QString& name) { admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}); }

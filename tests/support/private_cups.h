@@ -35,6 +35,9 @@ public:
 
     // A raw queue (no driver) whose device is socket://127.0.0.1:PORT.
     void addRawQueue(const QString& name, int port);
+    // A queue with a page driver, make and model "Tolvane Halaman": it takes
+    // pages (PDF) and sends them on as PDF to socket://127.0.0.1:PORT.
+    void addPageQueue(const QString& name, int port);
     void removeQueue(const QString& name);
     void setDefault(const QString& name);
     // Runs a CUPS admin command (lpadmin, cupsdisable, cupsreject, ...) against
