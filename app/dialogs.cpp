@@ -1,7 +1,7 @@
 #include "dialogs.h"
 
-#include "printer_list.h"
 #include "form_pilih_printer.h"
+#include "printer_list.h"
 #include "tolvane_error.h"
 
 #include <QApplication>
@@ -115,7 +115,13 @@ public:
     }
     std::optional<PrinterChoice> choosePrinter(QWidget* parent, const PrinterDialogDesign& design) override
     {
-#include <QPushButton>
+        QWidget* owner = Dialogs::dialogOwner(parent);
+        TFormPilihPrinter dialog(listPrinters(), design.current, owner);
+        belongTo(dialog, owner);
+        dialog.setObjectName(design.name);
+        dialog.setWindowTitle(design.title);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.choice();
     }
 };
 
