@@ -13,14 +13,18 @@ set -euo pipefail
 running=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-tools-dev qt6-l10n-tools
   libcups2-dev cups cups-client
+  libqrencode-dev
   fonts-dejavu-core
 )
 testing=(
   xvfb xauth
+  openbox x11-utils xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev e2fsprogs util-linux
   poppler-utils zbar-tools
+  dpkg-dev file gzip groff-base
 )
 fuzzing=(
   clang libclang-rt-14-dev

@@ -1,6 +1,12 @@
 // "Cetak Logo (BW)" through the real windows and a private CUPS scheduler:
 // the picture shows in the "Cetak Logo" window and goes to the current
-// printer as a one-page document through the printer driver.
+// printer, as a one-page document when its queue has a page driver, and as
+// our own ESC/POS dots when it is a receipt printer without one.
+#include "bitmap_encoder.h"
+#include "compare_bytes.h"
+#include "fake_receipt_printer.h"
+#include "hex.h"
+#include "print_status_bar.h"
 #include "form_cetak_logo.h"
 #include "form_main.h"
 #include "pdf_images.h"
@@ -14,6 +20,22 @@
 #include <optional>
 
 namespace {
+
+// The title of the newest job of QUEUE.
+QString newestTitle(const char* queue)
+{
+    const auto jobs = spoolerJobs(queue);
+    return jobs.empty() ? QString() : jobs.back().title;
+}
+
+// The dots of a page: initialise, the bit image of PICTURE's leftmost
+// PAPERDOTS columns, and the cut when asked for.
+QByteArray ownDots(const QImage& picture, int paperDots, bool cut)
+{
+    const QImage onPaper = picture.copy(0, 0, std::min(picture.width(), paperDots), picture.height());
+    return hexBytes("1B 40") + encodeBitImage(dotMask(onPaper.convertToFormat(QImage::Format_RGBA8888)))
+           + (cut ? hexBytes("1D 56 42 00") : QByteArray());
+}
 
 // A picture whose every quadrant differs, so a crop or a scale shows.
 QImage quadrants(int width, int height)
@@ -34,7 +56,7 @@ class LogoPrintTest : public QObject {
 private slots:
     void initTestCase()
     {
-        queues_.emplace(QStringList{QStringLiteral("Kasir"), QStringLiteral("Halaman")});
+        queues_.emplace(QStringList{QStringLiteral("Kasir")}, QStringList{QStringLiteral("Halaman")});
         queues_->cups.setDefault(QStringLiteral("Halaman"));
     }
     void init()
@@ -72,9 +94,7 @@ private slots:
         QCOMPARE(images.size(), std::size_t(1));
         QCOMPARE(images[0].width, 200);
         QCOMPARE(images[0].height, 100);
-        const auto jobs = spoolerJobs("Halaman");
-        QVERIFY(!jobs.empty());
-        QCOMPARE(jobs.back().title, QStringLiteral("ZQoK"));
+        QCOMPARE(newestTitle("Halaman"), QStringLiteral("ZQoK"));
 
         f.main().panel(1).memo->setPlainText(QStringLiteral("ABC"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
@@ -147,6 +167,73 @@ private slots:
         QCOMPARE(images[0].width, 700);
         QCOMPARE(images[0].height, 500);
         preview.close();
+    }
+
+    // A raw queue chosen with "Printer" takes the picture as our own dots,
+    // titled "ZQoK": cut to the paper's width from the printer's settings,
+    // and cut off the roll when "Printer AutoCut Aktiv" is checked.
+    void rawQueueGetsTheDotsCutToThePaper_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("paperDots");
+        QTest::addColumn<bool>("autoCut");
+        QTest::newRow("narrow picture, no cut") << 200 << PaperDots58mm << false;
+        QTest::newRow("wide picture on 58 mm, cut") << 700 << PaperDots58mm << true;
+        QTest::newRow("wide picture on 80 mm") << 700 << PaperDots80mm << false;
+    }
+    void rawQueueGetsTheDotsCutToThePaper()
+    {
+        QFETCH(int, width);
+        QFETCH(int, paperDots);
+        QFETCH(bool, autoCut);
+        WindowFixture f;
+        f.start();
+        PrinterSettings settings;
+        settings.profile.paperDots = paperDots;
+        f.dialogs.answerPrinter(PrinterChoice{QStringLiteral("Kasir"), settings});
+        f.click(QStringLiteral("MenuPrinter"));
+        if (autoCut) f.click(QStringLiteral("MenuAutoCut"));
+        const QImage picture = quadrants(width, 50);
+        const QString file = f.path(QStringLiteral("logo.png"));
+        QVERIFY(picture.save(file));
+        f.dialogs.answerFile(file);
+        f.click(QStringLiteral("MenuCetakLogoBW"));
+
+        QVERIFY2(f.dialogs.errors().isEmpty(), qPrintable(f.dialogs.errors().join('\n')));
+        const QByteArray dots = kasir().waitForOneJob();
+        const QByteArray expected = ownDots(picture, paperDots, autoCut);
+        COMPARE_BYTES(dots, expected);
+        QCOMPARE(newestTitle("Kasir"), QStringLiteral("ZQoK"));
+        QVERIFY(logo().jobs().empty());
+        QVERIFY(f.main().StatusBar1->text().startsWith(QStringLiteral("Struk terkirim ke Kasir")));
+        f.windows.FormCetakLogo->close();
+    }
+
+    // With no current printer (no CUPS default, nothing chosen or printed to
+    // in this run) the picture goes to the printer the menu names, here a
+    // network receipt printer reached directly.
+    void withoutACurrentPrinterTheMenusPrinterTakesIt()
+    {
+        queues_->cups.removeQueue(QStringLiteral("Halaman"));  // the default goes with it
+        FakeReceiptPrinter network;
+        WindowFixture f(crlfText(paramLines(network.name())));
+        f.start();
+        f.click(QStringLiteral("MenuAutoCut"));
+        const QImage picture = quadrants(40, 30);
+        const QString file = f.path(QStringLiteral("logo.png"));
+        QVERIFY(picture.save(file));
+        f.dialogs.answerFile(file);
+        f.click(QStringLiteral("MenuCetakLogoBW"));
+
+        QVERIFY2(f.dialogs.errors().isEmpty(), qPrintable(f.dialogs.errors().join('\n')));
+        QVERIFY(network.waitForConnections(1));
+        const QByteArray expected = ownDots(picture, PaperDots58mm, true);
+        COMPARE_BYTES(network.printed(), expected);
+        QVERIFY(kasir().jobs().empty());
+        f.windows.FormCetakLogo->close();
+
+        queues_->cups.addPageQueue(QStringLiteral("Halaman"), logo().port());
+        queues_->cups.setDefault(QStringLiteral("Halaman"));
     }
 
 private:

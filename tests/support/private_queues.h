@@ -15,13 +15,12 @@
 
 class PrivateQueues {
 public:
-    explicit PrivateQueues(const QStringList& names = {QStringLiteral("Kasir")})
+    // Raw queues RAWNAMES and, for pictures printed as pages, queues with a
+    // page driver PAGENAMES (their printers receive the driver's document).
+    explicit PrivateQueues(const QStringList& rawNames = {QStringLiteral("Kasir")}, const QStringList& pageNames = {})
     {
-        for (const QString& name : names) {
-            auto printer = std::make_unique<CapturePrinter>();
-            cups.addRawQueue(name, printer->port());
-            printers_.emplace(name, std::move(printer));
-        }
+        for (const QString& name : rawNames) cups.addRawQueue(name, add(name).port());
+        for (const QString& name : pageNames) cups.addPageQueue(name, add(name).port());
     }
 
     // The capturing printer of the queue NAME.
@@ -35,5 +34,9 @@ public:
     PrivateCups cups;
 
 private:
+    CapturePrinter& add(const QString& name)
+    {
+        return *printers_.emplace(name, std::make_unique<CapturePrinter>()).first->second;
+    }
     std::map<QString, std::unique_ptr<CapturePrinter>> printers_;
 };
