@@ -572,13 +572,13 @@ LineSpacing TFormMain::lineSpacing() const
     return {spacingFromMarks(marks), edSpasiBaris->text()};
 }
 
-void TFormMain::setSpacingItem(SpacingItem item)
+void TFormMain::setSpacingItem(SpacingChoice item)
 {
     const auto items = spacingItems();
     for (std::size_t i = 0; i < items.size(); ++i) items[i]->setChecked(static_cast<std::size_t>(item) == i);
 }
 
-void TFormMain::clickSpacingPreset(SpacingItem preset)
+void TFormMain::clickSpacingPreset(SpacingChoice preset)
 {
     SpacingMarks marks{};
     const auto items = spacingItems();
@@ -587,10 +587,10 @@ void TFormMain::clickSpacingPreset(SpacingItem preset)
     for (std::size_t i = 0; i < items.size(); ++i) items[i]->setChecked(marks[i]);
 }
 
-void TFormMain::MenuBarisSpasi0Click() { clickSpacingPreset(SpacingItem::Dots0); }
-void TFormMain::MenuBarisSpasi30Click() { clickSpacingPreset(SpacingItem::Dots30); }
-void TFormMain::MenuBarisSpasi60Click() { clickSpacingPreset(SpacingItem::Dots60); }
-void TFormMain::MenuBarisSpasi90Click() { clickSpacingPreset(SpacingItem::Dots90); }
+void TFormMain::MenuBarisSpasi0Click() { clickSpacingPreset(SpacingChoice::Dots0); }
+void TFormMain::MenuBarisSpasi30Click() { clickSpacingPreset(SpacingChoice::Dots30); }
+void TFormMain::MenuBarisSpasi60Click() { clickSpacingPreset(SpacingChoice::Dots60); }
+void TFormMain::MenuBarisSpasi90Click() { clickSpacingPreset(SpacingChoice::Dots90); }
 
 void TFormMain::MenuBarisSpasiSendiriClick()
 {
@@ -600,7 +600,7 @@ void TFormMain::MenuBarisSpasiSendiriClick()
     const std::int32_t value = parseCustomSpacing(*text);
     edSpasiBaris->setText(QString::number(value));
     MenuBarisSpasiSendiri->setText(customSpacingCaption(value));
-    setSpacingItem(SpacingItem::Custom);
+    setSpacingItem(SpacingChoice::Custom);
 }
 
 void TFormMain::MenuLogoClick()
@@ -649,7 +649,7 @@ void TFormMain::MenuSiapkanBaruClick()
         setPanelFlags(anyPanel(n), StyleFlags{});
     }
     MemoStatus->clearLines();
-    setSpacingItem(SpacingItem::Dots60);
+    setSpacingItem(SpacingChoice::Dots60);
     MenuLogo->setText(NoLogo);
 }
 
@@ -682,7 +682,7 @@ void TFormMain::MenuBukaClick()
         MenuAutoCut->setChecked(doc.autoCut);
         const LineSpacing spacing = spacingFromLine(doc.spacingLine);
         setSpacingItem(spacing.item);
-        if (spacing.item == SpacingItem::Custom) {
+        if (spacing.item == SpacingChoice::Custom) {
             edSpasiBaris->setText(doc.spacingLine);
             MenuBarisSpasiSendiri->setText(openedSpacingCaption(doc.spacingLine));
         }

@@ -149,8 +149,8 @@ private:
     // The options, as the print and the documents read them.
     std::array<QAction*, 5> spacingItems() const;
     LineSpacing lineSpacing() const;
-    void setSpacingItem(SpacingItem item);
-    void clickSpacingPreset(SpacingItem preset);
+    void setSpacingItem(SpacingChoice item);
+    void clickSpacingPreset(SpacingChoice preset);
     void togglePanel(int n);
     void buildStatusBar();
     // The printer of "Cetak Logo (BW)": the current one, else the menu's.

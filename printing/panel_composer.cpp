@@ -24,12 +24,12 @@ std::int32_t customSpacingValue(const QString& text)
 std::uint8_t spacingDots(const LineSpacing& spacing)
 {
     switch (spacing.item) {
-    case SpacingItem::Dots0: return 1;  // ESC 3 0 is never sent: 0 dots means 1
-    case SpacingItem::Dots30: return 30;
-    case SpacingItem::Dots60: return 60;
-    case SpacingItem::Dots90: return 90;
-    case SpacingItem::Custom: return std::uint8_t(customSpacingValue(spacing.customText) & 0xFF);
-    case SpacingItem::None: break;
+    case SpacingChoice::Dots0: return 1;  // ESC 3 0 is never sent: 0 dots means 1
+    case SpacingChoice::Dots30: return 30;
+    case SpacingChoice::Dots60: return 60;
+    case SpacingChoice::Dots90: return 90;
+    case SpacingChoice::Custom: return std::uint8_t(customSpacingValue(spacing.customValue) & 0xFF);
+    case SpacingChoice::None: break;
     }
     return 60;
 }

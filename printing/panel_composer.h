@@ -22,13 +22,13 @@ struct StyleFlags {
     bool operator==(const StyleFlags&) const = default;
 };
 
-// The line-spacing menu items, in the order the print reads them; None when
-// no item is marked (the print then uses 60 dots).
-enum class SpacingItem { Dots0, Dots30, Dots60, Dots90, Custom, None };
+// The line spacing a panel prints with: a preset, the user's own value, or
+// None, no choice made (the print then uses 60 dots).
+enum class SpacingChoice { Dots0, Dots30, Dots60, Dots90, Custom, None };
 
 struct LineSpacing {
-    SpacingItem item = SpacingItem::Dots60;
-    QString customText;  // text of edSpasiBaris; converted only when a line needs it
+    SpacingChoice item = SpacingChoice::Dots60;
+    QString customValue;  // the user's own dots as typed; read only when a line needs it
     bool operator==(const LineSpacing&) const = default;
 };
 

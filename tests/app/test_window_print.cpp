@@ -24,14 +24,14 @@ const QByteArray Cut = hexBytes("1D 56 42 00");
 QString textOf(int n) { return QStringLiteral("Panel %1\nbaris dua").arg(n); }
 StyleFlags flagsOf(int n) { return {n % 2 == 1, n % 3 == 0, false, n % 4 == 0, n % 5 == 0}; }
 
-QByteArray panelBytes(int n, SpacingItem spacing = SpacingItem::Dots60)
+QByteArray panelBytes(int n, SpacingChoice spacing = SpacingChoice::Dots60)
 {
     MemoryOutput out;
     composePanel({panelLines(textOf(n)), flagsOf(n)}, {spacing, {}}, out);
     return out.all;
 }
 
-QByteArray panelsBytes(const QList<int>& panels, SpacingItem spacing = SpacingItem::Dots60)
+QByteArray panelsBytes(const QList<int>& panels, SpacingChoice spacing = SpacingChoice::Dots60)
 {
     QByteArray bytes;
     for (int n : panels) bytes += panelBytes(n, spacing);
@@ -104,7 +104,7 @@ private slots:
         f.click(QStringLiteral("MenuBarisSpasi30"));  // no spacing marked: the print uses 60 dots
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
         const QByteArray job = printer().waitForOneJob();
-        COMPARE_BYTES(job, StandardFont + panelsBytes({1, 2, 3, 4, 5}, SpacingItem::Dots60) + Cut);
+        COMPARE_BYTES(job, StandardFont + panelsBytes({1, 2, 3, 4, 5}, SpacingChoice::Dots60) + Cut);
 
         printer().clear();
         f.dialogs.answerInput(QStringLiteral("24"));
@@ -114,7 +114,7 @@ private slots:
         QByteArray custom;
         for (int n = 1; n <= 5; ++n) {
             MemoryOutput out;
-            composePanel({panelLines(textOf(n)), flagsOf(n)}, {SpacingItem::Custom, QStringLiteral("24")}, out);
+            composePanel({panelLines(textOf(n)), flagsOf(n)}, {SpacingChoice::Custom, QStringLiteral("24")}, out);
             custom += out.all;
         }
         COMPARE_BYTES(printer().waitForOneJob(), StandardFont + custom);

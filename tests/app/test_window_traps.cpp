@@ -19,7 +19,7 @@ const QByteArray StandardFont = hexBytes("1B 21 00");
 QByteArray panelBytes(const QString& text)
 {
     MemoryOutput out;
-    composePanel({panelLines(text), {}}, {SpacingItem::Dots60, {}}, out);
+    composePanel({panelLines(text), {}}, {SpacingChoice::Dots60, {}}, out);
     return out.all;
 }
 

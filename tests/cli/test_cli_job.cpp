@@ -73,7 +73,7 @@ protected:
     {
         ReceiptJob job;
         for (int panel : panels) job.panels.push_back({panelLines(saved.panelTexts[panel - 1]), saved.flags[panel - 1]});
-        job.spacing = {SpacingItem::Custom, QStringLiteral("24")};
+        job.spacing = {SpacingChoice::Custom, QStringLiteral("24")};
         job.autoCut = true;
         return job;
     }

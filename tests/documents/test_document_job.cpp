@@ -74,13 +74,13 @@ TEST(DocumentJob, PanelsKeepTheirLinesAndFlagsAndTheOptionsCome)
     EXPECT_EQ(job.panels[5].lines, (QStringList{"P10", "kedua"}));
     EXPECT_EQ(job.panels[5].flags, doc.flags[9]);
     EXPECT_EQ(job.panels[1].flags, doc.flags[1]);
-    EXPECT_EQ(job.spacing, (LineSpacing{SpacingItem::Dots0, {}}));
+    EXPECT_EQ(job.spacing, (LineSpacing{SpacingChoice::Dots0, {}}));
     EXPECT_TRUE(job.autoCut);
     EXPECT_TRUE(job.smallFont);
     EXPECT_FALSE(job.pendingLogo);
 
     doc.spacingLine = QStringLiteral("0");
-    EXPECT_EQ(documentJob(doc, {}).spacing, (LineSpacing{SpacingItem::Custom, QStringLiteral("0")}));
+    EXPECT_EQ(documentJob(doc, {}).spacing, (LineSpacing{SpacingChoice::Custom, QStringLiteral("0")}));
 }
 
 TEST(DocumentJob, LogoRequests)
