@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
-#include <QTcpServer>
 #include <optional>
 
 namespace {
@@ -24,14 +23,6 @@ void printReceipt(WindowFixture& f, const QString& text = QStringLiteral("Terima
     QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
 }
 
-// A loopback port nobody listens on: a queue whose device is there waits.
-int closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
 }  // namespace
 
 class StatusBarTest : public QObject {
@@ -42,7 +33,7 @@ private slots:
     {
         queues_.emplace();
         queues_->cups.admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("Gudang"), QStringLiteral("-v"),
-                                                 QStringLiteral("socket://127.0.0.1:%1").arg(closedPort()),
+                                                 QStringLiteral("socket://127.0.0.1:%1").arg(freeLoopbackPort()),
                                                  QStringLiteral("-E")});
     }
     void init() { kasir().clear(); }

@@ -42,9 +42,6 @@ bool socketAnswers(const QString& path, pid_t* peer)
     return ok;
 }
 
-namespace {
-
-// A port on 127.0.0.1 that nobody listens on now.
 int freeLoopbackPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -60,8 +57,6 @@ int freeLoopbackPort()
     ::close(fd);
     return ntohs(addr.sin_port);
 }
-
-}  // namespace
 
 void startCupsd(QProcess& cupsd, const QString& folder, const QString& socketPath, const QString& outputName)
 {

@@ -18,6 +18,10 @@ class QProcess;
 // the process that serves it.
 bool socketAnswers(const QString& path, pid_t* peer = nullptr);
 
+// A port on 127.0.0.1 that nobody listens on now: a queue whose device is
+// there waits, a printer address there is unreachable.
+int freeLoopbackPort();
+
 // Starts cupsd on the configuration a PrivateCups wrote in FOLDER, its output
 // in FOLDER/log/OUTPUTNAME, and waits until it answers on SOCKETPATH. Throws
 // std::runtime_error when it does not start or stops before it answers.
