@@ -50,8 +50,9 @@ ReceiptJob documentJob(const ReceiptDocument& doc, const PrintChoices& choices)
     job.smallFont = choices.smallFont;
     for (int panel = 1; panel <= PanelCount; ++panel)
         if (printable(panel, choices))
-            job.panels.push_back({panelLines(doc.panelTexts[panel - 1]), doc.flags[panel - 1]});
+            job.panels.push_back({panelLines(doc.panelTexts[panel - 1]), doc.flags[panel - 1], panel});
     job.spacing = spacingFromLine(doc.spacingLine);
     job.autoCut = doc.autoCut;
+    job.profile = choices.profile;
     return job;
 }

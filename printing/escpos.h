@@ -62,6 +62,19 @@ inline constexpr std::string_view BarcodeEan8Start = detail::bytes("\x1D\x68\x50
 // End of the 00-terminated barcode data, then a line feed.
 inline constexpr std::string_view BarcodeEnd = detail::bytes("\x00\x0A");
 
+// QR code, GS ( k model 2 (cn = 49): select the model, the module size n
+// (prefix + n), error correction M, store the data (GS ( k pL pH, then this
+// function, then the data; pL + 256 pH = data + 3), print what is stored.
+inline constexpr std::string_view QrFunctionPrefix = detail::bytes("\x1D\x28\x6B");  // GS ( k
+inline constexpr std::string_view QrSelectModel2 = detail::bytes("\x1D\x28\x6B\x04\x00\x31\x41\x32\x00");
+inline constexpr std::string_view QrModuleSizePrefix = detail::bytes("\x1D\x28\x6B\x03\x00\x31\x43");
+inline constexpr std::string_view QrErrorCorrectionM = detail::bytes("\x1D\x28\x6B\x03\x00\x31\x45\x31");
+inline constexpr std::string_view QrStoreDataFunction = detail::bytes("\x31\x50\x30");
+inline constexpr std::string_view QrPrintStored = detail::bytes("\x1D\x28\x6B\x03\x00\x31\x51\x30");
+
+// Character table ESC t n.
+inline constexpr std::string_view CodeTablePrefix = detail::bytes("\x1B\x74");
+
 // Bit image ESC * m nL nH d1..dk, used in mode 33 (24-dot double density).
 inline constexpr std::string_view BitImagePrefix = detail::bytes("\x1B\x2A");        // ESC *
 inline constexpr std::uint8_t BitImageMode24DotDouble = 0x21;

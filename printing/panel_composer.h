@@ -4,10 +4,13 @@
 // encoder; everything else is plain byte rewriting of the UTF-8 text.
 #pragma once
 
+#include "print_profile.h"
 #include "raw_output.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <vector>
 
 struct StyleFlags {
     bool tebal = false;       // emphasised
@@ -31,6 +34,7 @@ struct LineSpacing {
 struct PanelContent {
     QStringList lines;
     StyleFlags flags;
+    int number = 0;  // the panel's number, 1..15, for messages
 };
 
 // The lines a memo shows: an empty text has none; "ABC\n" is two lines, the
@@ -41,7 +45,43 @@ QStringList panelLines(const QString& memoText);
 // decimal integer.
 QByteArray lineSpacingCommand(const LineSpacing& spacing);
 
-// Writes the panel's prologue, every line and the closing reset. Throws
-// TolvaneError when a picture that exists cannot be encoded or the custom
-// spacing text is not an integer; what was written before stays written.
-void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutput& out);
+// Writes the panel's prologue, every line and the closing reset. PROFILE
+// decides the character table of the text and how QR tags print. Throws
+// TolvaneError when a picture that exists cannot be encoded, the custom
+// spacing text is not an integer or a QR tag cannot print (naming the panel
+// and the line); what was written before stays written.
+void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutput& out,
+                  const PrintProfile& profile = {});
+
+// The first "[QR]" of a line and the first "[ENDQR]" after it: the text
+// before, the data between (UTF-8 as typed) and the text after.
+struct QrTag {
+    QString before;
+    QByteArray data;
+    QString after;
+};
+std::optional<QrTag> findQrTag(const QString& line);
+
+// Throws TolvaneError naming the panel and line of the first QR tag of the
+// job's panels that cannot print on PROFILE's paper.
+void checkQrTags(const std::vector<PanelContent>& panels, const PrintProfile& profile);
+
+// The steps of one line of text (a line without its QR tag), for those who
+// must see a line as the printer will:
+// the text in PAGE's table (picture paths and barcode data stay as typed),
+// then "~" and "^" as the table's lines and the font tags as ESC ! commands.
+QByteArray lineBytesBeforeTags(const QString& text, CodePage page);
+// The characters of TEXT that go through the table: all but picture paths and
+// barcode data.
+QString tableText(const QString& text);
+// The line's picture tag as the composer resolves it: the path between the
+// first "[FILEIMG]" and the first "[ENDIMG]" (empty when there is none or it
+// stands after), and the tag text that the picture or "ERR:" replaces.
+// nullopt when the line has no "[ENDIMG]".
+struct LinePicture {
+    QByteArray path;
+    QByteArray tagged;
+};
+std::optional<LinePicture> linePictureOf(const QByteArray& STRTOPRINT);
+// Only a regular file counts as a picture that prints.
+bool pictureExists(const QString& path);

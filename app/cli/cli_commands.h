@@ -23,6 +23,8 @@ int cliImage(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliJob(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPreview(const CliArgs& args, std::ostream& out, std::ostream& err);
+int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err);
+int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // Dispatches argv (without the program name) to a subcommand.
 int runCli(const CliArgs& args, std::ostream& out, std::ostream& err);

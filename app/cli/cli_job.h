@@ -15,6 +15,7 @@ struct CliJobOptions {
     QString document;  // N, the name the family is named after
     QString output;    // job: -o OUT; empty writes to standard output
     QString printer;   // print: --printer NAME; empty when not given
+    int waitSeconds = 0;  // print: --wait[=SECONDS]; 0 when not given
     PrintChoices choices;
 };
 
@@ -31,8 +32,10 @@ ShownPanels parsePanelList(const QString& list);
 // file of its family that cannot be read.
 QByteArray documentJobBytes(const CliJobOptions& options);
 
-// The printer for `print`: GIVEN when not empty, else line 18 of the
-// parameter file when the file exists and that line is not empty, else the
-// CUPS default. Throws TolvaneError when none is found or the parameter file
+inline constexpr int DefaultWaitSeconds = 60;
+
+// The printer for `print` and `status`: GIVEN when not empty, else line 18 of
+// the parameter file when the file exists and that line is not empty, else
+// the CUPS default. Throws TolvaneError when none is found or the parameter file
 // exists but cannot be read or is too short.
 QString printerForPrint(const QString& given, const QString& paramPath);

@@ -1,5 +1,6 @@
 // tolvane-cli: the printing and document logic without a window.
 #include "cli_commands.h"
+#include "indonesian.h"
 #include "quiet_stderr.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     {
         const QuietStandardError quiet;
         const auto app = makeApplication(args, argc, argv);
+        useIndonesian();
         code = runCli(args, std::cout, err);
     }
     std::cerr << err.str() << std::flush;

@@ -28,7 +28,10 @@ const std::vector<Subcommand>& subcommands()
     static const std::vector<Subcommand> table = {
         {"image", {"FILE [-o OUT]"}, "byte ESC/POS sebuah gambar", cliImage},
         {"job", {"DOKUMEN.zqk [-o OUT] [opsi cetak]"}, "byte cetak sebuah dokumen struk", cliJob},
-        {"print", {"DOKUMEN.zqk [--printer NAMA] [opsi cetak]"}, "cetak dokumen sebagai satu job RAW", cliPrint},
+        {"print", {"DOKUMEN.zqk [--printer NAMA] [--wait[=DETIK]] [opsi cetak]"},
+         "cetak dokumen; --wait menunggu sampai tercetak", cliPrint},
+        {"status", {"[--printer NAMA]"}, "keadaan printer dalam satu baris", cliStatus},
+        {"printers", {""}, "daftar printer: NAMA<TAB>keterangan", cliPrinters},
         {"preview",
          {"DOKUMEN.zqk -o OUT.png [--width 384|576] [opsi cetak]", "--raw FILE.bin -o OUT.png [--width 384|576]"},
          "gambar pratinjau kertas struk",
@@ -39,18 +42,25 @@ const std::vector<Subcommand>& subcommands()
 
 const char* const Program = "tolvane-cli";
 
+// "name form", or the bare name for a subcommand without arguments.
+std::string invocation(const Subcommand& command, const char* form)
+{
+    return *form ? std::string(command.name) + " " + form : std::string(command.name);
+}
+
 std::string usage()
 {
     std::string text = std::string("Pemakaian: ") + Program + " PERINTAH [OPSI...]\n" + "           " + Program +
                        " --help | --version\n\nPerintah:\n";
     for (const Subcommand& command : subcommands()) {
-        for (const char* form : command.forms) text += std::string("  ") + command.name + " " + form + "\n";
+        for (const char* form : command.forms) text += "  " + invocation(command, form) + "\n";
         text += std::string("      ") + command.summary + "\n";
     }
     text +=
         "\n"
         "Opsi cetak: --panels DAFTAR (mis. 4,6-9 atau none), --extra,\n"
         "            --with-logo | --logo FILE, --small-font\n"
+        "NAMA printer: antrean CUPS, socket://HOST[:PORT], /dev/usb/lp0, ipp://HOST/...\n"
         "OUT: file biasa diganti utuh; FIFO atau perangkat (mis. /dev/usb/lp0)\n"
         "     ditulis langsung.\n"
         "\n"
@@ -68,7 +78,7 @@ std::string formsOf(const Subcommand& command)
 {
     std::string text;
     for (const char* form : command.forms)
-        text += (text.empty() ? "" : " atau ") + std::string(Program) + " " + command.name + " " + form;
+        text += (text.empty() ? "" : " atau ") + std::string(Program) + " " + invocation(command, form);
     return text;
 }
 
