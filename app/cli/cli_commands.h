@@ -13,6 +13,8 @@ int cliImage(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliJob(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPreview(const CliArgs& args, std::ostream& out, std::ostream& err);
+// Exits 0 without warnings, exit_code::CheckWarnings with some.
+int cliCheck(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // Dispatches argv (without the program name) to a subcommand.
 int runCli(const CliArgs& args, std::ostream& out, std::ostream& err);
