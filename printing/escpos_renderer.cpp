@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -65,7 +66,7 @@ struct LineItem {
 
 class PaperRenderer {
 public:
-    explicit PaperRenderer(int paperWidth) : width_(paperWidth) {}
+    explicit PaperRenderer(int paperWidth) : width_(paperWidth), stride_((std::size_t(paperWidth) + 3) & ~std::size_t(3)) {}
 
     void run(std::string_view input);
     RenderedReceipt result();
@@ -82,7 +83,9 @@ private:
 
     // Paper
     bool reserve(int rows);
+    std::uint8_t* row(int y) { return paper_.get() + std::size_t(y) * stride_; }
     void dot(int x, int y, std::uint8_t shade = Black);
+    void fillRow(int y, int x0, int x1, std::uint8_t shade = Black);
     void drawMask(const DotMask& mask, int x0, int y0, bool emphasised = false, int widthScale = 1, int heightScale = 1);
     int justifiedLeft(int contentWidth) const;
 
@@ -122,8 +125,14 @@ private:
     void drawCut(bool partial, int feed);
 
     const int width_;
-    std::vector<std::uint8_t> paper_;
-    int rows_ = 0;  // rows allocated in paper_
+    // The paper, grown with realloc (which moves large blocks by remapping
+    // pages, not by copying them) and handed to the finished image as it is.
+    struct FreeBuffer {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, FreeBuffer> paper_;
+    const std::size_t stride_;  // bytes per row, a multiple of 4 as images want
+    int rows_ = 0;              // rows allocated in paper_
     int y_ = 0;     // top of the next print line
     bool truncated_ = false;
 
@@ -207,27 +216,58 @@ bool PaperRenderer::reserve(int rows)
         truncated_ = true;
         return false;
     }
-    if (rows > rows_) {
-        paper_.resize(std::size_t(rows) * std::size_t(width_), White);
-        rows_ = rows;
-    }
+    if (rows <= rows_) return true;
+    constexpr int FirstRows = 1024;
+    const int grown = std::min(std::max({rows, 2 * rows_, FirstRows}), MaxPaperLengthDots);
+    void* bigger = std::realloc(paper_.get(), std::size_t(grown) * stride_);
+    if (!bigger) throw std::bad_alloc();
+    paper_.release();
+    paper_.reset(static_cast<std::uint8_t*>(bigger));
+    std::memset(row(rows_), White, std::size_t(grown - rows_) * stride_);
+    rows_ = grown;
     return true;
 }
 
 void PaperRenderer::dot(int x, int y, std::uint8_t shade)
 {
-    if (x >= 0 && x < width_ && y >= 0 && y < rows_) paper_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] = shade;
+    if (x >= 0 && x < width_ && y >= 0 && y < rows_) row(y)[x] = shade;
+}
+
+// Dots X0 to X1 - 1 of row Y, as far as they lie on the paper.
+void PaperRenderer::fillRow(int y, int x0, int x1, std::uint8_t shade)
+{
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, width_);
+    if (y >= 0 && y < rows_ && x0 < x1) std::memset(row(y) + x0, shade, std::size_t(x1 - x0));
+}
+
+// The first inked dot of ROW at or after X (WIDTH when none), skipping white
+// eight dots at a time: most of a glyph or picture is white.
+int nextInk(const std::uint8_t* row, int x, int width)
+{
+    for (std::uint64_t eight = 0; x + 8 <= width; x += 8) {
+        std::memcpy(&eight, row + x, 8);
+        if (eight) break;
+    }
+    while (x < width && !row[x]) ++x;
+    return x;
 }
 
 // Emphasis prints every dot a second time one dot to the right; enlarged
-// characters repeat every dot across and down.
+// characters repeat every dot across and down. Each run of dots is one fill.
 void PaperRenderer::drawMask(const DotMask& mask, int x0, int y0, bool emphasised, int widthScale, int heightScale)
 {
-    for (int y = 0; y < mask.height; ++y)
-        for (int x = 0; x < mask.width; ++x)
-            if (mask.at(x, y) || (emphasised && x > 0 && mask.at(x - 1, y)))
-                for (int dy = 0; dy < heightScale; ++dy)
-                    for (int dx = 0; dx < widthScale; ++dx) dot(x0 + x * widthScale + dx, y0 + y * heightScale + dy);
+    for (int y = 0; y < mask.height; ++y) {
+        const std::uint8_t* source = mask.dots.data() + std::size_t(y) * std::size_t(mask.width);
+        for (int start = nextInk(source, 0, mask.width); start < mask.width;) {
+            int end = start;
+            while (end < mask.width && source[end]) ++end;
+            const int inkEnd = emphasised ? std::min(end + 1, mask.width) : end;
+            for (int dy = 0; dy < heightScale; ++dy)
+                fillRow(y0 + y * heightScale + dy, x0 + start * widthScale, x0 + inkEnd * widthScale);
+            start = nextInk(source, end, mask.width);
+        }
+    }
 }
 
 int PaperRenderer::justifiedLeft(int contentWidth) const
@@ -241,9 +281,10 @@ RenderedReceipt PaperRenderer::result()
     // Truncated paper runs to the very end of the longest paper.
     const int height = truncated_ ? MaxPaperLengthDots : std::clamp(y_, 1, MaxPaperLengthDots);
     reserve(height);
-    QImage image(width_, height, QImage::Format_Grayscale8);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(y), paper_.data() + std::size_t(y) * std::size_t(width_), std::size_t(width_));
+    // The image takes the paper over and frees it.
+    QImage image(paper_.get(), width_, height, qsizetype(stride_), QImage::Format_Grayscale8,
+                 [](void* paper) { std::free(paper); }, paper_.get());
+    paper_.release();
     return {image, truncated_};
 }
 
@@ -298,8 +339,7 @@ void PaperRenderer::printLine(int feed)
     const int bottom = y_ + height;
     for (const LineItem& item : line_) {
         if (item.mask) drawMask(*item.mask, x, bottom - item.height, item.emphasised, item.widthScale, item.heightScale);
-        for (int row = bottom - item.underline; row < bottom; ++row)
-            for (int col = x; col < x + item.width; ++col) dot(col, row);
+        for (int y = bottom - item.underline; y < bottom; ++y) fillRow(y, x, x + item.width);
         x += item.width;
     }
     line_.clear();
@@ -478,8 +518,7 @@ void PaperRenderer::drawBarcode(int symbology, std::string_view data)
     bool bar = true;
     for (int run : code->runs) {
         if (bar)
-            for (int y = y_ + above; y < y_ + above + state_.barcodeHeight; ++y)
-                for (int col = x; col < x + run; ++col) dot(col, y);
+            for (int y = y_ + above; y < y_ + above + state_.barcodeHeight; ++y) fillRow(y, x, x + run);
         x += run;
         bar = !bar;
     }

@@ -2,6 +2,7 @@
 #include "cli_commands.h"
 #include "cli_job.h"
 #include "cli_preview.h"
+#include "exit_codes.h"
 #include "escpos_renderer.h"
 #include "param_file.h"
 #include "receipt_job.h"
@@ -32,11 +33,11 @@ PreviewArgs parsePreviewArgs(const CliArgs& args)
             continue;
         }
         const QString option = QString::fromStdString(arg);
-        if (i + 1 >= args.size()) throw TolvaneError(QStringLiteral("Opsi %1 memerlukan nilai").arg(option));
+        if (i + 1 >= args.size()) throw CliUsageError(QStringLiteral("Opsi %1 memerlukan nilai").arg(option));
         bool& seen = arg == "-o" ? seenOutput : arg == "--raw" ? seenRaw : seenWidth;
         if (seen && seenWidth && (arg == "--width" || arg == "--paper"))
-            throw TolvaneError(QStringLiteral("Opsi --width dan --paper hanya boleh diberikan sekali, salah satu"));
-        if (seen) throw TolvaneError(QStringLiteral("Opsi %1 diberikan lebih dari sekali").arg(option));
+            throw CliUsageError(QStringLiteral("Opsi --width dan --paper hanya boleh diberikan sekali, salah satu"));
+        if (seen) throw CliUsageError(QStringLiteral("Opsi %1 diberikan lebih dari sekali").arg(option));
         seen = true;
         const std::string& value = args[++i];
         if (arg == "-o") parsed.output = QFile::decodeName(value.c_str());
@@ -44,17 +45,17 @@ PreviewArgs parsePreviewArgs(const CliArgs& args)
         else if (arg == "--paper") {
             parsed.width = paperFromName(value);
             if (!parsed.width)
-                throw TolvaneError(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (58 atau 80)").arg(QString::fromStdString(value)));
+                throw CliUsageError(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (58 atau 80)").arg(QString::fromStdString(value)));
         } else if (value == "384" || value == "576") parsed.width = std::stoi(value);
-        else throw TolvaneError(QStringLiteral("Opsi --width: lebar \"%1\" tidak sah (384 atau 576)").arg(QString::fromStdString(value)));
+        else throw CliUsageError(QStringLiteral("Opsi --width: lebar \"%1\" tidak sah (384 atau 576)").arg(QString::fromStdString(value)));
     }
     const bool hasDocument = std::any_of(parsed.jobArgs.begin(), parsed.jobArgs.end(),
                                          [](const std::string& arg) { return !arg.empty() && arg[0] != '-'; });
     if (!seenRaw && !hasDocument)
-        throw TolvaneError(QStringLiteral("Perintah preview memerlukan DOKUMEN.zqk atau --raw FILE.bin"));
-    if (parsed.output.isEmpty()) throw TolvaneError(QStringLiteral("Perintah preview memerlukan -o OUT.png"));
+        throw CliUsageError(QStringLiteral("Perintah preview memerlukan DOKUMEN.zqk atau --raw FILE.bin"));
+    if (parsed.output.isEmpty()) throw CliUsageError(QStringLiteral("Perintah preview memerlukan -o OUT.png"));
     if (seenRaw && !parsed.jobArgs.empty())
-        throw TolvaneError(QStringLiteral("Opsi --raw tidak dapat digabung dengan dokumen atau opsi cetak: %1")
+        throw CliUsageError(QStringLiteral("Opsi --raw tidak dapat digabung dengan dokumen atau opsi cetak: %1")
                                .arg(QString::fromStdString(parsed.jobArgs.front())));
     return parsed;
 }
@@ -111,5 +112,5 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
     if (receipt.truncated)
         err << "tolvane-cli: peringatan: struk lebih panjang dari " << MaxPaperLengthDots
             << " titik; sisanya tidak digambar di \"" << shownPath(parsed.output).toStdString() << "\"\n";
-    return 0;
+    return exit_code::Success;
 }

@@ -184,7 +184,7 @@ TEST_F(CliSettings, PreviewIsAsWideAsThePrintersPaper)
         EXPECT_EQ(QImage(png).width(), c.width) << c.arguments.join(' ').toStdString();
     }
     const CliRun both = cli({"preview", document, "-o", png, "--width", "384", "--paper", "80"});
-    EXPECT_EQ(both.exitCode, 1);
+    EXPECT_EQ(both.exitCode, 2);
     EXPECT_THAT(both.err.toStdString(), HasSubstr("--width dan --paper"));
 }
 
@@ -223,7 +223,7 @@ TEST_F(CliSettings, CheckListsTheWarningsAndExits4)
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_EQ(failed.out, QByteArray());
     EXPECT_THAT(failed.err.toStdString(), HasSubstr("tidak-ada.zqk"));
-    EXPECT_EQ(cli({"check", document, "--paper", "57"}).exitCode, 1);
+    EXPECT_EQ(cli({"check", document, "--paper", "57"}).exitCode, 2) << "a usage error";
 
     const CliRun help = cli({"--help"});
     EXPECT_THAT(help.out.toStdString(), HasSubstr("check DOKUMEN.zqk"));
