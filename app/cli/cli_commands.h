@@ -23,6 +23,8 @@ int cliImage(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliJob(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPreview(const CliArgs& args, std::ostream& out, std::ostream& err);
+// Exits 0 without warnings, exit_code::CheckWarnings with some.
+int cliCheck(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream& err);
 

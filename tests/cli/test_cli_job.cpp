@@ -144,7 +144,7 @@ TEST(CliJobOptions, BadArgumentsNameTheOption)
     };
     const Case cases[] = {
         {{"a.zqk", "--bold"}, CliJobCommand::Job, "--bold"},
-        {{"a.zqk", "--printer", "P"}, CliJobCommand::Job, "--printer"},
+        {{"a.zqk", "--printer"}, CliJobCommand::Job, "--printer"},
         {{"a.zqk", "-o", "x"}, CliJobCommand::Print, "-o"},
         {{"a.zqk", "-o"}, CliJobCommand::Job, "-o"},
         {{"a.zqk", "--panels"}, CliJobCommand::Job, "--panels"},
