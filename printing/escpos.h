@@ -122,7 +122,7 @@ struct FixedLengthCommand {
     int parameterBytes;
 };
 inline constexpr FixedLengthCommand PaperNeutralCommands[] = {
-    {detail::bytes("\x1B\x74"), 1}, {detail::bytes("\x1B\x52"), 1}, {detail::bytes("\x1B\x56"), 1},
+    {detail::bytes("\x1B\x52"), 1}, {detail::bytes("\x1B\x56"), 1},
     {detail::bytes("\x1B\x7B"), 1}, {detail::bytes("\x1B\x3D"), 1}, {detail::bytes("\x1B\x25"), 1},
     {detail::bytes("\x1B\x55"), 1}, {detail::bytes("\x1B\x72"), 1}, {detail::bytes("\x1B\x3F"), 1},
     {detail::bytes("\x1B\x63"), 2}, {detail::bytes("\x1B\x24"), 2}, {detail::bytes("\x1B\x5C"), 2},
