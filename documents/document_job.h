@@ -27,7 +27,7 @@ struct PrintChoices {
     LogoRequest logo = LogoRequest::None;
     QString logoFile;  // the chosen picture, for LogoRequest::File
     bool smallFont = false;
-    PrintProfile profile;  // the printer's settings
+    PrintProfile profile{};  // the printer's settings
 };
 
 // The picture a logo caption names: the caption with every "Logo=" removed;
@@ -40,6 +40,7 @@ ReceiptDocument freshlyOpened(const OpenedDocument& opened);
 
 // The print job for the document: panels 1 to 3, the shown ones of 4 to 9,
 // 10 to 15 while their window shows; spacing, auto-cut and logo from the
-// document and the choices, the printer's profile from the choices. Throws TolvaneError when a logo is requested and
-// the document names none or its picture file does not exist, naming it.
+// document and the choices, the printer's profile from the choices. Throws
+// TolvaneError when a logo is requested and the document names none or its
+// picture file does not exist, naming it.
 ReceiptJob documentJob(const ReceiptDocument& doc, const PrintChoices& choices);

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+// The module width a printer starts with; the program never sends GS w.
+inline constexpr int BarcodeModuleWidthAtStart = 3;
+
 struct BarcodeBars {
     std::vector<int> runs;  // bar, space, bar, ... widths in dots
     QByteArray text;        // the readable characters printed with the bars

@@ -30,7 +30,7 @@ constexpr std::uint8_t Dle = 0x10;
 // Printer defaults, as ESC @ leaves them.
 constexpr int DefaultLineSpacing = 30;
 constexpr int DefaultBarcodeHeight = 162;
-constexpr int DefaultModuleWidth = 3;
+constexpr int DefaultModuleWidth = BarcodeModuleWidthAtStart;
 constexpr int TabStopCharacters = 8;
 constexpr int HriGapDots = 4;         // between the bars and their digits
 constexpr int CutMarginDots = 12;     // paper on each side of the cut line

@@ -112,7 +112,7 @@ void forEachRun(const QString& text, F&& f)
 // at once and its tags leave the line, or the tags become "ERR:" and the path.
 void resolvePictureTag(QByteArray& STRTOPRINT, RawOutput& out)
 {
-    const auto tag = pictureTagOf(STRTOPRINT);
+    const auto tag = linePictureOf(STRTOPRINT);
     if (!tag) return;
     const QString path = QString::fromUtf8(tag->path);
     if (pictureExists(path)) {
@@ -232,7 +232,7 @@ QString tableText(const QString& text)
     return result;
 }
 
-std::optional<PictureTag> pictureTagOf(const QByteArray& STRTOPRINT)
+std::optional<LinePicture> linePictureOf(const QByteArray& STRTOPRINT)
 {
     static constexpr QByteArrayView fileTag = "[FILEIMG]";
     static constexpr QByteArrayView endTag = "[ENDIMG]";
@@ -244,7 +244,7 @@ std::optional<PictureTag> pictureTagOf(const QByteArray& STRTOPRINT)
         const qsizetype count = POS2 - POS1 - fileTag.size();
         if (count > 0) STRIMGFILE = STRTOPRINT.mid(POS1 - 1 + fileTag.size(), count);
     }
-    return PictureTag{STRIMGFILE, fileTag.toByteArray() + STRIMGFILE + endTag.toByteArray()};
+    return LinePicture{STRIMGFILE, fileTag.toByteArray() + STRIMGFILE + endTag.toByteArray()};
 }
 
 // Only a regular file counts: a folder, FIFO or device would make the encoder

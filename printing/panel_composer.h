@@ -78,10 +78,10 @@ QString tableText(const QString& text);
 // first "[FILEIMG]" and the first "[ENDIMG]" (empty when there is none or it
 // stands after), and the tag text that the picture or "ERR:" replaces.
 // nullopt when the line has no "[ENDIMG]".
-struct PictureTag {
+struct LinePicture {
     QByteArray path;
     QByteArray tagged;
 };
-std::optional<PictureTag> pictureTagOf(const QByteArray& STRTOPRINT);
+std::optional<LinePicture> linePictureOf(const QByteArray& STRTOPRINT);
 // Only a regular file counts as a picture that prints.
 bool pictureExists(const QString& path);

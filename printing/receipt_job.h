@@ -15,7 +15,7 @@ struct ReceiptJob {
     std::vector<PanelContent> panels;    // only the printable ones, in order
     LineSpacing spacing;
     bool autoCut = false;
-    PrintProfile profile;                // the printer's paper, character table and QR form
+    PrintProfile profile{};              // the printer's paper, character table and QR form
 };
 
 // Writes the whole receipt. A QR tag that cannot print is found before
