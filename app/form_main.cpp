@@ -9,8 +9,10 @@
 #include "page_print.h"
 #include "param_file.h"
 #include "print_options.h"
-#include "printer_access.h"
+#include "print_status_bar.h"
+#include "printer_list.h"
 #include "printer_settings.h"
+#include "raw_pages.h"
 #include "tolvane_error.h"
 #include "version.h"
 
@@ -51,7 +53,6 @@ const QString LogoPrefix = QStringLiteral("Logo=");
 const QString NoLogo = QStringLiteral("Logo");
 const QString LogoPageTitle = QStringLiteral("ZQoK");
 const QString AddLogo = QStringLiteral("ADDLOGO");
-const QString JobTitle = QStringLiteral("Tolvane");
 const QString NoLogoFile = QStringLiteral("File logo tidak ada atau belum ditentukan");
 
 constexpr int ClientWidth = 643;
@@ -119,7 +120,9 @@ TFormMain::TFormMain()
     setWindowTitle(QStringLiteral("Tolvane"));
     buildPanels();
     buildMenus();
-    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    buildStatusBar();
+    // The status bar adds to the design's client area, so the panels keep their size.
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height() + StatusBar1->sizeHint().height());
     FormCreate();
 }
 
@@ -166,6 +169,13 @@ void TFormMain::buildPanels()
     edSpasiBaris = new QLineEdit(QStringLiteral("edSpasiBaris"), first);
     edSpasiBaris->setObjectName(QStringLiteral("edSpasiBaris"));
     edSpasiBaris->hide();
+}
+
+void TFormMain::buildStatusBar()
+{
+    StatusBar1 = new PrintStatusBar(this);
+    setStatusBar(StatusBar1);
+    connect(this, &TFormMain::receiptSent, StatusBar1, &PrintStatusBar::showSent);
 }
 
 QAction* TFormMain::addCommand(QMenu* menu, const QString& name, const QString& caption,
@@ -282,7 +292,7 @@ void TFormMain::FormCreate()
         const QStringList lines = readParamFile(path);
         MemoStatus->setLines(lines);
         QString printer = printerFromParam(lines, path);
-        if (printer.isEmpty()) printer = PrinterAccess::instance().defaultPrinter();
+        if (printer.isEmpty()) printer = defaultCupsQueue();
         MenuPrinter->setText(PrinterPrefix + printer);
     });
     edSpasiBaris->setText(QStringLiteral("0"));
@@ -308,9 +318,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
 
 void TFormMain::FormCloseQuery(bool& CanClose)
 {
-    CanClose = Dialogs::provider().message(this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"),
-                                           QStringLiteral("Akan menutup aplikasi?"), MessageButtons::YesNo)
-               == MessageAnswer::Yes;
+    CanClose = Dialogs::confirmClosing(this);
 }
 
 void TFormMain::MenuItem5Click() { close(); }
@@ -357,7 +365,11 @@ void TFormMain::MenuItem14Click()
 
 // ---- Printing --------------------------------------------------------------
 
-void TFormMain::PrintRawString(QByteArrayView bytes) { PrinterAccess::instance().write(bytes); }
+void TFormMain::PrintRawString(QByteArrayView bytes)
+{
+    if (!job_) throw TolvaneError(QStringLiteral("Tidak ada pekerjaan cetak yang terbuka."));
+    job_->write(bytes);
+}
 
 ReceiptJob TFormMain::receiptJob() const
 {
@@ -392,26 +404,44 @@ ReceiptJob TFormMain::receiptJob() const
 
 void TFormMain::printReceipt()
 {
-    PrinterAccess& printer = PrinterAccess::instance();
-    printer.selectPrinter(MenuPrinter->text().remove(PrinterPrefix));
-    printer.setTitle(JobTitle);
-    printer.setRawMode(true);
-    printer.beginDocument();
+    const QString printer = MenuPrinter->text().remove(PrinterPrefix);
+    // An unknown or unready printer fails here, before anything is written.
+    job_ = PrintJob::begin(printRequestFor(printer));
+    // The printer printed to is current, as after a selection.
+    setCurrentPrinter(job_->address().name);
+    PrintResult result;
     try {
         FormOutput out(*this);
         writeReceipt(receiptJob(), out);
-        printer.endDocument();
+        // The whole receipt leaves now or not at all.
+        result = job_->end();
     } catch (...) {
-        // Nothing of a failed receipt may come out of the printer.
-        printer.abortDocument();
+        job_.reset();  // aborts: nothing of a failed receipt is printed
         throw;
     }
+    job_.reset();
+    learnStatusReplies(result.printer, result.statusBefore);
+    lastPrint_ = result;
     MemoStatus->clearLines();
+    emit receiptSent(result);
 }
 
 void TFormMain::BitBtn1Click()
 {
-    Dialogs::runCommand(this, [this] { printReceipt(); });
+    Dialogs::runCommand(this, [this] {
+        try {
+            printReceipt();
+        } catch (const LogoPictureError& e) {
+            // Kept, an unreadable logo would fail every later "Cetak" as well.
+            MemoStatus->clearLines();
+            StatusBar1->showText(QStringLiteral("Struk gagal dicetak: ") + e.message());
+            throw TolvaneError(e.message() + QStringLiteral("\r\nPermintaan logo dibatalkan: \"Cetak\" berikutnya "
+                                                            "mencetak tanpa logo."));
+        } catch (const TolvaneError& e) {
+            StatusBar1->showText(QStringLiteral("Struk gagal dicetak: ") + e.message());
+            throw;
+        }
+    });
 }
 
 QString TFormMain::logoFile() const
@@ -437,6 +467,12 @@ void TFormMain::MenuCetakLogoSebelumDataClick()
     MenuCetakRaw->trigger();
 }
 
+QString TFormMain::logoPagePrinter() const
+{
+    const QString current = currentPrinter();
+    return current.isEmpty() ? MenuPrinter->text().remove(PrinterPrefix) : current;
+}
+
 void TFormMain::MenuCetakLogoBWClick()
 {
     Dialogs::runCommand(this, [this] {
@@ -444,12 +480,21 @@ void TFormMain::MenuCetakLogoBWClick()
         if (!chosen) return;
         FormCetakLogo->loadPicture(*chosen);
         FormCetakLogo->showPreview();
-        // A page through the printer driver, on the printer that is current
-        // now: the system default until a printer was chosen or printed to.
-        PrinterAccess& printer = PrinterAccess::instance();
-        printer.setTitle(LogoPageTitle);
-        printer.setRawMode(false);
-        printPicturePage(printer.currentPrinter(), LogoPageTitle, FormCetakLogo->picture());
+        // The printer that is current now: the system default until a printer
+        // was chosen or printed to; with neither, the one the menu names.
+        const QString printer = logoPagePrinter();
+        if (hasPageDriver(printer)) {
+            printPicturePage(printer, LogoPageTitle, FormCetakLogo->picture());
+            return;
+        }
+        // A receipt printer without a page driver prints dots we make ourselves.
+        PrintRequest request = printRequestFor(printer);
+        request.title = LogoPageTitle;
+        const QByteArray page = rawPicturePage(FormCetakLogo->picture(), loadPrinterSettings(printer).profile.paperDots,
+                                               MenuAutoCut->isChecked());
+        const auto job = PrintJob::begin(request);
+        job->write(page);
+        StatusBar1->showSent(job->end());
     });
 }
 
@@ -587,12 +632,14 @@ void TFormMain::MenuPrinterClick()
         const QString path = paramPath();
         MemoStatus->clearLines();
         MemoStatus->setLines(readParamFile(path));
-        const auto chosen = Dialogs::provider().choosePrinter(this, PrintDialog1, QStringLiteral("Silahkan Pilih Printer"));
+        const auto chosen = Dialogs::provider().choosePrinter(
+            this, {PrintDialog1, QStringLiteral("Silahkan Pilih Printer"), MenuPrinter->text().remove(PrinterPrefix)});
         if (!chosen) return;
-        PrinterAccess::instance().selectPrinter(*chosen);
-        MemoStatus->setLines(withPrinter(MemoStatus->lines(), *chosen, path));
+        selectPrinter(chosen->name);
+        MemoStatus->setLines(withPrinter(MemoStatus->lines(), chosen->name, path));
         writeParamFile(path, MemoStatus->lines());
-        MenuPrinter->setText(PrinterPrefix + *chosen);
+        savePrinterSettings(chosen->name, chosen->settings);
+        MenuPrinter->setText(PrinterPrefix + chosen->name);
     });
 }
 

@@ -14,14 +14,18 @@
 // on a click is undone before a handler runs (see bindCommand).
 #pragma once
 
+#include "print_job.h"
 #include "receipt_job.h"
 #include "receipt_panel.h"
 
 #include <QByteArrayView>
 #include <QMainWindow>
 #include <array>
+#include <memory>
+#include <optional>
 
 class LineMemo;
+class PrintStatusBar;
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -41,8 +45,12 @@ public:
     // Panel N, 1 to 9.
     const ReceiptPanel& panel(int n) const { return panels_.at(n - 1); }
 
-    // Hands BYTES to the open raw document: the one way printer bytes leave.
+    // Hands BYTES to the open print job: the one way printer bytes leave.
     void PrintRawString(QByteArrayView bytes);
+
+    // The last receipt the printer or its queue took in this run, for the
+    // status bar: printer, job number, status and warning.
+    const std::optional<PrintResult>& lastPrint() const { return lastPrint_; }
 
     // Controls the commands read and write.
     QPushButton* BitBtn1 = nullptr;
@@ -79,6 +87,12 @@ public:
     TFormCetakLogo* FormCetakLogo = nullptr;
     TFormPanelPlus* FormPanelPlus = nullptr;
     TFormPratinjau* FormPratinjau = nullptr;  // made at the first "Pratinjau"
+    // Under the panels: what became of the last print.
+    PrintStatusBar* StatusBar1 = nullptr;
+
+signals:
+    // After every receipt the printer or its queue took whole.
+    void receiptSent(const PrintResult& result);
 
 public slots:
     void FormCreate();
@@ -138,6 +152,9 @@ private:
     void setSpacingItem(SpacingItem item);
     void clickSpacingPreset(SpacingItem preset);
     void togglePanel(int n);
+    void buildStatusBar();
+    // The printer of "Cetak Logo (BW)": the current one, else the menu's.
+    QString logoPagePrinter() const;
     // What "Cetak" prints, read from the controls at this moment.
     ReceiptJob receiptJob() const;
     void printReceipt();
@@ -147,4 +164,6 @@ private:
 
     std::array<ReceiptPanel, 9> panels_;
     bool shownOnce_ = false;
+    std::optional<PrintResult> lastPrint_;
+    std::unique_ptr<PrintJob> job_;  // open while a receipt is written
 };

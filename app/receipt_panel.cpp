@@ -71,7 +71,11 @@ ReceiptPanel buildReceiptPanel(QWidget* parent, const ReceiptPanelNames& names)
     QFont big = p.number->font();
     big.setPixelSize(24);
     p.number->setFont(big);
-    p.number->setGeometry(names.labelPos.x(), names.labelPos.y(), names.labelWidth, 32);
+    // The design's place, widened for two digits in the desktop's font and
+    // kept inside the strip, so that "10" ... "15" show whole.
+    const int width = std::max(names.labelWidth, p.number->sizeHint().width());
+    const int left = std::min(names.labelPos.x(), StripWidth - width);
+    p.number->setGeometry(left, names.labelPos.y(), width, 32);
 
     auto* row = new QHBoxLayout(p.container);
     row->setContentsMargins(BorderWidth, BorderWidth, BorderWidth, BorderWidth);

@@ -17,7 +17,8 @@ QByteArray readRegularFile(const QString& path);
 // UTF-8 without a leading byte-order mark.
 QString decodeText(const QByteArray& bytes);
 
-// Writes all of BYTES to the open file descriptor FD and syncs it to disk.
+// Writes all of BYTES to the open file descriptor FD and syncs it to disk
+// where the file can be synced (not a FIFO or a device).
 // Returns the reason of a failure, empty on success. QFile reports a write
 // that stopped half-way (disk full after the first part) as a success, so
 // file contents that must arrive whole are written here.

@@ -1,6 +1,7 @@
 #include "bitmap_encoder.h"
 
 #include "escpos.h"
+#include "system_reason.h"
 #include "tolvane_error.h"
 
 #include <QBuffer>
@@ -80,7 +81,7 @@ QImage loadPicture(const QString& fileName)
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw TolvaneError(QStringLiteral("%1 tidak dapat dibuka: %2").arg(what, file.errorString()));
+        throw TolvaneError(QStringLiteral("%1 tidak dapat dibuka: %2").arg(what, fileReason(file.errorString())));
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);  // a PNG named .jpg is still a PNG
     return decode(reader, what);

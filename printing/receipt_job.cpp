@@ -15,7 +15,13 @@ void writeReceipt(const ReceiptJob& job, RawOutput& out)
     if (job.pendingLogo) {
         // The logo command checked that the file exists.
         out.write(view(escpos::Initialise));
-        out.write(ESCPOSPrintBitmap()->RenderBitmap(*job.pendingLogo));
+        QByteArray logo;
+        try {
+            logo = ESCPOSPrintBitmap()->RenderBitmap(*job.pendingLogo);
+        } catch (const TolvaneError& e) {
+            throw LogoPictureError(e.message());
+        }
+        out.write(logo);
     }
     out.write(view(job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
     if (const QByteArray table = codePageCommand(job.profile.codePage); !table.isEmpty()) out.write(table);

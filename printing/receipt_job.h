@@ -5,6 +5,7 @@
 #pragma once
 
 #include "panel_composer.h"
+#include "tolvane_error.h"
 
 #include <optional>
 #include <vector>
@@ -18,6 +19,14 @@ struct ReceiptJob {
     PrintProfile profile{};              // the printer's paper, character table and QR form
 };
 
+// The pending logo's picture cannot be read: unlike other failures, a retry
+// cannot succeed, so the caller drops the request.
+class LogoPictureError : public TolvaneError {
+public:
+    using TolvaneError::TolvaneError;
+};
+
 // Writes the whole receipt. A QR tag that cannot print is found before
-// anything is written. Throws TolvaneError on the first failure.
+// anything is written. Throws TolvaneError on the first failure,
+// LogoPictureError when it is the pending logo's picture.
 void writeReceipt(const ReceiptJob& job, RawOutput& out);

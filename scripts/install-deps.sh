@@ -6,13 +6,16 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-tools-dev qt6-l10n-tools
   libcups2-dev cups cups-client
   libqrencode-dev
   xvfb xauth
+  openbox x11-utils xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core zlib1g-dev e2fsprogs util-linux
   poppler-utils zbar-tools
   clang libclang-rt-14-dev
+  dpkg-dev file gzip groff-base
 )
 
 missing=()

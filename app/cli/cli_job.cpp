@@ -1,20 +1,23 @@
 #include "cli_job.h"
 
+#include "exit_codes.h"
 #include "param_file.h"
-#include "printer_access.h"
+#include "job_follow.h"
+#include "printer_list.h"
+#include "printer_settings.h"
 #include "receipt_job.h"
+#include "text_file.h"
 #include "tolvane_error.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <ostream>
+#include <thread>
 
 namespace {
 
-const QString JobTitle = QStringLiteral("Tolvane");
-
-[[noreturn]] void badOption(const QString& message) { throw TolvaneError(message); }
+[[noreturn]] void badOption(const QString& message) { throw CliUsageError(message); }
 
 QString commandName(CliJobCommand command)
 {
@@ -55,7 +58,8 @@ ShownPanels parsePanelList(const QString& list)
 CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
 {
     CliJobOptions options;
-    bool seenDocument = false, seenOutput = false, seenPrinter = false, seenPanels = false, seenLogo = false;
+    bool seenDocument = false, seenOutput = false, seenPrinter = false, seenPanels = false, seenLogo = false,
+         seenWait = false;
     QString panels;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -74,6 +78,15 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
         } else if (arg == QLatin1String("--printer") && command == CliJobCommand::Print) {
             setOnce(options.printer, value(), arg, seenPrinter);
             if (options.printer.isEmpty()) badOption(QStringLiteral("Opsi --printer memerlukan nama printer"));
+        } else if ((arg == QLatin1String("--wait") || arg.startsWith(QLatin1String("--wait=")))
+                   && command == CliJobCommand::Print) {
+            QString seconds = QString::number(DefaultWaitSeconds);
+            if (arg != QLatin1String("--wait")) seconds = arg.mid(7);
+            setOnce(seconds, seconds, QStringLiteral("--wait"), seenWait);
+            static const QRegularExpression Digits(QStringLiteral("\\A[0-9]{1,6}\\z"));
+            options.waitSeconds = Digits.match(seconds).hasMatch() ? seconds.toInt() : 0;
+            if (options.waitSeconds <= 0)
+                badOption(QStringLiteral("Opsi --wait: \"%1\" bukan jumlah detik (bilangan bulat positif)").arg(seconds));
         } else if (arg == QLatin1String("--panels")) {
             setOnce(panels, value(), arg, seenPanels);
             options.choices.shownPanels = parsePanelList(panels);
@@ -101,8 +114,23 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
     return options;
 }
 
+namespace {
+
+// The document file itself holds only a copy of panel 1 and is not read;
+// without this check a missing document would be reported by the name of its
+// first companion file, which the user never typed.
+void requireDocumentFile(const QString& document)
+{
+    const QFileInfo info(document);
+    if (!info.exists()) throw TolvaneError(QStringLiteral("Dokumen \"%1\" tidak ditemukan").arg(fullName(document)));
+    if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file dokumen").arg(fullName(document)));
+}
+
+}  // namespace
+
 QByteArray documentJobBytes(const CliJobOptions& options)
 {
+    requireDocumentFile(options.document);
     const ReceiptDocument doc = freshlyOpened(readDocument(options.document));
     MemoryOutput bytes;
     writeReceipt(documentJob(doc, options.choices), bytes);
@@ -116,7 +144,7 @@ QString printerForPrint(const QString& given, const QString& paramPath)
         const QStringList lines = readParamFile(paramPath);
         if (const QString printer = printerFromParam(lines, paramPath); !printer.isEmpty()) return printer;
     }
-    const QString fallback = PrinterAccess::instance().defaultPrinter();
+    const QString fallback = defaultCupsQueue();
     if (fallback.isEmpty())
         throw TolvaneError(QStringLiteral("Tidak ada printer: --printer tidak diberikan, baris 19 file \"%1\" kosong, "
                                           "dan CUPS tidak punya printer default")
@@ -135,28 +163,88 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
         out.flush();
         if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
     }
-    return 0;
+    return exit_code::Success;
 }
 
-int cliPrint(const CliArgs& args, std::ostream&, std::ostream&)
+namespace {
+
+// Follows the sent job until it completes (0), stops (1) or the time is up:
+// then the job is cancelled, so that a retry cannot print the receipt twice.
+int waitForJob(const PrintResult& sent, int seconds, std::ostream& err)
+{
+    JobFollower follower(sent);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const JobProgress progress = follower.poll();
+        if (progress.outcome == JobOutcome::Completed) return exit_code::Success;
+        if (progress.outcome == JobOutcome::Stopped) {
+            err << "tolvane-cli: " << progress.words.toStdString() << "\n";
+            return exit_code::Failure;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            follower.cancel();
+            err << "tolvane-cli: "
+                << QStringLiteral("Struk nomor %1 di %2 belum selesai dalam %3 detik dan dibatalkan (%4)")
+                       .arg(sent.jobId)
+                       .arg(sent.printer)
+                       .arg(seconds)
+                       .arg(progress.words)
+                       .toStdString()
+                << "\n";
+            return exit_code::Failure;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(250),
+                                                                                 deadline - now));
+    }
+}
+
+}  // namespace
+
+int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
     // Everything that can fail on our side fails before the job exists.
     const QByteArray bytes = documentJobBytes(options);
     const QString printer = printerForPrint(options.printer, ParamFileName);
 
-    PrinterAccess& access = PrinterAccess::instance();
-    access.selectPrinter(printer);
-    access.setTitle(JobTitle);
-    access.setRawMode(true);
-    access.beginDocument();
-    try {
-        access.write(bytes);
-        access.endDocument();
-    } catch (...) {
-        // A job the spooler did not take whole is cancelled: nothing half-printed.
-        if (access.documentOpen()) access.abortDocument();
-        throw;
+    const auto job = PrintJob::begin(printRequestFor(printer));
+    job->write(bytes);
+    const PrintResult sent = job->end();
+    learnStatusReplies(sent.printer, sent.statusBefore);
+    if (!sent.warning.isEmpty())
+        err << "tolvane-cli: " << QStringLiteral("Printer \"%1\": %2").arg(sent.printer, sent.warning).toStdString()
+            << "\n";
+    if (options.waitSeconds > 0) return waitForJob(sent, options.waitSeconds, err);
+    return exit_code::Success;
+}
+
+int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
+{
+    QString given;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--printer" && i + 1 < args.size() && given.isEmpty() && !args[i + 1].empty()) {
+            given = QString::fromStdString(args[++i]);
+        } else {
+            badOption(QStringLiteral("Opsi tidak dikenal untuk status: %1").arg(QString::fromStdString(args[i])));
+        }
     }
-    return 0;
+    const QString printer = normalisedPrinterName(printerForPrint(given, ParamFileName));
+    const PrintRequest request = printRequestFor(printer);
+    const PrinterStatus status = queryPrinterStatus(printer, request.statusReplies);
+    learnStatusReplies(printer, status);
+    out << QStringLiteral("%1: %2").arg(printer, statusWords(status)).toStdString() << "\n";
+    out.flush();
+    if (!status.known) return exit_code::StatusUnknown;
+    return status.ready() ? exit_code::Success : exit_code::Failure;
+}
+
+int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream&)
+{
+    if (!args.empty())
+        badOption(QStringLiteral("Perintah printers tidak memakai argumen: %1").arg(QString::fromStdString(args[0])));
+    for (const PrinterListing& printer : listPrinters())
+        out << printer.name.toStdString() << '\t' << printer.description.toStdString() << '\n';
+    out.flush();
+    return exit_code::Success;
 }

@@ -15,22 +15,27 @@ struct CliJobOptions {
     QString document;  // N, the name the family is named after
     QString output;    // job: -o OUT; empty writes to standard output
     QString printer;   // print: --printer NAME; empty when not given
+    int waitSeconds = 0;  // print: --wait[=SECONDS]; 0 when not given
     PrintChoices choices;
 };
 
-// Throws TolvaneError naming the option that is unknown, given twice,
+// Throws CliUsageError naming the option that is unknown, given twice,
 // missing its value or malformed, or the missing document argument.
 CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command);
 
 // The --panels list: "none", or numbers and ranges of panels 4 to 9 joined
-// by commas ("4,6-9"). Throws TolvaneError naming the option otherwise.
+// by commas ("4,6-9"). Throws CliUsageError naming the option otherwise.
 ShownPanels parsePanelList(const QString& list);
 
-// The receipt bytes the print command would send for the options.
+// The receipt bytes the print command would send for the options. Throws
+// TolvaneError naming the document when it is missing or not a file, or the
+// file of its family that cannot be read.
 QByteArray documentJobBytes(const CliJobOptions& options);
 
-// The printer for `print`: GIVEN when not empty, else line 18 of the
-// parameter file when the file exists and that line is not empty, else the
-// CUPS default. Throws TolvaneError when none is found or the parameter file
+inline constexpr int DefaultWaitSeconds = 60;
+
+// The printer for `print` and `status`: GIVEN when not empty, else line 18 of
+// the parameter file when the file exists and that line is not empty, else
+// the CUPS default. Throws TolvaneError when none is found or the parameter file
 // exists but cannot be read or is too short.
 QString printerForPrint(const QString& given, const QString& paramPath);

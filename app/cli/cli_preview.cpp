@@ -2,6 +2,7 @@
 #include "cli_commands.h"
 #include "cli_job.h"
 #include "cli_preview.h"
+#include "exit_codes.h"
 #include "escpos_renderer.h"
 #include "tolvane_error.h"
 
@@ -30,23 +31,23 @@ PreviewArgs parsePreviewArgs(const CliArgs& args)
             continue;
         }
         const QString option = QString::fromStdString(arg);
-        if (i + 1 >= args.size()) throw TolvaneError(QStringLiteral("Opsi %1 memerlukan nilai").arg(option));
+        if (i + 1 >= args.size()) throw CliUsageError(QStringLiteral("Opsi %1 memerlukan nilai").arg(option));
         bool& seen = arg == "-o" ? seenOutput : arg == "--raw" ? seenRaw : seenWidth;
-        if (seen) throw TolvaneError(QStringLiteral("Opsi %1 diberikan lebih dari sekali").arg(option));
+        if (seen) throw CliUsageError(QStringLiteral("Opsi %1 diberikan lebih dari sekali").arg(option));
         seen = true;
         const std::string& value = args[++i];
         if (arg == "-o") parsed.output = QFile::decodeName(value.c_str());
         else if (arg == "--raw") parsed.raw = QFile::decodeName(value.c_str());
         else if (value == "384" || value == "576") parsed.width = std::stoi(value);
-        else throw TolvaneError(QStringLiteral("Opsi --width: lebar \"%1\" tidak sah (384 atau 576)").arg(QString::fromStdString(value)));
+        else throw CliUsageError(QStringLiteral("Opsi --width: lebar \"%1\" tidak sah (384 atau 576)").arg(QString::fromStdString(value)));
     }
     const bool hasDocument = std::any_of(parsed.jobArgs.begin(), parsed.jobArgs.end(),
                                          [](const std::string& arg) { return !arg.empty() && arg[0] != '-'; });
     if (!seenRaw && !hasDocument)
-        throw TolvaneError(QStringLiteral("Perintah preview memerlukan DOKUMEN.zqk atau --raw FILE.bin"));
-    if (parsed.output.isEmpty()) throw TolvaneError(QStringLiteral("Perintah preview memerlukan -o OUT.png"));
+        throw CliUsageError(QStringLiteral("Perintah preview memerlukan DOKUMEN.zqk atau --raw FILE.bin"));
+    if (parsed.output.isEmpty()) throw CliUsageError(QStringLiteral("Perintah preview memerlukan -o OUT.png"));
     if (seenRaw && !parsed.jobArgs.empty())
-        throw TolvaneError(QStringLiteral("Opsi --raw tidak dapat digabung dengan dokumen atau opsi cetak: %1")
+        throw CliUsageError(QStringLiteral("Opsi --raw tidak dapat digabung dengan dokumen atau opsi cetak: %1")
                                .arg(QString::fromStdString(parsed.jobArgs.front())));
     return parsed;
 }
@@ -92,5 +93,5 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
     if (receipt.truncated)
         err << "tolvane-cli: peringatan: struk lebih panjang dari " << MaxPaperLengthDots
             << " titik; sisanya tidak digambar di \"" << shownPath(parsed.output).toStdString() << "\"\n";
-    return 0;
+    return exit_code::Success;
 }

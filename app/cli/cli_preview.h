@@ -14,5 +14,5 @@ struct PreviewArgs {
     CliArgs jobArgs;
 };
 
-// Throws TolvaneError naming the option that is missing, repeated or wrong.
+// Throws CliUsageError naming the option that is missing, repeated or wrong.
 PreviewArgs parsePreviewArgs(const CliArgs& args);

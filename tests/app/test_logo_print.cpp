@@ -1,7 +1,12 @@
 // "Cetak Logo (BW)" through the real windows and a private CUPS scheduler:
 // the picture shows in the "Cetak Logo" window and goes to the current
-// printer as a one-page document through the printer driver.
+// printer, as a one-page document when its queue has a page driver, and as
+// our own ESC/POS dots when it is a receipt printer without one.
+#include "bitmap_encoder.h"
 #include "capture_printer.h"
+#include "fake_receipt_printer.h"
+#include "hex.h"
+#include "print_status_bar.h"
 #include "form_cetak_logo.h"
 #include "form_main.h"
 #include "private_cups.h"
@@ -50,6 +55,21 @@ QString lastJobTitle(const char* queue)
     return title;
 }
 
+// The dots of a page: initialise, the bit image of PICTURE's leftmost
+// PAPERDOTS columns, and the cut when asked for.
+QByteArray ownDots(const QImage& picture, int paperDots, bool cut)
+{
+    const QImage onPaper = picture.copy(0, 0, std::min(picture.width(), paperDots), picture.height());
+    return hexBytes("1B 40") + encodeBitImage(dotMask(onPaper.convertToFormat(QImage::Format_RGBA8888)))
+           + (cut ? hexBytes("1D 56 42 00") : QByteArray());
+}
+
+QString bytesMessage(const QByteArray& actual, const QByteArray& expected)
+{
+    return QStringLiteral("\nactual:   %1\nexpected: %2").arg(hexDump(actual.left(64)), hexDump(expected.left(64)))
+           + QStringLiteral("\nsizes %1 and %2").arg(actual.size()).arg(expected.size());
+}
+
 // A picture whose every quadrant differs, so a crop or a scale shows.
 QImage quadrants(int width, int height)
 {
@@ -73,7 +93,7 @@ private slots:
         kasir_ = std::make_unique<CapturePrinter>();
         logo_ = std::make_unique<CapturePrinter>();
         cups_->addRawQueue(QStringLiteral("Kasir"), kasir_->port());
-        cups_->addRawQueue(QStringLiteral("Halaman"), logo_->port());
+        cups_->addPageQueue(QStringLiteral("Halaman"), logo_->port());
         cups_->setDefault(QStringLiteral("Halaman"));
     }
     void init()
@@ -184,6 +204,73 @@ private slots:
         QCOMPARE(images[0][0], 700);
         QCOMPARE(images[0][1], 500);
         preview.close();
+    }
+
+    // A raw queue chosen with "Printer" takes the picture as our own dots,
+    // titled "ZQoK": cut to the paper's width from the printer's settings,
+    // and cut off the roll when "Printer AutoCut Aktiv" is checked.
+    void rawQueueGetsTheDotsCutToThePaper_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("paperDots");
+        QTest::addColumn<bool>("autoCut");
+        QTest::newRow("narrow picture, no cut") << 200 << PaperDots58mm << false;
+        QTest::newRow("wide picture on 58 mm, cut") << 700 << PaperDots58mm << true;
+        QTest::newRow("wide picture on 80 mm") << 700 << PaperDots80mm << false;
+    }
+    void rawQueueGetsTheDotsCutToThePaper()
+    {
+        QFETCH(int, width);
+        QFETCH(int, paperDots);
+        QFETCH(bool, autoCut);
+        WindowFixture f;
+        f.start();
+        PrinterSettings settings;
+        settings.profile.paperDots = paperDots;
+        f.dialogs.answerPrinter(PrinterChoice{QStringLiteral("Kasir"), settings});
+        f.click(QStringLiteral("MenuPrinter"));
+        if (autoCut) f.click(QStringLiteral("MenuAutoCut"));
+        const QImage picture = quadrants(width, 50);
+        const QString file = f.path(QStringLiteral("logo.png"));
+        QVERIFY(picture.save(file));
+        f.dialogs.answerFile(file);
+        f.click(QStringLiteral("MenuCetakLogoBW"));
+
+        QVERIFY2(f.dialogs.errors().isEmpty(), qPrintable(f.dialogs.errors().join('\n')));
+        const QByteArray dots = kasir_->waitForOneJob();
+        const QByteArray expected = ownDots(picture, paperDots, autoCut);
+        QVERIFY2(dots == expected, qPrintable(bytesMessage(dots, expected)));
+        QCOMPARE(lastJobTitle("Kasir"), QStringLiteral("ZQoK"));
+        QVERIFY(logo_->jobs().empty());
+        QVERIFY(f.main().StatusBar1->text().startsWith(QStringLiteral("Struk terkirim ke Kasir")));
+        f.windows.FormCetakLogo->close();
+    }
+
+    // With no current printer (no CUPS default, nothing chosen or printed to
+    // in this run) the picture goes to the printer the menu names, here a
+    // network receipt printer reached directly.
+    void withoutACurrentPrinterTheMenusPrinterTakesIt()
+    {
+        cups_->removeQueue(QStringLiteral("Halaman"));  // the default goes with it
+        FakeReceiptPrinter network;
+        WindowFixture f(crlfText(paramLines(network.name())));
+        f.start();
+        f.click(QStringLiteral("MenuAutoCut"));
+        const QImage picture = quadrants(40, 30);
+        const QString file = f.path(QStringLiteral("logo.png"));
+        QVERIFY(picture.save(file));
+        f.dialogs.answerFile(file);
+        f.click(QStringLiteral("MenuCetakLogoBW"));
+
+        QVERIFY2(f.dialogs.errors().isEmpty(), qPrintable(f.dialogs.errors().join('\n')));
+        QVERIFY(network.waitForConnections(1));
+        const QByteArray expected = ownDots(picture, PaperDots58mm, true);
+        QVERIFY2(network.printed() == expected, qPrintable(bytesMessage(network.printed(), expected)));
+        QVERIFY(kasir_->jobs().empty());
+        f.windows.FormCetakLogo->close();
+
+        cups_->addPageQueue(QStringLiteral("Halaman"), logo_->port());
+        cups_->setDefault(QStringLiteral("Halaman"));
     }
 
 private:

@@ -1,10 +1,12 @@
 // tolvane-cli job and print: a saved document printed with the bytes the
 // print command sends after opening it in a freshly started program; bad
-// arguments and files end in one line on standard error and exit 1.
+// files end in one line on standard error and exit 1, bad arguments in one
+// line and exit 2.
 #include "cli_run.h"
 #include "capture_printer.h"
 #include "cli_job.h"
 #include "document_files.h"
+#include "exit_codes.h"
 #include "hex.h"
 #include "private_cups.h"
 #include "receipt_job.h"
@@ -86,9 +88,9 @@ protected:
         return job;
     }
 
-    static void expectOneErrorLine(const CliRun& run, const QString& naming)
+    static void expectOneErrorLine(const CliRun& run, const QString& naming, int exitCode = exit_code::Failure)
     {
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, exitCode);
         EXPECT_EQ(run.out, QByteArray());
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         EXPECT_TRUE(run.err.endsWith('\n'));
@@ -221,6 +223,7 @@ TEST_F(CliJob, FailuresLeaveNoOutputFile)
         std::function<void()> prepare;
         QStringList arguments;
         QString naming;
+        int exitCode = exit_code::Failure;
     };
     ReceiptDocument noLogo = saved;
     noLogo.logoCaption = QStringLiteral("Logo");
@@ -231,18 +234,22 @@ TEST_F(CliJob, FailuresLeaveNoOutputFile)
     const Case cases[] = {
         {"missing panel file", [&] { QFile::remove(familyMember(document, 11)); }, {"job", document, "-o", out},
          familyMember(document, 11)},
-        {"no such document", [] {}, {"job", dir.filePath("tidak-ada.zqk"), "-o", out}, dir.filePath("tidak-ada.zqk.1")},
+        // By the name the user gave, not by the first companion file read.
+        {"no such document", [] {}, {"job", dir.filePath("tidak-ada.zqk"), "-o", out},
+         '"' + dir.filePath("tidak-ada.zqk") + '"'},
+        {"document gone, its companions there", [&] { QFile::remove(document); }, {"job", document, "-o", out},
+         '"' + document + '"'},
         {"short settings file", [&] { writeBytes(familyMember(document, 0), "1\r\n0\r\n"); }, {"job", document, "-o", out},
          familyMember(document, 0)},
         {"document without a logo", [] {}, {"job", bare, "--with-logo", "-o", out}, "File logo tidak ada"},
         {"chosen logo missing", [] {}, {"job", document, "--logo", missing, "-o", out}, missing},
-        {"bad option", [] {}, {"job", document, "--panels", "2", "-o", out}, "--panels"},
+        {"bad option", [] {}, {"job", document, "--panels", "2", "-o", out}, "--panels", exit_code::Usage},
     };
     for (const Case& c : cases) {
         saveDocument(document, saved);
         c.prepare();
         SCOPED_TRACE(c.name);
-        expectOneErrorLine(cli(c.arguments), c.naming);
+        expectOneErrorLine(cli(c.arguments), c.naming, c.exitCode);
         EXPECT_FALSE(QFile::exists(out));
     }
 }

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 namespace {
@@ -32,9 +34,26 @@ bool socketAnswers(const QString& path)
     return ok;
 }
 
+// A port on 127.0.0.1 that nobody listens on now.
+int freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        throw std::runtime_error("no free port on loopback");
+    }
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
 }  // namespace
 
-PrivateCups::PrivateCups() : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cups-XXXXXX"))
+PrivateCups::PrivateCups(Options options) : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cups-XXXXXX"))
 {
     if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary folder for cupsd");
     const QString d = dir_.path();
@@ -60,13 +79,20 @@ PrivateCups::PrivateCups() : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cu
     writeFile(d + "/cups-files.conf", files);
     // DirtyCleanInterval 0: queues and jobs are on disk at once, as they are
     // after a while on a real system, so that a restart after a kill sees them.
-    writeFile(d + "/cupsd.conf", QStringLiteral("LogLevel info\nListen %1\nBrowsing No\nDefaultAuthType None\n"
+    if (options.escPosType) {
+        writeFile(d + "/escpos.types", QStringLiteral("application/vnd.epson-escpos\n"));
+        writeFile(d + "/escpos.convs", QStringLiteral("application/vnd.epson-escpos application/vnd.cups-raw 0 -\n"));
+    }
+    ippPort_ = freeLoopbackPort();
+    writeFile(d + "/cupsd.conf", QStringLiteral("LogLevel info\nListen %1\nListen 127.0.0.1:%2\n"
+                                                "Browsing No\nDefaultAuthType None\n"
                                                 "WebInterface No\nMaxJobs 0\nPreserveJobHistory Yes\n"
                                                 "DirtyCleanInterval 0\n"
                                                 "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                                                 "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n"
                                                 "</Limit>\n</Policy>\n")
-                                     .arg(socketPath()));
+                                     .arg(socketPath())
+                                     .arg(ippPort_));
 
     cupsd_ = std::make_unique<QProcess>();
     cupsd_->setProcessChannelMode(QProcess::MergedChannels);
@@ -97,6 +123,11 @@ PrivateCups::~PrivateCups()
 QString PrivateCups::socketPath() const { return dir_.path() + QStringLiteral("/cups.sock"); }
 QString PrivateCups::folder() const { return dir_.path(); }
 
+QString PrivateCups::ippUri(const QString& queue) const
+{
+    return QStringLiteral("ipp://127.0.0.1:%1/printers/%2").arg(ippPort_).arg(queue);
+}
+
 void PrivateCups::waitUntilAnswering()
 {
     for (int i = 0; i < 200; ++i) {
@@ -124,6 +155,53 @@ void PrivateCups::addRawQueue(const QString& name, int port)
     admin(QStringLiteral("lpadmin"),
           {QStringLiteral("-p"), name, QStringLiteral("-v"), QStringLiteral("socket://127.0.0.1:%1").arg(port),
            QStringLiteral("-E")});
+}
+
+void PrivateCups::addPageQueue(const QString& name, int port)
+{
+    // A small page driver of our own: pages pass through the scheduler's PDF
+    // filter and reach the device as PDF.
+    static const char* const ppd = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "TOLVHAL.PPD"
+*Manufacturer: "Tolvane"
+*Product: "(Halaman)"
+*ModelName: "Tolvane Halaman"
+*ShortNickName: "Tolvane Halaman"
+*NickName: "Tolvane Halaman"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*cupsVersion: 2.4
+*cupsFilter2: "application/vnd.cups-pdf application/pdf 0 -"
+*OpenUI *PageSize: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension A4: "595 842"
+)ppd";
+    const QString file = dir_.filePath(QStringLiteral("halaman.ppd"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(ppd) < 0) throw std::runtime_error("cannot write the page driver");
+    out.close();
+    admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"),
+                                      QStringLiteral("socket://127.0.0.1:%1").arg(port), QStringLiteral("-P"), file,
+                                      QStringLiteral("-E")});
 }
 
 void PrivateCups::removeQueue(const QString& name) { admin(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }

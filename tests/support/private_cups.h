@@ -13,17 +13,31 @@ class QProcess;
 
 class PrivateCups {
 public:
+    struct Options {
+        // Declares application/vnd.epson-escpos in the scheduler's own .types
+        // and .convs, so that its raw queues list and take it.
+        bool escPosType = false;
+    };
     // Starts cupsd and waits until it answers; throws std::runtime_error on failure.
-    PrivateCups();
+    PrivateCups() : PrivateCups(Options{}) {}
+    explicit PrivateCups(Options options);
     ~PrivateCups();
     PrivateCups(const PrivateCups&) = delete;
     PrivateCups& operator=(const PrivateCups&) = delete;
 
     QString socketPath() const;
     QString folder() const;
+    // The scheduler also serves IPP on 127.0.0.1 at this port, as a CUPS
+    // server on another machine would on the shop's network.
+    int ippPort() const { return ippPort_; }
+    // "ipp://127.0.0.1:PORT/printers/QUEUE"
+    QString ippUri(const QString& queue) const;
 
     // A raw queue (no driver) whose device is socket://127.0.0.1:PORT.
     void addRawQueue(const QString& name, int port);
+    // A queue with a page driver, make and model "Tolvane Halaman": it takes
+    // pages (PDF) and sends them on as PDF to socket://127.0.0.1:PORT.
+    void addPageQueue(const QString& name, int port);
     void removeQueue(const QString& name);
     void setDefault(const QString& name);
     // Runs a CUPS admin command (lpadmin, cupsdisable, cupsreject, ...) against
@@ -41,4 +55,5 @@ private:
     void waitUntilAnswering();
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> cupsd_;
+    int ippPort_ = 0;
 };
