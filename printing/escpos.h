@@ -179,7 +179,6 @@ struct FixedLengthCommand {
     int parameterBytes;
 };
 inline constexpr FixedLengthCommand PaperNeutralCommands[] = {
-    {"ESC t: character code table", detail::bytes("\x1B\x74"), 1},
     {"ESC R: international character set", detail::bytes("\x1B\x52"), 1},
     {"ESC V: 90-degree rotation", detail::bytes("\x1B\x56"), 1},
     {"ESC {: upside-down printing", detail::bytes("\x1B\x7B"), 1},

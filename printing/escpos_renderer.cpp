@@ -1,8 +1,10 @@
 #include "escpos_renderer.h"
 
 #include "barcode_symbology.h"
+#include "code_page.h"
 #include "escpos.h"
 #include "printer_glyphs.h"
+#include "qr_code.h"
 #include "tolvane_error.h"
 
 #include <QBuffer>
@@ -31,6 +33,18 @@ constexpr int CutMarginDots = 12;     // paper on each side of the cut line
 constexpr int CutDashDots = 6;
 constexpr int MaxBarcodeData = 255;
 
+// GS ( k: the QR code's cn, its functions (fn) and their values.
+constexpr std::uint8_t QrSymbolType = 49;
+constexpr std::uint8_t QrFnModel = 65;
+constexpr std::uint8_t QrFnModuleSize = 67;
+constexpr std::uint8_t QrFnLevel = 69;
+constexpr std::uint8_t QrFnStore = 80;
+constexpr std::uint8_t QrFnPrint = 81;
+constexpr std::uint8_t QrModel2 = 50;
+constexpr std::uint8_t QrLevelL = 48;  // L, M, Q, H: 48 to 51
+constexpr int DefaultQrModuleSize = 3;
+constexpr int MaxQrModuleSize = 16;
+
 std::uint8_t byteAt(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
 
 struct PrinterState {
@@ -46,6 +60,12 @@ struct PrinterState {
     int moduleWidth = DefaultModuleWidth;
     int barcodeDigits = 0;  // bit 0 above, bit 1 below
     bool barcodeDigitsFontB = false;
+    CodePage codeTable = CodePage::Cp437;
+    // QR code: model, dots per module, error correction and the stored data.
+    std::uint8_t qrModel = QrModel2;
+    int qrModuleSize = DefaultQrModuleSize;
+    QrLevel qrLevel = QrLevel::L;
+    QByteArray qrData;
 };
 
 // One character or bit image in the print buffer.
@@ -116,8 +136,12 @@ private:
     qsizetype rasterImage(std::string_view args);
     qsizetype downloadImage(std::string_view args);
     qsizetype cut(std::string_view args);
+    qsizetype codeTable(std::string_view args);
+    qsizetype symbolFunction(std::string_view args);
 
     void drawBarcode(int symbology, std::string_view data);
+    void qrFunction(std::uint8_t fn, std::string_view parameters);
+    void drawQr();
     void drawCut(bool partial, int feed);
 
     const int width_;
@@ -160,7 +184,9 @@ const PaperRenderer::Handler PaperRenderer::Handlers[] = {
     {escpos::BarcodeDigitsFontPrefix, 1, &PaperRenderer::barcodeDigitsFont},
     {escpos::BarcodePrintPrefix, -1, &PaperRenderer::barcodePrint},
     {escpos::RasterImagePrefix, -1, &PaperRenderer::rasterImage},
+    {escpos::QrFunctionPrefix, -1, &PaperRenderer::symbolFunction},
     {escpos::GsFunctionPrefix, -1, &PaperRenderer::lengthPrefixedFunction},
+    {escpos::CodeTablePrefix, 1, &PaperRenderer::codeTable},
     {escpos::DownloadImagePrefix, -1, &PaperRenderer::downloadImage},
     {escpos::CutPrefix, -1, &PaperRenderer::cut},
 };
@@ -299,7 +325,7 @@ void PaperRenderer::addCharacter(std::uint8_t byte)
 {
     const CellSize& cell = fontCell(state_.fontB);
     LineItem item;
-    item.mask = &printerGlyph(byte, state_.fontB);
+    item.mask = &printerGlyph(byte, state_.fontB, state_.codeTable);
     item.emphasised = state_.emphasised;
     item.widthScale = state_.widthScale;
     item.heightScale = state_.heightScale;
@@ -499,6 +525,69 @@ qsizetype PaperRenderer::barcodePrint(std::string_view args)
         return qsizetype(2 + n);
     }
     return 1;
+}
+
+// ESC t n: the character table of the text that follows; a table the
+// printer does not have leaves the current one.
+qsizetype PaperRenderer::codeTable(std::string_view args)
+{
+    if (const auto table = codePageFromTableNumber(byteAt(args, 0))) state_.codeTable = *table;
+    return 0;
+}
+
+// GS ( k pL pH cn fn ...: two-dimensional symbols, pL + 256 pH bytes from cn
+// on. QR codes (cn 49) are drawn; the other symbols are skipped.
+qsizetype PaperRenderer::symbolFunction(std::string_view args)
+{
+    if (args.size() < 2) return qsizetype(args.size());
+    const qsizetype length = 2 + byteAt(args, 0) + 256 * qsizetype(byteAt(args, 1));
+    if (qsizetype(args.size()) < length) return qsizetype(args.size());
+    const std::string_view function = args.substr(2, std::size_t(length) - 2);
+    if (function.size() >= 2 && byteAt(function, 0) == QrSymbolType) qrFunction(byteAt(function, 1), function.substr(2));
+    return length;
+}
+
+// The QR functions: model (fn 65), module size 1-16 (fn 67), error
+// correction L, M, Q, H (fn 69), store data (fn 80), print it (fn 81).
+// Values out of range leave the setting as it was.
+void PaperRenderer::qrFunction(std::uint8_t fn, std::string_view parameters)
+{
+    if (fn == QrFnPrint) {
+        drawQr();
+        return;
+    }
+    if (parameters.empty()) return;
+    const std::uint8_t n = byteAt(parameters, 0);
+    switch (fn) {
+    case QrFnModel: state_.qrModel = n; break;
+    case QrFnModuleSize:
+        if (n >= 1 && n <= MaxQrModuleSize) state_.qrModuleSize = n;
+        break;
+    case QrFnLevel:
+        if (n >= QrLevelL && n <= QrLevelL + 3) state_.qrLevel = QrLevel(n - QrLevelL);
+        break;
+    case QrFnStore: state_.qrData = QByteArray(parameters.data() + 1, qsizetype(parameters.size()) - 1); break;
+    default: break;
+    }
+}
+
+// The stored data as a model 2 symbol, at the beginning of a line, like the
+// printer; nothing for other models, no data, data too long for a symbol or
+// a symbol wider than the paper.
+void PaperRenderer::drawQr()
+{
+    if (state_.qrModel != QrModel2 || !line_.empty()) return;
+    const auto symbol = encodeQrSymbol(state_.qrData, state_.qrLevel);
+    if (!symbol) return;
+    const int module = state_.qrModuleSize;
+    const int side = symbol->size * module;
+    if (side > width_ || !reserve(y_ + side)) return;
+    const int left = justifiedLeft(side);
+    for (int y = 0; y < symbol->size; ++y)
+        for (int x = 0; x < symbol->size; ++x)
+            if (symbol->isDark(x, y))
+                for (int row = 0; row < module; ++row) fillRow(y_ + y * module + row, left + x * module, left + (x + 1) * module);
+    y_ += side;
 }
 
 void PaperRenderer::drawBarcode(int symbology, std::string_view data)
