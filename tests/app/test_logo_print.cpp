@@ -263,9 +263,9 @@ private slots:
         f.click(QStringLiteral("MenuCetakLogoBW"));
 
         QVERIFY2(f.dialogs.errors().isEmpty(), qPrintable(f.dialogs.errors().join('\n')));
-        QVERIFY(network.waitForConnections(1));
+        QTRY_COMPARE(network.jobs().size(), std::size_t(1));
         const QByteArray expected = ownDots(picture, PaperDots58mm, true);
-        QVERIFY2(network.printed() == expected, qPrintable(bytesMessage(network.printed(), expected)));
+        QVERIFY2(network.jobs()[0] == expected, qPrintable(bytesMessage(network.jobs()[0], expected)));
         QVERIFY(kasir_->jobs().empty());
         f.windows.FormCetakLogo->close();
 

@@ -155,7 +155,8 @@ private slots:
         QCOMPARE(f.dialogs.errors().size(), printed ? 0 : 1);
         if (!printed) QVERIFY(f.dialogs.errors()[0].contains(network.name()));
         QTest::qWait(200);
-        QCOMPARE(network.printed().contains("Kopi susu"), printed);
+        QCOMPARE(network.jobs().size(), std::size_t(printed));
+        if (printed) QVERIFY(network.jobs()[0].contains("Kopi susu"));
     }
 
     // Paper that runs out while the receipt prints is a failure, though the
