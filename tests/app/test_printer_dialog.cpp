@@ -253,7 +253,7 @@ private slots:
             return;
         }
         QCOMPARE(questions[0].text, QStringLiteral("Cetak struk tes ke %1?").arg(printer.name()));
-        QVERIFY(dialog.LabelStatus->text().contains(QStringLiteral("Struk tes terkirim.")));
+        QVERIFY(dialog.LabelStatus->text().contains(QStringLiteral("Struk tes terkirim")));
 
         QTRY_COMPARE(printer.jobs().size(), std::size_t(1));
         const QByteArray printed = printer.jobs()[0];

@@ -68,6 +68,13 @@ private slots:
         QCOMPARE(bar->geometry().top(), f.main().centralWidget()->geometry().bottom() + 1);
         QCOMPARE(bar->geometry().bottom(), f.main().height() - 1);
         QCOMPARE(statusText(f), QString());
+
+        // However long the message, the window keeps its width.
+        const int width = f.main().width();
+        f.main().StatusBar1->showText(QStringLiteral("Printer \"%1\" tidak siap.").arg(QString(300, QLatin1Char('x'))));
+        QTest::qWait(50);
+        QCOMPARE(f.main().width(), width);
+        QCOMPARE(f.main().centralWidget()->size(), QSize(643, 670));
     }
 
     // A queue's job: sent with its number, then completed.
