@@ -226,9 +226,9 @@ private slots:
         f.click(QStringLiteral("MenuCetakLogoBW"));
 
         QVERIFY2(f.dialogs.errors().isEmpty(), qPrintable(f.dialogs.errors().join('\n')));
-        QVERIFY(network.waitForConnections(1));
+        QTRY_COMPARE(network.jobs().size(), std::size_t(1));
         const QByteArray expected = ownDots(picture, PaperDots58mm, true);
-        COMPARE_BYTES(network.printed(), expected);
+        COMPARE_BYTES(network.jobs()[0], expected);
         QVERIFY(kasir().jobs().empty());
         f.windows.FormCetakLogo->close();
 

@@ -240,14 +240,14 @@ private slots:
         QCOMPARE(questions.size(), std::size_t(offered));
         if (!offered) {
             QTest::qWait(300);
-            QVERIFY(printer.printed().isEmpty());
+            QVERIFY(printer.jobs().empty());
             return;
         }
         QCOMPARE(questions[0].text, QStringLiteral("Cetak struk tes ke %1?").arg(printer.name()));
-        QVERIFY(dialog.LabelStatus->text().contains(QStringLiteral("Struk tes terkirim.")));
+        QVERIFY(dialog.LabelStatus->text().contains(QStringLiteral("Struk tes terkirim")));
 
-        QTRY_VERIFY(!printer.printed().isEmpty());
-        const QByteArray printed = printer.printed();
+        QTRY_COMPARE(printer.jobs().size(), std::size_t(1));
+        const QByteArray printed = printer.jobs()[0];
         const auto stamp = QRegularExpression(QStringLiteral("\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d"))
                                .match(QString::fromLatin1(printed));
         QVERIFY(stamp.hasMatch());

@@ -56,6 +56,13 @@ private slots:
         QCOMPARE(bar->geometry().top(), f.main().centralWidget()->geometry().bottom() + 1);
         QCOMPARE(bar->geometry().bottom(), f.main().height() - 1);
         QCOMPARE(statusText(f), QString());
+
+        // However long the message, the window keeps its width.
+        const int width = f.main().width();
+        f.main().StatusBar1->showText(QStringLiteral("Printer \"%1\" tidak siap.").arg(QString(300, QLatin1Char('x'))));
+        QTest::qWait(50);
+        QCOMPARE(f.main().width(), width);
+        QCOMPARE(f.main().centralWidget()->size(), QSize(643, 670));
     }
 
     // A queue's job: sent with its number, then completed.
@@ -143,7 +150,8 @@ private slots:
         QCOMPARE(f.dialogs.errors().size(), printed ? 0 : 1);
         if (!printed) QVERIFY(f.dialogs.errors()[0].contains(network.name()));
         QTest::qWait(200);
-        QCOMPARE(network.printed().contains("Kopi susu"), printed);
+        QCOMPARE(network.jobs().size(), std::size_t(printed));
+        if (printed) QVERIFY(network.jobs()[0].contains("Kopi susu"));
     }
 
     // Paper that runs out while the receipt prints is a failure, though the
