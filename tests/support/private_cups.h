@@ -35,6 +35,9 @@ public:
 
     // A raw queue (no driver) whose device is socket://127.0.0.1:PORT.
     void addRawQueue(const QString& name, int port);
+    // A raw queue whose printer is never reached: its backend keeps it
+    // "connecting-to-device", as a switched-off USB or network printer does.
+    void addUnreachableQueue(const QString& name);
     void removeQueue(const QString& name);
     void setDefault(const QString& name);
     // Runs a CUPS admin command (lpadmin, cupsdisable, cupsreject, ...) against
