@@ -7,7 +7,8 @@
 // MenuPrinter, the options from the "Seting" menu, a pending logo from
 // MemoStatus and the printable panels (1-3, the shown ones of 4-9, 10-15 while
 // "Panel Tambahan" is showing) into a ReceiptJob; the receipt writer turns it
-// into ESC/POS bytes that PrintRawString hands to one raw CUPS job.
+// into ESC/POS bytes that PrintRawString hands to one print job (print_job.h)
+// on the printer of any kind; the receipt leaves whole when the job ends.
 // Documents pass through document_files (MemoSeting holds the settings lines),
 // the printer choice through param.cfg (read into MemoStatus).
 // Every check mark is set by the commands alone: the toolkit's own turn-over
