@@ -86,23 +86,21 @@ private slots:
 
     // ---- the spooler ----
 
-    // A rejecting queue refuses the job: the user hears it, and the logo
-    // request waits for the next print. A stopped queue takes the job and
-    // holds it whole: the print ends as any other (the spooler reports the
-    // stopped queue in its own tools), and the receipt prints, whole, when
-    // the queue is started again.
-    void queueRefusesOrHolds_data()
+    // A rejecting or stopped queue gets nothing (a stopped one would take the
+    // job and hold it without a word): the user hears it, naming the printer
+    // and why, and the logo request waits for the next print.
+    void queueRefuses_data()
     {
         QTest::addColumn<QStringList>("stop");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("rejecting") << QStringList{"cupsreject"} << true;
-        QTest::newRow("stopped") << QStringList{"cupsdisable"} << false;
-        QTest::newRow("stopped and rejecting") << QStringList{"cupsdisable", "cupsreject"} << true;
+        QTest::addColumn<QString>("why");
+        QTest::newRow("rejecting") << QStringList{"cupsreject"} << "menolak";
+        QTest::newRow("stopped") << QStringList{"cupsdisable"} << "dihentikan";
+        QTest::newRow("stopped and rejecting") << QStringList{"cupsdisable", "cupsreject"} << "dihentikan";
     }
-    void queueRefusesOrHolds()
+    void queueRefuses()
     {
         QFETCH(QStringList, stop);
-        QFETCH(bool, refused);
+        QFETCH(QString, why);
         WindowFixture f;
         f.start();
         composeReceipt(f);
@@ -128,19 +126,16 @@ private slots:
         f.click(QStringLiteral("MenuCetakRaw"));
 
         QVERIFY(!kasir().waitForJobs(1, 1500));
-        if (refused) {
-            VERIFY_ERROR_NAMES(f, QStringLiteral("\"Kasir\""));
-            QCOMPARE(screenState(f), before);
-            QVERIFY(unfinishedJobs().empty());
-        } else {
-            QVERIFY(f.dialogs.errors().isEmpty());
-            QVERIFY(f.main().MemoStatus->lines().isEmpty());  // the job was taken
-            QCOMPARE(unfinishedJobs().size(), std::size_t(1));
-        }
+        VERIFY_ERROR_NAMES(f, QStringLiteral("\"Kasir\""));
+        VERIFY_ERROR_NAMES(f, why);
+        QCOMPARE(screenState(f), before);
+        QVERIFY(unfinishedJobs().empty());
         queues_->cups.admin(QStringLiteral("cupsenable"), {QStringLiteral("Kasir")});
         queues_->cups.admin(QStringLiteral("cupsaccept"), {QStringLiteral("Kasir")});
-        if (!refused) COMPARE_BYTES(kasir().waitForOneJob(), whole);
-        QVERIFY(!kasir().waitForJobs(refused ? 1 : 2, 1500));
+        QVERIFY(!kasir().waitForJobs(1, 1500));
+        // The request waited: the next print brings the logo.
+        f.click(QStringLiteral("MenuCetakRaw"));
+        COMPARE_BYTES(kasir().waitForOneJob(), whole);
     }
 
     // The printer chosen in the menu is deleted: the choice of a deleted
@@ -230,7 +225,7 @@ private slots:
         QVERIFY(cupsd > 0);
         std::atomic<bool> printing{true};
         std::thread killer([&] {
-            // As soon as the job exists, the document is open and being written.
+            // As soon as the job exists, the scheduler has the whole receipt.
             while (printing && unfinishedJobs().empty()) QThread::msleep(5);
             ::kill(cupsd, SIGKILL);
         });

@@ -105,9 +105,28 @@ PrivateCups::PrivateCups(Options options) : dir_(QDir::tempPath() + QStringLiter
     }
     QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("1777"), d + "/tmp"});
 
+    // The system's filters and backends, and one of our own.
+    const QString bin = d + QStringLiteral("/bin");
+    QDir(d).mkpath(QStringLiteral("bin/backend"));
+    const QDir systemBin(QStringLiteral("/usr/lib/cups"));
+    for (const QString& entry : systemBin.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != QLatin1String("backend")) QFile::link(systemBin.filePath(entry), bin + "/" + entry);
+    const QDir systemBackends(QStringLiteral("/usr/lib/cups/backend"));
+    for (const QString& entry : systemBackends.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        QFile::link(systemBackends.filePath(entry), bin + "/backend/" + entry);
+    writeFile(bin + "/backend/tolvane-stall",
+              QStringLiteral("#!/bin/sh\n"
+                             "[ $# -eq 0 ] && { echo 'network tolvane-stall \"Unknown\" \"Tolvane stall\"'; exit 0; }\n"
+                             "echo 'STATE: +connecting-to-device' >&2\n"
+                             "while :; do sleep 1; done\n"));
+    QFile::setPermissions(bin + "/backend/tolvane-stall", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                              | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                              | QFileDevice::ExeOther);
+
     QString files = QStringLiteral(
                         "ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\nCacheDir %1/cache\n"
-                        "StateDir %1/state\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+                        "StateDir %1/state\nServerBin %1/bin\nDataDir /usr/share/cups\n"
                         "AccessLog %1/log/access_log\nErrorLog %1/log/error_log\nPageLog %1/log/page_log\n")
                         .arg(d);
     files += root ? QStringLiteral("User lp\nGroup lp\nSystemGroup root\n")
@@ -223,6 +242,12 @@ void PrivateCups::addPageQueue(const QString& name, int port)
     out.close();
     admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"),
                                       QStringLiteral("socket://127.0.0.1:%1").arg(port), QStringLiteral("-P"), file,
+                                      QStringLiteral("-E")});
+}
+
+void PrivateCups::addUnreachableQueue(const QString& name)
+{
+    admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"), QStringLiteral("tolvane-stall:/"),
                                       QStringLiteral("-E")});
 }
 

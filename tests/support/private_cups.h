@@ -68,6 +68,9 @@ public:
     // A queue with a page driver, make and model "Tolvane Halaman": it takes
     // pages (PDF) and sends them on as PDF to socket://127.0.0.1:PORT.
     void addPageQueue(const QString& name, int port);
+    // A raw queue whose printer is never reached: its backend keeps it
+    // "connecting-to-device", as a switched-off USB or network printer does.
+    void addUnreachableQueue(const QString& name);
     void removeQueue(const QString& name);
     void setDefault(const QString& name);
     // Runs a CUPS admin command (lpadmin, cupsdisable, cupsreject, ...) against
