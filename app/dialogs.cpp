@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
-#include "printer_access.h"
+#include "form_pilih_printer.h"
+#include "printer_list.h"
 #include "tolvane_error.h"
 
 #include <QApplication>
@@ -8,8 +9,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -114,21 +113,15 @@ public:
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.textValue();
     }
-    std::optional<QString> choosePrinter(QWidget* parent, const QString& name, const QString& title) override
+    std::optional<PrinterChoice> choosePrinter(QWidget* parent, const PrinterDialogDesign& design) override
     {
-        QPrinter printer;
-        const QString current = PrinterAccess::instance().currentPrinter();
-        if (!current.isEmpty()) printer.setPrinterName(current);
         QWidget* owner = Dialogs::dialogOwner(parent);
-        QPrintDialog dialog(&printer, owner);
+        TFormPilihPrinter dialog(listPrinters(), design.current, owner);
         belongTo(dialog, owner);
-        dialog.setObjectName(name);
-        dialog.setWindowTitle(title);
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-        if (dialog.exec() != QDialog::Accepted || printer.outputFormat() != QPrinter::NativeFormat
-            || printer.printerName().isEmpty())
-            return std::nullopt;
-        return printer.printerName();
+        dialog.setObjectName(design.name);
+        dialog.setWindowTitle(design.title);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.choice();
     }
 };
 

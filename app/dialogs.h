@@ -3,6 +3,8 @@
 // scripted provider that answers them (and records what was asked).
 #pragma once
 
+#include "printer_settings.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -24,6 +26,21 @@ struct FileDialogDesign {
     QString defaultSuffix;
 };
 
+// The printer dialog as designed: its name, its title and the printer now
+// chosen, which it shows selected.
+struct PrinterDialogDesign {
+    QString name;
+    QString title;
+    QString current;
+};
+
+// What the printer dialog hands back: the printer's name, as line 18 of
+// param.cfg holds it, and that printer's settings.
+struct PrinterChoice {
+    QString name;
+    PrinterSettings settings;
+};
+
 class DialogProvider {
 public:
     virtual ~DialogProvider() = default;
@@ -33,8 +50,9 @@ public:
     virtual std::optional<QString> openFile(QWidget* parent, const FileDialogDesign& dialog) = 0;
     virtual std::optional<QString> saveFile(QWidget* parent, const FileDialogDesign& dialog) = 0;
     virtual std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& prompt) = 0;
-    // The printer selection dialog: returns the chosen printer's name.
-    virtual std::optional<QString> choosePrinter(QWidget* parent, const QString& name, const QString& title) = 0;
+    // The printer selection dialog: the chosen printer and its settings, or
+    // nullopt on cancel.
+    virtual std::optional<PrinterChoice> choosePrinter(QWidget* parent, const PrinterDialogDesign& dialog) = 0;
 };
 
 namespace Dialogs {

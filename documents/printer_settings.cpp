@@ -1,7 +1,10 @@
 #include "printer_settings.h"
 
+#include "tolvane_error.h"
+
 #include <QSettings>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -17,6 +20,8 @@ const QString PaperDotsKey = QStringLiteral("paperDots");
 const QString CodePageKey = QStringLiteral("codePage");
 const QString QrAsImageKey = QStringLiteral("qrAsImage");
 const QString StatusRepliesKey = QStringLiteral("statusReplies");
+const QString SerialBaudKey = QStringLiteral("baudRate");
+constexpr int SerialBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 constexpr std::array<std::pair<CodePage, const char*>, 4> CodePageNames{{
     {CodePage::Utf8AsIs, "utf8"},
@@ -54,7 +59,14 @@ std::optional<CodePage> codePageFromName(const QString& name) { return fromName(
 
 QString printerSettingsGroup(const QString& printer)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(printer));
+    // "socket://kasir" and "socket://kasir:9100" are one printer.
+    QString name = printer;
+    try {
+        name = normalisedPrinterName(printer);
+    } catch (const TolvaneError&) {
+        // Not a printer name that can print; its group is its text.
+    }
+    return QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
 PrinterSettings loadPrinterSettings(const QString& printer)
@@ -68,6 +80,9 @@ PrinterSettings loadPrinterSettings(const QString& printer)
     result.profile.qrAsImage = file.value(QrAsImageKey, false).toBool();
     result.statusReplies =
         fromName(StatusRepliesNames, file.value(StatusRepliesKey).toString()).value_or(StatusReplies::Unknown);
+    const int baud = file.value(SerialBaudKey, DefaultSerialBaud).toInt();
+    if (std::find(std::begin(SerialBauds), std::end(SerialBauds), baud) != std::end(SerialBauds))
+        result.serialBaud = baud;
     return result;
 }
 
@@ -79,4 +94,25 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
     file.setValue(CodePageKey, codePageName(settings.profile.codePage));
     file.setValue(QrAsImageKey, settings.profile.qrAsImage);
     file.setValue(StatusRepliesKey, toName(StatusRepliesNames, settings.statusReplies));
+    file.setValue(SerialBaudKey, settings.serialBaud);
+}
+
+PrintRequest printRequestFor(const QString& printer)
+{
+    const PrinterSettings settings = loadPrinterSettings(printer);
+    PrintRequest request;
+    request.printer = printer;
+    request.statusReplies = settings.statusReplies;
+    request.serialBaud = settings.serialBaud;
+    return request;
+}
+
+void learnStatusReplies(const QString& printer, const PrinterStatus& status)
+{
+    const PrinterKind kind = parsePrinterName(printer).kind;
+    if (!status.known || kind == PrinterKind::CupsQueue || kind == PrinterKind::Ipp) return;
+    PrinterSettings settings = loadPrinterSettings(printer);
+    if (settings.statusReplies != StatusReplies::Unknown) return;
+    settings.statusReplies = StatusReplies::Answers;
+    savePrinterSettings(printer, settings);
 }

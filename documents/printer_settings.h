@@ -4,20 +4,16 @@
 #pragma once
 
 #include "print_profile.h"
+#include "print_job.h"
+#include "printer_status.h"
 
 #include <QString>
 #include <optional>
 
-// Whether the printer answers status requests (DLE EOT).
-enum class StatusReplies {
-    Unknown,  // never heard from it: send the receipt, status "tidak diketahui"
-    Answers,  // it answered once; silence from now on means offline
-    Off,      // the cashier turned status requests off
-};
-
 struct PrinterSettings {
     PrintProfile profile;
     StatusReplies statusReplies = StatusReplies::Unknown;
+    int serialBaud = DefaultSerialBaud;  // a terminal device's line speed (8N1)
     bool operator==(const PrinterSettings&) const = default;
 };
 
@@ -33,3 +29,9 @@ QString printerSettingsGroup(const QString& printer);
 // program does not know.
 PrinterSettings loadPrinterSettings(const QString& printer);
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings);
+
+// A print request for PRINTER (any name form) with its saved settings.
+PrintRequest printRequestFor(const QString& printer);
+// Remembers, the first time, that PRINTER answered status requests with
+// STATUS; from then on its silence means offline. Queues are not asked.
+void learnStatusReplies(const QString& printer, const PrinterStatus& status);

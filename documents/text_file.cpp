@@ -12,8 +12,6 @@
 #include <cstring>
 #include <unistd.h>
 
-QString fullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
-
 QByteArray readRegularFile(const QString& path)
 {
     const QFileInfo info(path);
@@ -44,7 +42,9 @@ QString writeFully(int fd, const QByteArray& bytes)
         if (n < 0) return systemReason(errno);
         done += n;
     }
-    if (::fsync(fd) != 0) return systemReason(errno);
+    // FIFOs, sockets and most devices cannot be synced (EINVAL, or EROFS on
+    // some): there is nothing to sync, the bytes are already through.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return systemReason(errno);
     return {};
 }
 
@@ -60,6 +60,13 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
         failure = fileReason(file.errorString());
     if (!failure.isEmpty())
         throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat ditulis: %2").arg(fullName(path), failure));
+}
+
+QByteArray crlfLines(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
+    return bytes;
 }
 
 QString withCrLf(const QString& text)

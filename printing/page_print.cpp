@@ -3,11 +3,10 @@
 #include "system_reason.h"
 #include "tolvane_error.h"
 
+#include <QBuffer>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
-#include <QPrinterInfo>
-#include <QTemporaryDir>
-#include <cups/cups.h>
 
 namespace {
 
@@ -18,44 +17,47 @@ TolvaneError pageError(const QString& printer, const QString& reason = {})
                             .arg(printer, reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + reason));
 }
 
-// Draws the page into PDF, the form in which the printer driver takes a page,
+// Draws the page as PDF, the form in which the printer driver takes a page,
 // at the printer's own page layout and resolution.
-void drawPage(const QPrinter& target, const QString& pdfFile, const QString& title, const QImage& picture)
+QByteArray drawPage(const QString& printer, const QString& title, const QImage& picture)
 {
-    QPrinter page(QPrinter::HighResolution);
-    page.setOutputFormat(QPrinter::PdfFormat);
-    page.setOutputFileName(pdfFile);
-    page.setDocName(title);
-    page.setPageLayout(target.pageLayout());
-    page.setResolution(target.resolution());
-
-    QPainter canvas;
-    if (!canvas.begin(&page)) throw pageError(target.printerName());
-    canvas.drawImage(QRect(0, 0, picture.width(), picture.height()), picture);
-    if (!canvas.end()) throw pageError(target.printerName());
-}
-
-}  // namespace
-
-void printPicturePage(const QString& printer, const QString& title, const QImage& picture)
-{
-    if (printer.isEmpty() || QPrinterInfo::printerInfo(printer).isNull()) throw pageError(printer);
-    if (picture.isNull()) throw pageError(printer, QStringLiteral("gambar kosong"));
-
     QPrinter target(QPrinter::HighResolution);
     target.setPrinterName(printer);
     if (!target.isValid()) throw pageError(printer);
 
-    // The page is made whole before the spooler sees anything: a failure while
-    // drawing leaves no job behind, so nothing half-made reaches the printer.
-    QTemporaryDir folder;
-    if (!folder.isValid()) throw pageError(printer, fileReason(folder.errorString()));
-    const QString pdfFile = folder.filePath(QStringLiteral("halaman.pdf"));
-    drawPage(target, pdfFile, title, picture);
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter page(&buffer);
+        page.setTitle(title);
+        page.setPageLayout(target.pageLayout());
+        page.setResolution(target.resolution());
+        QPainter canvas;
+        if (!canvas.begin(&page)) throw pageError(printer);
+        canvas.drawImage(QRect(0, 0, picture.width(), picture.height()), picture);
+        if (!canvas.end()) throw pageError(printer);
+    }
+    return pdf;
+}
 
-    const QByteArray name = printer.toUtf8();
-    if (cupsPrintFile2(CUPS_HTTP_DEFAULT, name.constData(), QFile::encodeName(pdfFile).constData(),
-                       title.toUtf8().constData(), 0, nullptr)
-        == 0)
-        throw pageError(printer, QString::fromUtf8(cupsLastErrorString()));
+}  // namespace
+
+PrintResult printPicturePage(const QString& printer, const QString& title, const QImage& picture,
+                             double timeoutSeconds)
+{
+    if (printer.isEmpty()) throw pageError(printer);
+    if (picture.isNull()) throw pageError(printer, QStringLiteral("gambar kosong"));
+
+    PrintRequest request;
+    request.printer = printer;
+    request.title = title;
+    request.cupsFormat = QString::fromLatin1(document_format::Pdf);
+    request.timeoutSeconds = timeoutSeconds;
+    // The queue is looked at first: an unknown, stopped or rejecting one gets nothing.
+    const auto job = PrintJob::begin(request);
+    if (job->address().kind != PrinterKind::CupsQueue)
+        throw pageError(printer, QStringLiteral("hanya antrean CUPS dengan driver yang mencetak halaman"));
+    job->write(drawPage(job->address().name, title, picture));
+    return job->end();
 }

@@ -16,6 +16,7 @@ struct ReceiptJob {
     std::vector<PanelContent> panels;    // only the printable ones, in order
     LineSpacing spacing;
     bool autoCut = false;
+    PrintProfile profile{};              // the printer's paper, character table and QR form
 };
 
 // The pending logo's picture cannot be read: unlike other failures, a retry
@@ -25,6 +26,7 @@ public:
     using TolvaneError::TolvaneError;
 };
 
-// Writes the whole receipt. Throws TolvaneError on the first failure,
+// Writes the whole receipt. A QR tag that cannot print is found before
+// anything is written. Throws TolvaneError on the first failure,
 // LogoPictureError when it is the pending logo's picture.
 void writeReceipt(const ReceiptJob& job, RawOutput& out);

@@ -1,26 +1,30 @@
 #include "cli_job.h"
 
+#include "exit_codes.h"
 #include "param_file.h"
-#include "printer_access.h"
+#include "job_follow.h"
+#include "printer_list.h"
+#include "printer_settings.h"
 #include "receipt_job.h"
+#include "text_file.h"
 #include "tolvane_error.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <ostream>
+#include <thread>
 
 namespace {
 
-const QString JobTitle = QStringLiteral("Tolvane");
-
-[[noreturn]] void badOption(const QString& message) { throw TolvaneError(message); }
+[[noreturn]] void badOption(const QString& message) { throw CliUsageError(message); }
 
 QString commandName(CliJobCommand command)
 {
     switch (command) {
     case CliJobCommand::Job: return QStringLiteral("job");
     case CliJobCommand::Print: return QStringLiteral("print");
+    case CliJobCommand::Check: return QStringLiteral("check");
     case CliJobCommand::Preview: break;
     }
     return QStringLiteral("preview");
@@ -47,7 +51,7 @@ ShownPanels parsePanelList(const QString& list)
         const int last = match.captured(2).isEmpty() ? first : match.captured(2).toInt();
         if (!match.hasMatch() || last < first)
             badOption(QStringLiteral("Opsi --panels: daftar \"%1\" tidak sah (panel 4 sampai 9, mis. 4,6-9 atau none)").arg(list));
-        for (int panel = first; panel <= last; ++panel) shown[std::size_t(panel - 4)] = true;
+        for (int panel = first; panel <= last; ++panel) shown[shownIndex(panel)] = true;
     }
     return shown;
 }
@@ -55,8 +59,9 @@ ShownPanels parsePanelList(const QString& list)
 CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
 {
     CliJobOptions options;
-    bool seenDocument = false, seenOutput = false, seenPrinter = false, seenPanels = false, seenLogo = false;
-    QString panels;
+    bool seenDocument = false, seenOutput = false, seenPrinter = false, seenPanels = false, seenLogo = false,
+         seenWait = false, seenPaper = false, seenCodePage = false;
+    QString panels, paper, codePage;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const QString arg = QString::fromStdString(args[i]);
@@ -71,9 +76,29 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
 
         if (arg == QLatin1String("-o") && command == CliJobCommand::Job) {
             setOnce(options.output, value(), arg, seenOutput);
-        } else if (arg == QLatin1String("--printer") && command == CliJobCommand::Print) {
+        } else if (arg == QLatin1String("--printer")) {
             setOnce(options.printer, value(), arg, seenPrinter);
             if (options.printer.isEmpty()) badOption(QStringLiteral("Opsi --printer memerlukan nama printer"));
+        } else if (arg == QLatin1String("--paper")) {
+            setOnce(paper, value(), arg, seenPaper);
+            options.paperDots = paperFromName(paper.toStdString());
+            if (!options.paperDots) badOption(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (58 atau 80)").arg(paper));
+        } else if (arg == QLatin1String("--code-page")) {
+            setOnce(codePage, value(), arg, seenCodePage);
+            options.codePage = codePageFromName(codePage);
+            if (!options.codePage)
+                badOption(QStringLiteral("Opsi --code-page: tabel \"%1\" tidak sah (utf8, 437, 858 atau 1252)").arg(codePage));
+        } else if (arg == QLatin1String("--qr-as-image")) {
+            options.qrAsImage = true;
+        } else if ((arg == QLatin1String("--wait") || arg.startsWith(QLatin1String("--wait=")))
+                   && command == CliJobCommand::Print) {
+            QString seconds = QString::number(DefaultWaitSeconds);
+            if (arg != QLatin1String("--wait")) seconds = arg.mid(7);
+            setOnce(seconds, seconds, QStringLiteral("--wait"), seenWait);
+            static const QRegularExpression Digits(QStringLiteral("\\A[0-9]{1,6}\\z"));
+            options.waitSeconds = Digits.match(seconds).hasMatch() ? seconds.toInt() : 0;
+            if (options.waitSeconds <= 0)
+                badOption(QStringLiteral("Opsi --wait: \"%1\" bukan jumlah detik (bilangan bulat positif)").arg(seconds));
         } else if (arg == QLatin1String("--panels")) {
             setOnce(panels, value(), arg, seenPanels);
             options.choices.shownPanels = parsePanelList(panels);
@@ -101,22 +126,67 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
     return options;
 }
 
+namespace {
+
+// The document file itself holds only a copy of panel 1 and is not read;
+// without this check a missing document would be reported by the name of its
+// first companion file, which the user never typed.
+void requireDocumentFile(const QString& document)
+{
+    const QFileInfo info(document);
+    if (!info.exists()) throw TolvaneError(QStringLiteral("Dokumen \"%1\" tidak ditemukan").arg(fullName(document)));
+    if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file dokumen").arg(fullName(document)));
+}
+
+}  // namespace
+
+std::optional<int> paperFromName(const std::string& millimetres)
+{
+    if (millimetres == "58") return PaperDots58mm;
+    if (millimetres == "80") return PaperDots80mm;
+    return std::nullopt;
+}
+
+QString settingsPrinter(const QString& given, const QString& paramPath)
+{
+    if (!given.isEmpty()) return given;
+    if (!QFileInfo::exists(paramPath)) return {};
+    return printerFromParam(readParamFile(paramPath), paramPath);
+}
+
+PrintProfile jobProfile(const CliJobOptions& options, const QString& printer)
+{
+    PrintProfile profile = printer.isEmpty() ? PrintProfile{} : loadPrinterSettings(printer).profile;
+    if (options.paperDots) profile.paperDots = *options.paperDots;
+    if (options.codePage) profile.codePage = *options.codePage;
+    if (options.qrAsImage) profile.qrAsImage = true;
+    return profile;
+}
+
+ReceiptJob cliReceiptJob(const CliJobOptions& options, const QString& printer)
+{
+    requireDocumentFile(options.document);
+    PrintChoices choices = options.choices;
+    choices.profile = jobProfile(options, printer);
+    return documentJob(freshlyOpened(readDocument(options.document)), choices);
+}
+
+QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer)
+{
+    MemoryOutput bytes;
+    writeReceipt(cliReceiptJob(options, printer), bytes);
+    return bytes.all;
+}
+
 QByteArray documentJobBytes(const CliJobOptions& options)
 {
-    const ReceiptDocument doc = freshlyOpened(readDocument(options.document));
-    MemoryOutput bytes;
-    writeReceipt(documentJob(doc, options.choices), bytes);
-    return bytes.all;
+    return documentJobBytes(options, settingsPrinter(options.printer, ParamFileName));
 }
 
 QString printerForPrint(const QString& given, const QString& paramPath)
 {
-    if (!given.isEmpty()) return given;
-    if (QFileInfo::exists(paramPath)) {
-        const QStringList lines = readParamFile(paramPath);
-        if (const QString printer = printerFromParam(lines, paramPath); !printer.isEmpty()) return printer;
-    }
-    const QString fallback = PrinterAccess::instance().defaultPrinter();
+    if (const QString printer = settingsPrinter(given, paramPath); !printer.isEmpty()) return printer;
+    const QString fallback = defaultCupsQueue();
     if (fallback.isEmpty())
         throw TolvaneError(QStringLiteral("Tidak ada printer: --printer tidak diberikan, baris 19 file \"%1\" kosong, "
                                           "dan CUPS tidak punya printer default")
@@ -131,32 +201,90 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
     if (!options.output.isEmpty()) {
         writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes.toStdString());
     } else {
-        out.write(bytes.constData(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
+        writeStandardOutput(out, bytes.toStdString());
     }
-    return 0;
+    return exit_code::Success;
 }
 
-int cliPrint(const CliArgs& args, std::ostream&, std::ostream&)
+namespace {
+
+// Follows the sent job until it completes (0), stops (1) or the time is up:
+// then the job is cancelled, so that a retry cannot print the receipt twice.
+int waitForJob(const PrintResult& sent, int seconds, std::ostream& err)
+{
+    JobFollower follower(sent);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const JobProgress progress = follower.poll();
+        if (progress.outcome == JobOutcome::Completed) return exit_code::Success;
+        if (progress.outcome == JobOutcome::Stopped) {
+            err << "tolvane-cli: " << progress.words.toStdString() << "\n";
+            return exit_code::Failure;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            follower.cancel();
+            err << "tolvane-cli: "
+                << QStringLiteral("Struk nomor %1 di %2 belum selesai dalam %3 detik dan dibatalkan (%4)")
+                       .arg(sent.jobId)
+                       .arg(sent.printer)
+                       .arg(seconds)
+                       .arg(progress.words)
+                       .toStdString()
+                << "\n";
+            return exit_code::Failure;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(250),
+                                                                                 deadline - now));
+    }
+}
+
+}  // namespace
+
+int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
     // Everything that can fail on our side fails before the job exists.
-    const QByteArray bytes = documentJobBytes(options);
     const QString printer = printerForPrint(options.printer, ParamFileName);
+    const QByteArray bytes = documentJobBytes(options, printer);
 
-    PrinterAccess& access = PrinterAccess::instance();
-    access.selectPrinter(printer);
-    access.setTitle(JobTitle);
-    access.setRawMode(true);
-    access.beginDocument();
-    try {
-        access.write(bytes);
-        access.endDocument();
-    } catch (...) {
-        // A job the spooler did not take whole is cancelled: nothing half-printed.
-        if (access.documentOpen()) access.abortDocument();
-        throw;
+    const auto job = PrintJob::begin(printRequestFor(printer));
+    job->write(bytes);
+    const PrintResult sent = job->end();
+    learnStatusReplies(sent.printer, sent.statusBefore);
+    if (!sent.warning.isEmpty())
+        err << "tolvane-cli: " << QStringLiteral("Printer \"%1\": %2").arg(sent.printer, sent.warning).toStdString()
+            << "\n";
+    if (options.waitSeconds > 0) return waitForJob(sent, options.waitSeconds, err);
+    return exit_code::Success;
+}
+
+int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
+{
+    QString given;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--printer" && i + 1 < args.size() && given.isEmpty() && !args[i + 1].empty()) {
+            given = QString::fromStdString(args[++i]);
+        } else {
+            badOption(QStringLiteral("Opsi tidak dikenal untuk status: %1").arg(QString::fromStdString(args[i])));
+        }
     }
-    return 0;
+    const QString printer = normalisedPrinterName(printerForPrint(given, ParamFileName));
+    const PrintRequest request = printRequestFor(printer);
+    const PrinterStatus status = queryPrinterStatus(printer, request.statusReplies);
+    learnStatusReplies(printer, status);
+    out << QStringLiteral("%1: %2").arg(printer, statusWords(status)).toStdString() << "\n";
+    out.flush();
+    if (!status.known) return exit_code::StatusUnknown;
+    return status.ready() ? exit_code::Success : exit_code::Failure;
+}
+
+int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream&)
+{
+    if (!args.empty())
+        badOption(QStringLiteral("Perintah printers tidak memakai argumen: %1").arg(QString::fromStdString(args[0])));
+    for (const PrinterListing& printer : listPrinters())
+        out << printer.name.toStdString() << '\t' << printer.description.toStdString() << '\n';
+    out.flush();
+    return exit_code::Success;
 }

@@ -1,0 +1,40 @@
+// A printer is named in one of four forms, written the same way in param.cfg
+// (line 18), in the caption after "Printer=", in the printer dialog and in
+// `tolvane-cli --printer`:
+//   Kasir58                       a CUPS queue, one raw job per receipt
+//   socket://HOST:PORT            a network receipt printer (AppSocket, two-way)
+//   /dev/usb/lp0, /dev/rfcomm0    a character device, written to directly
+//   ipp://HOST:631/printers/Kasir an IPP printer, or a CUPS queue elsewhere
+//   ipps://...                    the same over TLS
+#pragma once
+
+#include <QString>
+
+enum class PrinterKind { CupsQueue, Socket, Device, Ipp };
+
+inline constexpr int DefaultSocketPort = 9100;
+
+struct PrinterAddress {
+    PrinterKind kind = PrinterKind::CupsQueue;
+    QString name;  // the normalised name, as it is stored and shown
+    QString host;  // Socket, Ipp: without brackets for IPv6
+    int port = 0;  // Socket, Ipp (631 when the URI names none)
+    QString path;  // Device: the file path; Ipp: the resource ("/printers/Kasir")
+    bool tls = false;  // ipps://
+    bool operator==(const PrinterAddress&) const = default;
+};
+
+// Reads NAME in any of the four forms. The scheme is matched without regard
+// to case and written in lower case; a socket address without a port gets
+// ":9100". A name starting with '/' is a device path (whether it is a
+// character device is checked when it is opened). Throws TolvaneError naming
+// the printer for an empty name, a URI without a host, or a bad port.
+PrinterAddress parsePrinterName(const QString& name);
+
+// The name in the form it is stored: parsePrinterName(name).name.
+QString normalisedPrinterName(const QString& name);
+
+// The printer name for what a cashier types into the dialog's network field:
+// "192.168.1.50", "kasir.local:9101" or "socket://..." all become a socket
+// name with the port written out. Throws TolvaneError like parsePrinterName.
+QString networkPrinterName(const QString& address);

@@ -1,0 +1,216 @@
+#include "fake_receipt_printer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Quiet on the line for this long after a request: the sender waits for the reply.
+constexpr int PauseMs = 5;
+
+bool quiet(int fd, int ms)
+{
+    pollfd pfd{fd, POLLIN, 0};
+    return ::poll(&pfd, 1, ms) == 0;
+}
+
+// The request number (1, 2, 4) when BYTES end with DLE EOT n; 0 otherwise.
+int trailingRequest(const QByteArray& bytes, qsizetype from)
+{
+    if (bytes.size() - from < 3) return 0;
+    const qsizetype at = bytes.size() - 3;
+    if (bytes[at] != '\x10' || bytes[at + 1] != '\x04') return 0;
+    const int n = bytes[at + 2];
+    return n == 1 || n == 2 || n == 4 ? n : 0;
+}
+
+}  // namespace
+
+FakeReceiptPrinter::FakeReceiptPrinter(State state, Link link) : state_(state), stateAfterData_(state)
+{
+    if (link == Link::PseudoTerminal) {
+        masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        slavePath_ = QString::fromLocal8Bit(::ptsname(masterFd_));
+        // Held open, so that the master never reads the end of the line.
+        slaveFd_ = ::open(::ptsname(masterFd_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slaveFd_ < 0) throw std::runtime_error("cannot open the pseudo-terminal's slave");
+        thread_ = std::thread([this] { serveConnection(masterFd_); });
+        return;
+    }
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) throw std::runtime_error("socket() failed");
+    int yes = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 8) != 0)
+        throw std::runtime_error("cannot listen on loopback");
+    socklen_t len = sizeof addr;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+FakeReceiptPrinter::~FakeReceiptPrinter()
+{
+    stopping_ = true;
+    thread_.join();
+    if (listenFd_ >= 0) ::close(listenFd_);
+    if (slaveFd_ >= 0) ::close(slaveFd_);
+}
+
+QString FakeReceiptPrinter::name() const
+{
+    return !slavePath_.isEmpty() ? slavePath_ : QStringLiteral("socket://127.0.0.1:%1").arg(port_);
+}
+
+void FakeReceiptPrinter::setState(State state)
+{
+    std::lock_guard lock(mutex_);
+    state_ = state;
+    changeAfterData_ = false;
+}
+
+void FakeReceiptPrinter::setStateAfterData(State state)
+{
+    std::lock_guard lock(mutex_);
+    stateAfterData_ = state;
+    changeAfterData_ = true;
+}
+
+int FakeReceiptPrinter::replyFor(State state, int request)
+{
+    // Every reply has bits 1 and 4 set and bits 0 and 7 clear.
+    constexpr int Base = 0x12;
+    switch (state) {
+    case State::Ready:
+    case State::ClosesMidJob: return Base;
+    case State::NeverAnswers: return -1;
+    case State::WrongBytes: return 0x00;
+    case State::NearEnd: return request == 4 ? Base | 0x0C : Base;
+    case State::PaperOut: return request == 1 ? Base | 0x08 : request == 2 ? Base | 0x20 : Base | 0x60;
+    case State::CoverOpen: return request == 1 ? Base | 0x08 : request == 2 ? Base | 0x04 : Base;
+    case State::Offline: return request == 1 ? Base | 0x08 : Base;
+    }
+    return -1;
+}
+
+int FakeReceiptPrinter::replyNow(int request, bool sawData)
+{
+    std::lock_guard lock(mutex_);
+    ++statusRequests_;
+    if (sawData && changeAfterData_) {
+        state_ = stateAfterData_;
+        changeAfterData_ = false;
+    }
+    return replyFor(state_, request);
+}
+
+void FakeReceiptPrinter::serve()
+{
+    // One connection at a time, as a receipt printer takes one job at a time.
+    while (!stopping_) {
+        pollfd pfd{listenFd_, POLLIN, 0};
+        if (::poll(&pfd, 1, 100) <= 0) continue;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) serveConnection(fd);
+    }
+}
+
+void FakeReceiptPrinter::serveConnection(int fd)
+{
+    State state;
+    {
+        std::lock_guard lock(mutex_);
+        state = state_;
+    }
+    QByteArray all;   // as received
+    QByteArray data;  // without the status requests
+    qsizetype taken = 0;  // bytes of ALL sorted into DATA or requests
+    char buffer[65536];
+    while (!stopping_) {
+        pollfd cfd{fd, POLLIN, 0};
+        if (::poll(&cfd, 1, 100) <= 0) continue;
+        // Hanging up mid-job: read a little, so that unread bytes remain.
+        const bool hangUp = state == State::ClosesMidJob;
+        const ssize_t n = ::read(fd, buffer, hangUp ? 16 : sizeof buffer);
+        if (n <= 0) break;
+        all.append(buffer, n);
+
+        if (hangUp && all.size() - taken > 3) {
+            data.append(all.mid(taken));
+            taken = all.size();
+            break;
+        }
+        if (!quiet(fd, PauseMs)) continue;
+        // The sender stopped: a status request at the end waits for its reply.
+        const int request = trailingRequest(all, taken);
+        const qsizetype dataEnd = request ? all.size() - 3 : all.size();
+        data.append(all.mid(taken, dataEnd - taken));
+        taken = all.size();
+        if (fd == masterFd_) {
+            std::lock_guard lock(mutex_);
+            ptyPrinted_ = data;
+            ended_.notify_all();
+        }
+        if (request) {
+            const int reply = replyNow(request, !data.isEmpty());
+            if (reply >= 0) {
+                const char byte = char(reply);
+                if (::send(fd, &byte, 1, MSG_NOSIGNAL) < 0 && errno == ENOTSOCK) (void)!::write(fd, &byte, 1);
+            }
+        }
+    }
+    data.append(all.mid(taken));
+    ::close(fd);
+    std::lock_guard lock(mutex_);
+    connections_.push_back(all);
+    if (!data.isEmpty()) jobs_.push_back(data);
+    ended_.notify_all();
+}
+
+std::vector<QByteArray> FakeReceiptPrinter::connections() const
+{
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+bool FakeReceiptPrinter::waitForConnections(std::size_t count, int timeoutMs)
+{
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return connections_.size() >= count; });
+}
+
+std::vector<QByteArray> FakeReceiptPrinter::jobs() const
+{
+    std::lock_guard lock(mutex_);
+    return jobs_;
+}
+
+bool FakeReceiptPrinter::waitForPrinted(qsizetype count, int timeoutMs)
+{
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ptyPrinted_.size() >= count; });
+}
+
+QByteArray FakeReceiptPrinter::printedSoFar() const
+{
+    std::lock_guard lock(mutex_);
+    return ptyPrinted_;
+}
+
+int FakeReceiptPrinter::statusRequests() const
+{
+    std::lock_guard lock(mutex_);
+    return statusRequests_;
+}

@@ -1,0 +1,91 @@
+// A receipt printer for tests, on one of two links: a network printer on
+// 127.0.0.1 that takes connections as an AppSocket printer does, or a
+// pseudo-terminal standing in for a USB or serial device (its slave is the
+// printer's device path). It captures the bytes, and answers the status
+// requests DLE EOT 1, 2 and 4 that end a burst of bytes with the replies of
+// its scripted state. The requests are answered but kept apart, so a test
+// can compare what was printed with the status requests taken out.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class FakeReceiptPrinter {
+public:
+    enum class State {
+        Ready,
+        PaperOut,
+        CoverOpen,
+        NearEnd,
+        Offline,
+        NeverAnswers,  // reads everything, answers nothing
+        WrongBytes,    // answers every request with 00, which is no status reply
+        ClosesMidJob,  // answers ready, then hangs up early in the receipt's data
+    };
+
+    enum class Link {
+        Socket,          // a free port on 127.0.0.1
+        PseudoTerminal,  // a pty, its slave held open so it outlives the program's use
+    };
+
+    explicit FakeReceiptPrinter(State state = State::Ready, Link link = Link::Socket);
+    ~FakeReceiptPrinter();
+    FakeReceiptPrinter(const FakeReceiptPrinter&) = delete;
+    FakeReceiptPrinter& operator=(const FakeReceiptPrinter&) = delete;
+
+    int port() const { return port_; }
+    // "socket://127.0.0.1:PORT", or the pty's slave path ("/dev/pts/N").
+    QString name() const;
+
+    // Changes the state for the requests that come from now on, e.g. paper
+    // that runs out while the receipt prints: setStateAfterData(PaperOut).
+    void setState(State state);
+    // The state to answer with once data other than status requests arrived
+    // in the connection (the paper ran out while printing).
+    void setStateAfterData(State state);
+
+    // The reply byte for request N (1, 2 or 4) in STATE; -1 for no reply.
+    static int replyFor(State state, int request);
+
+    // Every connection that ended, its bytes exactly as received. A
+    // pseudo-terminal is one connection that ends with the printer.
+    std::vector<QByteArray> connections() const;
+    // Waits until COUNT connections ended, or the timeout passes.
+    bool waitForConnections(std::size_t count, int timeoutMs = 10000);
+    // What was printed: the bytes of each ended connection that carried
+    // data, with the status requests it answered (or ignored) taken out.
+    std::vector<QByteArray> jobs() const;
+    // The number of status requests seen so far.
+    int statusRequests() const;
+    // Waits until the printed bytes of the pseudo-terminal reach COUNT.
+    bool waitForPrinted(qsizetype count, int timeoutMs = 10000);
+    // The printed bytes of the pseudo-terminal so far.
+    QByteArray printedSoFar() const;
+
+private:
+    void serve();
+    void serveConnection(int fd);
+    // The reply to REQUEST (1, 2, 4) now, and the state change data brings.
+    int replyNow(int request, bool sawData);
+    int listenFd_ = -1;
+    int port_ = 0;
+    int masterFd_ = -1;
+    int slaveFd_ = -1;
+    QString slavePath_;
+    QByteArray ptyPrinted_;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::condition_variable ended_;
+    State state_;
+    State stateAfterData_;
+    bool changeAfterData_ = false;
+    int statusRequests_ = 0;
+    std::vector<QByteArray> connections_;
+    std::vector<QByteArray> jobs_;
+    std::thread thread_;
+};
