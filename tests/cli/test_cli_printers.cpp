@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QUrl>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
