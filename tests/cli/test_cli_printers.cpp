@@ -14,7 +14,6 @@
 #include <QSettings>
 #include <QUrl>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
