@@ -37,7 +37,7 @@ const std::vector<Subcommand>& subcommands()
          "gambar pratinjau kertas struk",
          cliPreview},
         {"check", {"DOKUMEN.zqk [opsi cetak]"},
-         "peringatan sebelum mencetak, satu per baris: \"panel N, baris M: ...\"", cliCheck},
+         "peringatan sebelum cetak, satu per baris; keluar 4 bila ada peringatan", cliCheck},
     };
     return table;
 }
