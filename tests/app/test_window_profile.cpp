@@ -17,14 +17,14 @@ private slots:
     void initTestCase()
     {
         queues_.emplace();
-        savePrinterSettings(QStringLiteral("Kasir"), {{PaperDots80mm, CodePage::Cp858, false}, StatusReplies::Unknown});
     }
     void init() { printer().clear(); }
     void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
     void printsInThePrintersTable()
     {
-        WindowFixture f;
+        WindowFixture f;  // the settings file lives in the fixture's folder
+        savePrinterSettings(QStringLiteral("Kasir"), {{PaperDots80mm, CodePage::Cp858, false}, StatusReplies::Unknown});
         f.start();
         f.memo(1)->setPlainText(QString::fromUtf8("Café €\n[QR]ABC[ENDQR]"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
