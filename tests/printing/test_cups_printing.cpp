@@ -7,7 +7,7 @@
 #include "job_follow.h"
 #include "print_job.h"
 #include "printer_list.h"
-#include "private_cups.h"
+#include "private_queues.h"
 #include "scheduler_faults.h"
 
 #include <QElapsedTimer>
@@ -80,15 +80,14 @@ class CupsPrinting : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cups.addRawQueue("Kasir", kasir.port());
-        cups.addRawQueue("Dapur", dapur.port());
         cups.setDefault("Kasir");
         clearPrinterSelection();
     }
 
-    PrivateCups cups;
-    CapturePrinter kasir;
-    CapturePrinter dapur;
+    PrivateQueues queues{{"Kasir", "Dapur"}};
+    PrivateCups& cups = queues.cups;
+    CapturePrinter& kasir = queues.printer("Kasir");
+    CapturePrinter& dapur = queues.printer("Dapur");
 };
 
 TEST_F(CupsPrinting, QueuesTheCurrentOneAndTheirDrivers)
