@@ -1,15 +1,15 @@
 #include "dialogs.h"
 
+#include "form_pilih_printer.h"
 #include "printer_list.h"
 #include "tolvane_error.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
@@ -31,15 +31,42 @@ QMessageBox::StandardButtons buttonsOf(MessageButtons buttons)
     case MessageButtons::Ok: return QMessageBox::Ok;
     case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
     case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::ContinueOrClose: return QMessageBox::NoButton;
     }
     return QMessageBox::Ok;
+}
+
+// A dialog belongs to its owner's window and stays on top with it: the window
+// manager keeps a dialog above the window it belongs to.
+void belongTo(QWidget& dialog, const QWidget* owner)
+{
+    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+// The standard error box's answer: "Lanjutkan" is the default, and Esc or the
+// close box answer it too; only the button itself closes the program.
+MessageAnswer runErrorBox(QMessageBox& box)
+{
+    QPushButton* goOn = box.addButton(QStringLiteral("Lanjutkan"), QMessageBox::AcceptRole);
+    QPushButton* close = box.addButton(QStringLiteral("Tutup program"), QMessageBox::DestructiveRole);
+    goOn->setObjectName(QStringLiteral("btnLanjutkan"));
+    close->setObjectName(QStringLiteral("btnTutupProgram"));
+    box.setDefaultButton(goOn);
+    box.setEscapeButton(goOn);
+    box.exec();
+    return box.clickedButton() == close ? MessageAnswer::CloseProgram : MessageAnswer::Continue;
 }
 
 std::optional<QString> runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const FileDialogDesign& design)
 {
     const QString& defaultSuffix = design.defaultSuffix;
-    QFileDialog dialog(parent);
+    QWidget* owner = Dialogs::dialogOwner(parent);
+    QFileDialog dialog(owner);
+    belongTo(dialog, owner);
     dialog.setObjectName(design.name);
+    // Qt's own dialog, in our language on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     // The open accepts a name whose file does not exist (the open then
     // reports it), and the save overwrites without a question.
@@ -56,7 +83,10 @@ public:
     MessageAnswer message(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
                           MessageButtons buttons) override
     {
-        QMessageBox box(iconOf(kind), title, text, buttonsOf(buttons), parent);
+        QWidget* owner = Dialogs::dialogOwner(parent);
+        QMessageBox box(iconOf(kind), title, text, buttonsOf(buttons), owner);
+        belongTo(box, owner);
+        if (buttons == MessageButtons::ContinueOrClose) return runErrorBox(box);
         switch (box.exec()) {
         case QMessageBox::Ok: return MessageAnswer::Ok;
         case QMessageBox::Yes: return MessageAnswer::Yes;
@@ -74,24 +104,24 @@ public:
     }
     std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& prompt) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, QString(), &ok);
-        if (!ok) return std::nullopt;
-        return text;
-    }
-    std::optional<QString> choosePrinter(QWidget* parent, const QString& name, const QString& title) override
-    {
-        QPrinter printer;
-        const QString current = currentPrinter();
-        if (!current.isEmpty()) printer.setPrinterName(current);
-        QPrintDialog dialog(&printer, parent);
-        dialog.setObjectName(name);
+        QWidget* owner = Dialogs::dialogOwner(parent);
+        QInputDialog dialog(owner);
+        belongTo(dialog, owner);
         dialog.setWindowTitle(title);
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-        if (dialog.exec() != QDialog::Accepted || printer.outputFormat() != QPrinter::NativeFormat
-            || printer.printerName().isEmpty())
-            return std::nullopt;
-        return printer.printerName();
+        dialog.setLabelText(prompt);
+        dialog.setInputMode(QInputDialog::TextInput);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.textValue();
+    }
+    std::optional<PrinterChoice> choosePrinter(QWidget* parent, const PrinterDialogDesign& design) override
+    {
+        QWidget* owner = Dialogs::dialogOwner(parent);
+        TFormPilihPrinter dialog(listPrinters(), design.current, owner);
+        belongTo(dialog, owner);
+        dialog.setObjectName(design.name);
+        dialog.setWindowTitle(design.title);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.choice();
     }
 };
 
@@ -109,12 +139,21 @@ void setProvider(DialogProvider* p) { current = p ? p : &realDialogs; }
 
 void showError(QWidget* parent, const QString& text)
 {
-    const QString hint = QStringLiteral("\r\n\r\nOK: lanjutkan. Cancel: tutup program.");
-    if (provider().message(parent, MessageKind::Error, QStringLiteral("Kesalahan"), text + hint, MessageButtons::OkCancel)
-        != MessageAnswer::Cancel)
+    if (provider().message(parent, MessageKind::Error, QStringLiteral("Kesalahan"), text,
+                           MessageButtons::ContinueOrClose)
+        != MessageAnswer::CloseProgram)
         return;
+    // The receipt is lost on closing: the user confirms it as on "Keluar".
+    if (!confirmClosing(parent)) return;
     endRequested = true;
     QCoreApplication::exit(1);
+}
+
+bool confirmClosing(QWidget* parent)
+{
+    return provider().message(parent, MessageKind::Confirmation, QStringLiteral("Konfirmasi"),
+                              QStringLiteral("Akan menutup aplikasi?"), MessageButtons::YesNo)
+           == MessageAnswer::Yes;
 }
 
 void runCommand(QWidget* parent, const std::function<void()>& command)
@@ -129,6 +168,16 @@ void runCommand(QWidget* parent, const std::function<void()>& command)
 }
 
 bool programEndRequested() { return endRequested; }
+
+QWidget* dialogOwner(QWidget* asking)
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const bool window = w->windowType() == Qt::Window || w->windowType() == Qt::Dialog;  // no tooltip or menu
+        if (window && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return w;
+    }
+    return asking;
+}
 
 void resetProgramEnd() { endRequested = false; }
 

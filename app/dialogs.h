@@ -3,6 +3,8 @@
 // scripted provider that answers them (and records what was asked).
 #pragma once
 
+#include "printer_settings.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,8 +13,9 @@
 class QWidget;
 
 enum class MessageKind { Warning, Information, Confirmation, Error };
-enum class MessageButtons { Ok, YesNo, OkCancel };
-enum class MessageAnswer { Ok, Cancel, Yes, No };
+// ContinueOrClose: the standard error box's "Lanjutkan" and "Tutup program".
+enum class MessageButtons { Ok, YesNo, OkCancel, ContinueOrClose };
+enum class MessageAnswer { Ok, Cancel, Yes, No, Continue, CloseProgram };
 
 // A file dialog of a window as designed: its name (the real dialog's
 // objectName), its filter in the "Description|patterns|..." form, and the
@@ -21,6 +24,21 @@ struct FileDialogDesign {
     QString name;
     QString filter;
     QString defaultSuffix;
+};
+
+// The printer dialog as designed: its name, its title and the printer now
+// chosen, which it shows selected.
+struct PrinterDialogDesign {
+    QString name;
+    QString title;
+    QString current;
+};
+
+// What the printer dialog hands back: the printer's name, as line 18 of
+// param.cfg holds it, and that printer's settings.
+struct PrinterChoice {
+    QString name;
+    PrinterSettings settings;
 };
 
 class DialogProvider {
@@ -32,8 +50,9 @@ public:
     virtual std::optional<QString> openFile(QWidget* parent, const FileDialogDesign& dialog) = 0;
     virtual std::optional<QString> saveFile(QWidget* parent, const FileDialogDesign& dialog) = 0;
     virtual std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& prompt) = 0;
-    // The printer selection dialog: returns the chosen printer's name.
-    virtual std::optional<QString> choosePrinter(QWidget* parent, const QString& name, const QString& title) = 0;
+    // The printer selection dialog: the chosen printer and its settings, or
+    // nullopt on cancel.
+    virtual std::optional<PrinterChoice> choosePrinter(QWidget* parent, const PrinterDialogDesign& dialog) = 0;
 };
 
 namespace Dialogs {
@@ -43,19 +62,28 @@ DialogProvider& provider();
 // Installs P (not owned) or, with nullptr, the real dialogs again.
 void setProvider(DialogProvider* p);
 
-// The standard error box: the error's text with OK (go on) and Cancel (end
-// the program).
+// The standard error box: the error's text with "Lanjutkan" (the default and
+// the Esc answer) and "Tutup program", which ends the program once the user
+// confirms the closing question.
 void showError(QWidget* parent, const QString& text);
+
+// The closing question "Akan menutup aplikasi?": true when answered Yes.
+bool confirmClosing(QWidget* parent);
 
 // Runs one command and shows any error it throws in the standard error box:
 // a command ends at the failing step and the program goes on.
 void runCommand(QWidget* parent, const std::function<void()>& command);
 
-// True once the user chose Cancel in the standard error box: the program is
-// ending, and the main window closes without its question.
+// True once the user chose to close the program from the standard error box:
+// the program is ending, and the main window closes without asking again.
 bool programEndRequested();
 // Forgets that request (tests that answer Cancel use it).
 void resetProgramEnd();
+
+// The window a dialog asked for by ASKING belongs to, so that no window of
+// ours can cover it: the open modal dialog (a dialog asked from a dialog),
+// else a window of ours that stays on top while it shows, else ASKING.
+QWidget* dialogOwner(QWidget* asking);
 
 // "Desc (*.a;*.b)|*.a;*.b|Desc 2|*.c" in Qt's form "Desc (*.a *.b);;Desc 2 (*.c)".
 QString qtFileFilter(const QString& filter);

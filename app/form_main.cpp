@@ -2,20 +2,24 @@
 
 #include "dialogs.h"
 #include "document_files.h"
+#include "document_job.h"
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
+#include "form_pratinjau.h"
 #include "line_memo.h"
 #include "page_print.h"
-#include "preview_window.h"
 #include "param_file.h"
 #include "print_options.h"
+#include "print_status_bar.h"
 #include "printer_list.h"
 #include "printer_settings.h"
+#include "raw_pages.h"
 #include "tolvane_error.h"
 #include "version.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -24,8 +28,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,11 +54,9 @@ const QString LogoPrefix = QStringLiteral("Logo=");
 const QString NoLogo = QStringLiteral("Logo");
 const QString LogoPageTitle = QStringLiteral("ZQoK");
 const QString AddLogo = QStringLiteral("ADDLOGO");
-
 constexpr int ClientWidth = 643;
 constexpr int ClientHeight = 670;
 constexpr int FillingPanel = 3;
-constexpr int FirstHideablePanel = 4;
 
 struct MainPanelLayout {
     ReceiptPanelNames names;
@@ -113,7 +118,9 @@ TFormMain::TFormMain()
     setWindowTitle(QStringLiteral("Tolvane"));
     buildPanels();
     buildMenus();
-    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    buildStatusBar();
+    // The status bar adds to the design's client area, so the panels keep their size.
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height() + StatusBar1->sizeHint().height());
     FormCreate();
 }
 
@@ -160,6 +167,13 @@ void TFormMain::buildPanels()
     edSpasiBaris = new QLineEdit(QStringLiteral("edSpasiBaris"), first);
     edSpasiBaris->setObjectName(QStringLiteral("edSpasiBaris"));
     edSpasiBaris->hide();
+}
+
+void TFormMain::buildStatusBar()
+{
+    StatusBar1 = new PrintStatusBar(this);
+    setStatusBar(StatusBar1);
+    connect(this, &TFormMain::receiptSent, StatusBar1, &PrintStatusBar::showSent);
 }
 
 QAction* TFormMain::addCommand(QMenu* menu, const QString& name, const QString& caption,
@@ -302,9 +316,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
 
 void TFormMain::FormCloseQuery(bool& CanClose)
 {
-    CanClose = Dialogs::provider().message(this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"),
-                                           QStringLiteral("Akan menutup aplikasi?"), MessageButtons::YesNo)
-               == MessageAnswer::Yes;
+    CanClose = Dialogs::confirmClosing(this);
 }
 
 void TFormMain::MenuItem5Click() { close(); }
@@ -357,32 +369,37 @@ void TFormMain::PrintRawString(QByteArrayView bytes)
     job_->write(bytes);
 }
 
-ReceiptJob TFormMain::receiptJob() const
+ReceiptDocument TFormMain::screenDocument() const
 {
-    ReceiptJob job;
+    ReceiptDocument doc;
+    for (int n = 1; n <= PanelCount; ++n) {
+        doc.panelTexts.at(n - 1) = panelText(anyPanel(n));
+        doc.flags.at(n - 1) = panelFlags(anyPanel(n));
+    }
+    doc.autoCut = MenuAutoCut->isChecked();
+    doc.spacingLine = spacingLine(lineSpacing());
+    doc.logoCaption = MenuLogo->text();
+    return doc;
+}
+
+PrintChoices TFormMain::printChoices() const
+{
+    PrintChoices choices;
+    for (int n = FirstHideablePanel; n < FirstExtraPanel; ++n)
+        choices.shownPanels[shownIndex(n)] = panel(n).container->isVisibleTo(this);
+    choices.extraPanelsShown = FormPanelPlus->isVisible();
+    // A logo request waits in the status memo until a print takes it.
     const QStringList& status = MemoStatus->lines();
     if (!status.isEmpty() && status.constFirst() == AddLogo) {
-        if (status.size() < 2) throw TolvaneError(QStringLiteral("Permintaan logo tanpa nama file."));
-        job.pendingLogo = status.at(1);
+        choices.logo = LogoRequest::File;
+        choices.logoFile = status.value(1);
     }
-    job.smallFont = MenuFontKecil->isChecked();
-    job.spacing = lineSpacing();
-    job.autoCut = MenuAutoCut->isChecked();
-
-    // CETAK_PANEL: one panel's memo and five flags, for the composer.
-    auto CETAK_PANEL = [&job](const ReceiptPanel& p) { job.panels.push_back(panelContent(p)); };
-    for (int n = 1; n <= 9; ++n) {
-        const ReceiptPanel& p = panel(n);
-        if (n < FirstHideablePanel || p.container->isVisibleTo(this)) CETAK_PANEL(p);
-    }
-    if (FormPanelPlus->isVisible()) {
-        for (int n = TFormPanelPlus::FirstPanel; n <= TFormPanelPlus::LastPanel; ++n) {
-            const ReceiptPanel& p = FormPanelPlus->panel(n);
-            if (p.container->isVisibleTo(FormPanelPlus)) CETAK_PANEL(p);
-        }
-    }
-    return job;
+    choices.smallFont = MenuFontKecil->isChecked();
+    choices.profile = loadPrinterSettings(MenuPrinter->text().remove(PrinterPrefix)).profile;
+    return choices;
 }
+
+ReceiptJob TFormMain::receiptJob() const { return documentJob(screenDocument(), printChoices()); }
 
 void TFormMain::printReceipt()
 {
@@ -410,26 +427,47 @@ void TFormMain::printReceipt()
 
 void TFormMain::BitBtn1Click()
 {
-    Dialogs::runCommand(this, [this] { printReceipt(); });
+    Dialogs::runCommand(this, [this] {
+        try {
+            printReceipt();
+        } catch (const LogoPictureError& e) {
+            // Kept, an unreadable logo would fail every later "Cetak" as well.
+            MemoStatus->clearLines();
+            StatusBar1->showText(QStringLiteral("Struk gagal dicetak: ") + e.message());
+            throw TolvaneError(e.message() + QStringLiteral("\r\nPermintaan logo dibatalkan: \"Cetak\" berikutnya "
+                                                            "mencetak tanpa logo."));
+        } catch (const TolvaneError& e) {
+            StatusBar1->showText(QStringLiteral("Struk gagal dicetak: ") + e.message());
+            throw;
+        }
+    });
+}
+
+QString TFormMain::logoFile() const
+{
+    const auto named = logoFromCaption(MenuLogo->text());
+    return named && isLogoFile(*named) ? *named : QString();
 }
 
 void TFormMain::MenuCetakLogoSebelumDataClick()
 {
-    QString fileLogo;
-    if (MenuLogo->text() != NoLogo) {
-        fileLogo = MenuLogo->text().remove(LogoPrefix);
-        // Only a regular file is a logo: a folder or a device would fail or hang the print.
-        if (!QFileInfo(fileLogo).isFile()) fileLogo.clear();
-    } else if (auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1)) {
-        fileLogo = *chosen;
+    QString fileLogo = logoFile();
+    if (fileLogo.isEmpty() && !logoFromCaption(MenuLogo->text())) {
+        if (auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1)) fileLogo = *chosen;
     }
     if (fileLogo.isEmpty()) {
-        Dialogs::provider().message(this, MessageKind::Information, QStringLiteral("Peringatan"),
-                                    QStringLiteral("File logo tidak ada atau belum ditentukan"), MessageButtons::Ok);
+        Dialogs::provider().message(this, MessageKind::Information, QStringLiteral("Peringatan"), MissingLogoMessage,
+                                    MessageButtons::Ok);
         return;
     }
     MemoStatus->setLines({AddLogo, fileLogo});
     MenuCetakRaw->trigger();
+}
+
+QString TFormMain::logoPagePrinter() const
+{
+    const QString current = currentPrinter();
+    return current.isEmpty() ? MenuPrinter->text().remove(PrinterPrefix) : current;
 }
 
 void TFormMain::MenuCetakLogoBWClick()
@@ -439,9 +477,21 @@ void TFormMain::MenuCetakLogoBWClick()
         if (!chosen) return;
         FormCetakLogo->loadPicture(*chosen);
         FormCetakLogo->showPreview();
-        // A page through the printer driver, on the printer that is current
-        // now: the system default until a printer was chosen or printed to.
-        printPicturePage(currentPrinter(), LogoPageTitle, FormCetakLogo->picture());
+        // The printer that is current now: the system default until a printer
+        // was chosen or printed to; with neither, the one the menu names.
+        const QString printer = logoPagePrinter();
+        if (hasPageDriver(printer)) {
+            printPicturePage(printer, LogoPageTitle, FormCetakLogo->picture());
+            return;
+        }
+        // A receipt printer without a page driver prints dots we make ourselves.
+        PrintRequest request = printRequestFor(printer);
+        request.title = LogoPageTitle;
+        const QByteArray page = rawPicturePage(FormCetakLogo->picture(), loadPrinterSettings(printer).profile.paperDots,
+                                               MenuAutoCut->isChecked());
+        const auto job = PrintJob::begin(request);
+        job->write(page);
+        StatusBar1->showSent(job->end());
     });
 }
 
@@ -449,17 +499,62 @@ void TFormMain::MenuPratinjauClick()
 {
     if (!FormPratinjau) {
         FormPratinjau = new TFormPratinjau(
-            [this] {
-                MemoryOutput out;
-                writeReceipt(receiptJob(), out);
-                return out.all;
+            [this](bool withLogo) {
+                ReceiptJob job = receiptJob();
+                if (withLogo) {
+                    const QString logo = logoFile();
+                    if (logo.isEmpty()) throw TolvaneError(MissingLogoMessage);
+                    job.pendingLogo = logo;
+                }
+                return job;
             },
             this);
+        connect(FormPratinjau, &TFormPratinjau::warningChosen, this, &TFormMain::showPanelLine);
+        watchForPreview();
     }
-    FormPratinjau->refresh();
-    FormPratinjau->show();
-    FormPratinjau->raise();
-    FormPratinjau->activateWindow();
+    FormPratinjau->openAt(loadPrinterSettings(MenuPrinter->text().remove(PrinterPrefix)).profile.paperDots, this);
+}
+
+// Everything a print reads asks the preview for a refresh: the memos, the
+// style flags, every menu command, the extra panels shown or hidden and a
+// pending logo.
+void TFormMain::watchForPreview()
+{
+    auto watch = [this](const ReceiptPanel& p) {
+        connect(p.memo, &QPlainTextEdit::textChanged, FormPratinjau, &TFormPratinjau::scheduleRefresh);
+        for (QCheckBox* flag : {p.tebal, p.garisBawah, p.tinggi, p.gemuk, p.tengah})
+            connect(flag, &QCheckBox::toggled, FormPratinjau, &TFormPratinjau::scheduleRefresh);
+    };
+    for (int n = 1; n <= 9; ++n) watch(panel(n));
+    for (int n = TFormPanelPlus::FirstPanel; n <= TFormPanelPlus::LastPanel; ++n) watch(FormPanelPlus->panel(n));
+    for (QAction* action : findChildren<QAction*>())
+        connect(action, &QAction::triggered, FormPratinjau, &TFormPratinjau::scheduleRefresh);
+    connect(MemoStatus, &QPlainTextEdit::textChanged, FormPratinjau, &TFormPratinjau::scheduleRefresh);
+    FormPanelPlus->installEventFilter(this);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (FormPratinjau && watched == FormPanelPlus && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        FormPratinjau->scheduleRefresh();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The cursor at the start of line LINE of panel N, its window in front.
+void TFormMain::showPanelLine(int n, int line)
+{
+    QWidget* window = this;
+    if (n >= TFormPanelPlus::FirstPanel) {
+        window = FormPanelPlus;
+        FormPanelPlus->show();
+    }
+    window->raise();
+    window->activateWindow();
+    QPlainTextEdit* memo = anyPanel(n).memo;
+    QTextCursor cursor(memo->document()->findBlockByNumber(line - 1));
+    memo->setTextCursor(cursor);
+    memo->ensureCursorVisible();
+    memo->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Print options ("Seting") -------------------------------------------------
@@ -477,13 +572,13 @@ LineSpacing TFormMain::lineSpacing() const
     return {spacingFromMarks(marks), edSpasiBaris->text()};
 }
 
-void TFormMain::setSpacingItem(SpacingItem item)
+void TFormMain::setSpacingItem(SpacingChoice item)
 {
     const auto items = spacingItems();
     for (std::size_t i = 0; i < items.size(); ++i) items[i]->setChecked(static_cast<std::size_t>(item) == i);
 }
 
-void TFormMain::clickSpacingPreset(SpacingItem preset)
+void TFormMain::clickSpacingPreset(SpacingChoice preset)
 {
     SpacingMarks marks{};
     const auto items = spacingItems();
@@ -492,10 +587,10 @@ void TFormMain::clickSpacingPreset(SpacingItem preset)
     for (std::size_t i = 0; i < items.size(); ++i) items[i]->setChecked(marks[i]);
 }
 
-void TFormMain::MenuBarisSpasi0Click() { clickSpacingPreset(SpacingItem::Dots0); }
-void TFormMain::MenuBarisSpasi30Click() { clickSpacingPreset(SpacingItem::Dots30); }
-void TFormMain::MenuBarisSpasi60Click() { clickSpacingPreset(SpacingItem::Dots60); }
-void TFormMain::MenuBarisSpasi90Click() { clickSpacingPreset(SpacingItem::Dots90); }
+void TFormMain::MenuBarisSpasi0Click() { clickSpacingPreset(SpacingChoice::Dots0); }
+void TFormMain::MenuBarisSpasi30Click() { clickSpacingPreset(SpacingChoice::Dots30); }
+void TFormMain::MenuBarisSpasi60Click() { clickSpacingPreset(SpacingChoice::Dots60); }
+void TFormMain::MenuBarisSpasi90Click() { clickSpacingPreset(SpacingChoice::Dots90); }
 
 void TFormMain::MenuBarisSpasiSendiriClick()
 {
@@ -505,7 +600,7 @@ void TFormMain::MenuBarisSpasiSendiriClick()
     const std::int32_t value = parseCustomSpacing(*text);
     edSpasiBaris->setText(QString::number(value));
     MenuBarisSpasiSendiri->setText(customSpacingCaption(value));
-    setSpacingItem(SpacingItem::Custom);
+    setSpacingItem(SpacingChoice::Custom);
 }
 
 void TFormMain::MenuLogoClick()
@@ -534,12 +629,14 @@ void TFormMain::MenuPrinterClick()
         const QString path = paramPath();
         MemoStatus->clearLines();
         MemoStatus->setLines(readParamFile(path));
-        const auto chosen = Dialogs::provider().choosePrinter(this, PrintDialog1, QStringLiteral("Silahkan Pilih Printer"));
+        const auto chosen = Dialogs::provider().choosePrinter(
+            this, {PrintDialog1, QStringLiteral("Silahkan Pilih Printer"), MenuPrinter->text().remove(PrinterPrefix)});
         if (!chosen) return;
-        selectPrinter(*chosen);
-        MemoStatus->setLines(withPrinter(MemoStatus->lines(), *chosen, path));
+        selectPrinter(chosen->name);
+        MemoStatus->setLines(withPrinter(MemoStatus->lines(), chosen->name, path));
         writeParamFile(path, MemoStatus->lines());
-        MenuPrinter->setText(PrinterPrefix + *chosen);
+        savePrinterSettings(chosen->name, chosen->settings);
+        MenuPrinter->setText(PrinterPrefix + chosen->name);
     });
 }
 
@@ -552,7 +649,7 @@ void TFormMain::MenuSiapkanBaruClick()
         setPanelFlags(anyPanel(n), StyleFlags{});
     }
     MemoStatus->clearLines();
-    setSpacingItem(SpacingItem::Dots60);
+    setSpacingItem(SpacingChoice::Dots60);
     MenuLogo->setText(NoLogo);
 }
 
@@ -561,14 +658,7 @@ void TFormMain::MenuSimpanClick()
     Dialogs::runCommand(this, [this] {
         const auto path = Dialogs::provider().saveFile(this, SaveDialog1);
         if (!path) return;
-        ReceiptDocument doc;
-        for (int n = 1; n <= PanelCount; ++n) {
-            doc.panelTexts.at(n - 1) = panelText(anyPanel(n));
-            doc.flags.at(n - 1) = panelFlags(anyPanel(n));
-        }
-        doc.autoCut = MenuAutoCut->isChecked();
-        doc.spacingLine = spacingLine(lineSpacing());
-        doc.logoCaption = MenuLogo->text();
+        const ReceiptDocument doc = screenDocument();
         MemoSeting->setLines(documentSettings(doc));
         saveDocument(*path, doc);
     });
@@ -592,7 +682,7 @@ void TFormMain::MenuBukaClick()
         MenuAutoCut->setChecked(doc.autoCut);
         const LineSpacing spacing = spacingFromLine(doc.spacingLine);
         setSpacingItem(spacing.item);
-        if (spacing.item == SpacingItem::Custom) {
+        if (spacing.item == SpacingChoice::Custom) {
             edSpasiBaris->setText(doc.spacingLine);
             MenuBarisSpasiSendiri->setText(openedSpacingCaption(doc.spacingLine));
         }

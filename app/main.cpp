@@ -2,6 +2,7 @@
 // event loop, which shows the main window (its first show prepares an empty
 // receipt) and ends when the main window has closed.
 #include "dialogs.h"
+#include "indonesian.h"
 #include "startup.h"
 #include "version.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
 
     QApplication::setApplicationDisplayName(QStringLiteral("ZQK ") + QLatin1String(TolvaneVersion));
     QApplication app(argc, argv);
+    useIndonesian();
     QApplication::setApplicationVersion(QLatin1String(TolvaneVersion));
     QApplication::setDesktopFileName(QStringLiteral("tolvane"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));

@@ -1,5 +1,7 @@
 #include "receipt_panel.h"
 
+#include "text_file.h"
+
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFrame>
@@ -71,7 +73,11 @@ ReceiptPanel buildReceiptPanel(QWidget* parent, const ReceiptPanelNames& names)
     QFont big = p.number->font();
     big.setPixelSize(24);
     p.number->setFont(big);
-    p.number->setGeometry(names.labelPos.x(), names.labelPos.y(), names.labelWidth, 32);
+    // The design's place, widened for two digits in the desktop's font and
+    // kept inside the strip, so that "10" ... "15" show whole.
+    const int width = std::max(names.labelWidth, p.number->sizeHint().width());
+    const int left = std::min(names.labelPos.x(), StripWidth - width);
+    p.number->setGeometry(left, names.labelPos.y(), width, 32);
 
     auto* row = new QHBoxLayout(p.container);
     row->setContentsMargins(BorderWidth, BorderWidth, BorderWidth, BorderWidth);
@@ -109,7 +115,7 @@ void setPanelFlags(const ReceiptPanel& panel, const StyleFlags& flags)
 
 QString panelText(const ReceiptPanel& panel)
 {
-    return panelLines(panel.memo->toPlainText()).join(QStringLiteral("\r\n"));
+    return withCrLf(panel.memo->toPlainText());
 }
 
 void setPanelText(const ReceiptPanel& panel, const QString& text)

@@ -1,6 +1,7 @@
 #include "document_files.h"
 
 #include "text_file.h"
+#include "system_reason.h"
 #include "tolvane_error.h"
 
 #include <QDir>
@@ -65,9 +66,7 @@ std::vector<FamilyFile> familyFiles(const QString& documentPath, const ReceiptDo
     std::vector<FamilyFile> files;
     files.push_back({documentPath, panelBytes(1)});
     for (int panel = 1; panel <= PanelCount; ++panel) files.push_back({familyMember(documentPath, panel), panelBytes(panel)});
-    QByteArray settings;
-    for (const QString& line : documentSettings(doc)) settings += line.toUtf8() + "\r\n";
-    files.push_back({familyMember(documentPath, 0), settings});
+    files.push_back({familyMember(documentPath, 0), crlfLines(documentSettings(doc))});
     return files;
 }
 
@@ -79,7 +78,7 @@ std::vector<FamilyFile> familyFiles(const QString& documentPath, const ReceiptDo
 void writeWhole(const QString& path, const QByteArray& bytes, const QString& memberPath)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) cannotWrite(memberPath, file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) cannotWrite(memberPath, fileReason(file.errorString()));
     if (const QString failure = writeFully(file.handle(), bytes); !failure.isEmpty()) cannotWrite(memberPath, failure);
 }
 
@@ -129,7 +128,7 @@ private:
     {
         // rename(2) replaces atomically; QFile::rename refuses to replace.
         if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-            cannotWrite(member, QString::fromLocal8Bit(std::strerror(errno)));
+            cannotWrite(member, systemReason(errno));
     }
 
     QString staging_;
@@ -197,7 +196,7 @@ void saveDocument(const QString& documentPath, const ReceiptDocument& doc)
     // every temporary and every old member moved aside.
     const QFileInfo document(documentPath);
     QTemporaryDir staging(document.absolutePath() + QStringLiteral("/.") + document.fileName() + QStringLiteral(".XXXXXX"));
-    if (!staging.isValid()) cannotWrite(documentPath, staging.errorString());
+    if (!staging.isValid()) cannotWrite(documentPath, fileReason(staging.errorString()));
 
     std::vector<QString> staged;
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "text_file.h"
 
+#include "system_reason.h"
 #include "tolvane_error.h"
 
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <cstring>
 #include <unistd.h>
 
-QString fullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
-
 QByteArray readRegularFile(const QString& path)
 {
     const QFileInfo info(path);
@@ -21,10 +20,10 @@ QByteArray readRegularFile(const QString& path)
     if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file biasa").arg(fullName(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibuka: %2").arg(fullName(path), file.errorString()));
+        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibuka: %2").arg(fullName(path), fileReason(file.errorString())));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibaca: %2").arg(fullName(path), file.errorString()));
+        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibaca: %2").arg(fullName(path), fileReason(file.errorString())));
     return bytes;
 }
 
@@ -40,10 +39,12 @@ QString writeFully(int fd, const QByteArray& bytes)
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return QString::fromLocal8Bit(std::strerror(errno));
+        if (n < 0) return systemReason(errno);
         done += n;
     }
-    if (::fsync(fd) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    // FIFOs, sockets and most devices cannot be synced (EINVAL, or EROFS on
+    // some): there is nothing to sync, the bytes are already through.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return systemReason(errno);
     return {};
 }
 
@@ -52,13 +53,20 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     QString failure;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failure = file.errorString();
+        failure = fileReason(file.errorString());
     else if (failure = writeFully(int(file.handle()), bytes); !failure.isEmpty())
         file.cancelWriting();
     else if (!file.commit())
-        failure = file.errorString();
+        failure = fileReason(file.errorString());
     if (!failure.isEmpty())
         throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat ditulis: %2").arg(fullName(path), failure));
+}
+
+QByteArray crlfLines(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
+    return bytes;
 }
 
 QString withCrLf(const QString& text)

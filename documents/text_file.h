@@ -4,11 +4,11 @@
 // editor may add, is not part of the text.
 #pragma once
 
+#include "tolvane_error.h"
+
 #include <QByteArray>
 #include <QString>
-
-// The absolute path shown in messages.
-QString fullName(const QString& path);
+#include <QStringList>
 
 // The whole content. Throws TolvaneError naming the file when it is missing,
 // not a regular file or unreadable.
@@ -17,7 +17,8 @@ QByteArray readRegularFile(const QString& path);
 // UTF-8 without a leading byte-order mark.
 QString decodeText(const QByteArray& bytes);
 
-// Writes all of BYTES to the open file descriptor FD and syncs it to disk.
+// Writes all of BYTES to the open file descriptor FD and syncs it to disk
+// where the file can be synced (not a FIFO or a device).
 // Returns the reason of a failure, empty on success. QFile reports a write
 // that stopped half-way (disk full after the first part) as a success, so
 // file contents that must arrive whole are written here.
@@ -31,3 +32,6 @@ void writeWholeFile(const QString& path, const QByteArray& bytes);
 
 // Every line break (CR LF, LF or CR) as CR LF, the form documents keep.
 QString withCrLf(const QString& text);
+
+// LINES in UTF-8, each ended by CR LF: a settings or parameter file.
+QByteArray crlfLines(const QStringList& lines);

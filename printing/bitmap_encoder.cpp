@@ -1,6 +1,7 @@
 #include "bitmap_encoder.h"
 
 #include "escpos.h"
+#include "system_reason.h"
 #include "tolvane_error.h"
 
 #include <QBuffer>
@@ -19,11 +20,6 @@ namespace {
 
 constexpr int RowsPerBand = 24;
 constexpr QLatin1StringView DataUrlPrefix("data:image/png;base64,");
-
-QString fullName(const QString& fileName)
-{
-    return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
-}
 
 // Decodes one picture from READER. WHAT names the source in messages, e.g.
 // "File gambar \"/x/logo.png\"".
@@ -80,7 +76,7 @@ QImage loadPicture(const QString& fileName)
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw TolvaneError(QStringLiteral("%1 tidak dapat dibuka: %2").arg(what, file.errorString()));
+        throw TolvaneError(QStringLiteral("%1 tidak dapat dibuka: %2").arg(what, fileReason(file.errorString())));
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);  // a PNG named .jpg is still a PNG
     return decode(reader, what);

@@ -1,5 +1,6 @@
 #include "page_print.h"
 
+#include "system_reason.h"
 #include "tolvane_error.h"
 
 #include <QBuffer>

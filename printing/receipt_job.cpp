@@ -1,6 +1,7 @@
 #include "receipt_job.h"
 
 #include "bitmap_encoder.h"
+#include "code_page.h"
 #include "escpos.h"
 
 namespace {
@@ -9,12 +10,21 @@ QByteArrayView view(std::string_view command) { return {command.data(), qsizetyp
 
 void writeReceipt(const ReceiptJob& job, RawOutput& out)
 {
+    // Nothing of a receipt prints when one of its QR codes cannot.
+    checkQrTags(job.panels, job.profile);
     if (job.pendingLogo) {
         // The logo command checked that the file exists.
         out.write(view(escpos::Initialise));
-        out.write(ESCPOSPrintBitmap()->RenderBitmap(*job.pendingLogo));
+        QByteArray logo;
+        try {
+            logo = ESCPOSPrintBitmap()->RenderBitmap(*job.pendingLogo);
+        } catch (const TolvaneError& e) {
+            throw LogoPictureError(e.message());
+        }
+        out.write(logo);
     }
     out.write(view(job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
-    for (const PanelContent& panel : job.panels) composePanel(panel, job.spacing, out);
+    if (const QByteArray table = codePageCommand(job.profile.codePage); !table.isEmpty()) out.write(table);
+    for (const PanelContent& panel : job.panels) composePanel(panel, job.spacing, out, job.profile);
     if (job.autoCut) out.write(view(escpos::PartialCutAfterFeed));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "panel_composer.h"
+#include "tolvane_error.h"
 
 #include <optional>
 #include <vector>
@@ -15,7 +16,17 @@ struct ReceiptJob {
     std::vector<PanelContent> panels;    // only the printable ones, in order
     LineSpacing spacing;
     bool autoCut = false;
+    PrintProfile profile{};              // the printer's paper, character table and QR form
 };
 
-// Writes the whole receipt. Throws TolvaneError on the first failure.
+// The pending logo's picture cannot be read: unlike other failures, a retry
+// cannot succeed, so the caller drops the request.
+class LogoPictureError : public TolvaneError {
+public:
+    using TolvaneError::TolvaneError;
+};
+
+// Writes the whole receipt. A QR tag that cannot print is found before
+// anything is written. Throws TolvaneError on the first failure,
+// LogoPictureError when it is the pending logo's picture.
 void writeReceipt(const ReceiptJob& job, RawOutput& out);

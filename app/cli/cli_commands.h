@@ -1,7 +1,11 @@
 // Subcommands of tolvane-cli. Each takes its own arguments (after the
-// subcommand's name), writes its result to OUT and one line per error to ERR,
-// and returns the exit code: 0 on success, 1 on any error.
+// subcommand's name), writes its result to OUT and its warnings to ERR, and
+// returns an exit code (exit_codes.h). Failures are thrown: TolvaneError for
+// a failure, CliUsageError for wrong arguments; runCli turns each into one
+// line on ERR.
 #pragma once
+
+#include "tolvane_error.h"
 
 #include <iosfwd>
 #include <string>
@@ -9,16 +13,31 @@
 
 using CliArgs = std::vector<std::string>;
 
+// Arguments that do not fit the subcommand: unknown, repeated or missing.
+class CliUsageError : public TolvaneError {
+public:
+    using TolvaneError::TolvaneError;
+};
+
 int cliImage(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliJob(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPreview(const CliArgs& args, std::ostream& out, std::ostream& err);
+// Exits 0 without warnings, exit_code::CheckWarnings with some.
+int cliCheck(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // Dispatches argv (without the program name) to a subcommand.
 int runCli(const CliArgs& args, std::ostream& out, std::ostream& err);
 
-// Writes BYTES to PATH through a temporary file, so that no partial file is
-// left behind on failure. Throws TolvaneError naming the file.
+// Writes BYTES to PATH. A regular file (or a new one) is replaced through a
+// temporary file, so that no partial file is left behind on failure; an
+// existing file that is not a regular one (a FIFO, a device such as
+// /dev/usb/lp0) is written straight into. Symbolic links are followed.
+// Throws TolvaneError naming the file.
 void writeOutputFile(const std::string& path, const std::string& bytes);
+
+// Writes BYTES to OUT (standard output) and flushes it. Throws TolvaneError
+// when the stream failed, so a closed pipe is an error, not a success.
+void writeStandardOutput(std::ostream& out, const std::string& bytes);

@@ -1,13 +1,13 @@
 // tolvane-cli image FILE [-o OUT]: the bit-image bytes of a picture.
 #include "bitmap_encoder.h"
 #include "cli_commands.h"
-#include "tolvane_error.h"
+#include "exit_codes.h"
 
 #include <QFile>
 #include <optional>
 #include <ostream>
 
-int cliImage(const CliArgs& args, std::ostream& out, std::ostream& err)
+int cliImage(const CliArgs& args, std::ostream& out, std::ostream&)
 {
     std::optional<std::string> picture;
     std::optional<std::string> output;
@@ -17,23 +17,17 @@ int cliImage(const CliArgs& args, std::ostream& out, std::ostream& err)
         } else if (!args[i].starts_with('-') && !picture) {
             picture = args[i];
         } else {
-            err << "tolvane-cli: argumen tidak dikenal untuk image: " << args[i] << " (pemakaian: image FILE [-o OUT])\n";
-            return 1;
+            throw CliUsageError(QStringLiteral("argumen tidak dikenal untuk image: %1").arg(QString::fromStdString(args[i])));
         }
     }
-    if (!picture) {
-        err << "tolvane-cli: image memerlukan nama file gambar (pemakaian: image FILE [-o OUT])\n";
-        return 1;
-    }
+    if (!picture) throw CliUsageError(QStringLiteral("image memerlukan nama file gambar"));
 
     // Rendered whole before anything is written, so a bad picture leaves no OUT.
     const QByteArray bytes = ESCPOSPrintBitmap()->RenderBitmap(QFile::decodeName(picture->c_str()));
     if (output) {
         writeOutputFile(*output, bytes.toStdString());
     } else {
-        out.write(bytes.constData(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
+        writeStandardOutput(out, bytes.toStdString());
     }
-    return 0;
+    return exit_code::Success;
 }

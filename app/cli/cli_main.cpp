@@ -1,10 +1,13 @@
 // tolvane-cli: the printing and document logic without a window.
 #include "cli_commands.h"
+#include "indonesian.h"
+#include "quiet_stderr.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -15,21 +18,32 @@ void quietToolkitMessages(QtMsgType type, const QMessageLogContext&, const QStri
     if (type == QtFatalMsg) std::cerr << message.toStdString() << std::endl;
 }
 
+// Pictures are decoded through Qt's image plugins, which need an application
+// object; only the preview draws text, which needs the GUI one (offscreen: no
+// window is ever shown). Neither needs a display.
+std::unique_ptr<QCoreApplication> makeApplication(const CliArgs& args, int& argc, char** argv)
+{
+    if (!args.empty() && args[0] == "preview") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(quietToolkitMessages);
-    CliArgs args(argv + 1, argv + argc);
-    // Pictures are decoded through Qt's image plugins, which need an
-    // application object; only the preview draws text, which needs the GUI
-    // one (offscreen: no window is ever shown).
-    std::unique_ptr<QCoreApplication> app;
-    if (!args.empty() && args[0] == "preview") {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    const CliArgs args(argv + 1, argv + argc);
+    std::ostringstream err;
+    int code = 0;
+    {
+        const QuietStandardError quiet;
+        const auto app = makeApplication(args, argc, argv);
+        useIndonesian();
+        code = runCli(args, std::cout, err);
     }
-    return runCli(args, std::cout, std::cerr);
+    std::cerr << err.str() << std::flush;
+    return code;
 }

@@ -6,13 +6,14 @@
 #include "escpos_renderer.h"
 
 #include <QString>
+#include <optional>
 
 struct PreviewArgs {
-    QString raw;     // --raw FILE.bin
-    QString output;  // -o OUT.png
-    int width = PaperWidth58mm;
+    QString raw;               // --raw FILE.bin
+    QString output;            // -o OUT.png
+    std::optional<int> width;  // --width 384|576 or --paper 58|80; else the printer's paper
     CliArgs jobArgs;
 };
 
-// Throws TolvaneError naming the option that is missing, repeated or wrong.
+// Throws CliUsageError naming the option that is missing, repeated or wrong.
 PreviewArgs parsePreviewArgs(const CliArgs& args);

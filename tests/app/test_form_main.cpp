@@ -309,16 +309,18 @@ private slots:
         if (param) QCOMPARE(readBytes(f.paramPath()), *param);
     }
 
-    void cancelInTheErrorBoxEndsTheProgram()
+    void closingFromTheErrorBoxEndsTheProgram()
     {
         WindowFixture f(std::nullopt);
-        f.dialogs.answerMessage(MessageAnswer::Cancel);
+        f.dialogs.answerMessage(MessageAnswer::CloseProgram);
+        f.dialogs.answerMessage(MessageAnswer::Yes);
         f.windows = createWindows();
         QVERIFY(Dialogs::programEndRequested());
         f.main().show();
-        f.main().close();  // ends without the closing question
+        f.main().close();  // ends without asking again
         QVERIFY(!f.main().isVisible());
-        QCOMPARE(f.dialogs.asked.size(), std::size_t(1));
+        QCOMPARE(f.dialogs.asked.size(), std::size_t(2));
+        QCOMPARE(f.dialogs.asked[1].text, QStringLiteral("Akan menutup aplikasi?"));
     }
 
     void screenshotIsNotBlank()

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QSettings>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,9 @@ public:
     explicit WindowFixture(std::optional<QByteArray> param = crlfText(paramLines(QStringLiteral("Kasir"))))
         : previous_(QDir::currentPath())
     {
+        // The program's own settings file lives in this test's folder.
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
         QDir::setCurrent(dir.path());
         if (param) writeBytes(paramPath(), *param);
     }
@@ -79,6 +83,7 @@ public:
     const ReceiptPanel& panel(int n) { return n <= 9 ? main().panel(n) : plus().panel(n); }
 
     QTemporaryDir dir;
+    QTemporaryDir config;  // XDG_CONFIG_HOME
     ScriptedDialogs dialogs;
     TolvaneWindows windows;
 

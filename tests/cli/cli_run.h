@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -14,11 +15,13 @@ struct CliRun {
 };
 
 // ARGUMENTS run in FOLDER with this process's environment (the CUPS_SERVER
-// of a private scheduler included).
-inline CliRun runTolvaneCli(const QString& folder, const QStringList& arguments)
+// of a private scheduler included), or with ENVIRONMENT when given.
+inline CliRun runTolvaneCli(const QString& folder, const QStringList& arguments,
+                            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(TOLVANE_CLI), arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

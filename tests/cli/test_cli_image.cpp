@@ -1,7 +1,9 @@
 // tolvane-cli image, run as the real program: the encoder's bytes to standard
-// output or to OUT, and on failure exit 1, one line naming the file, no OUT.
+// output or to OUT, and on failure exit 1 (2 for wrong arguments), one line
+// naming the file, no OUT.
 #include "cli_run.h"
 #include "bitmap_encoder.h"
+#include "exit_codes.h"
 #include "hex.h"
 
 #include <QDir>
@@ -93,9 +95,10 @@ TEST_F(CliImage, WrongArgumentsAreRefused)
                                     QStringList{file, file}, QStringList{file, "-o"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const CliRun run = cli(args);
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, exit_code::Usage);
         EXPECT_EQ(run.out, QByteArray());
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("tolvane-cli image FILE [-o OUT]")) << run.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("x.bin")));
 }

@@ -1,10 +1,13 @@
 // tolvane-cli job and print: a saved document printed with the bytes the
 // print command sends after opening it in a freshly started program; bad
-// arguments and files end in one line on standard error and exit 1.
+// files end in one line on standard error and exit 1, bad arguments in one
+// line and exit 2.
 #include "cli_run.h"
 #include "capture_printer.h"
 #include "cli_job.h"
 #include "document_files.h"
+#include "error_of.h"
+#include "exit_codes.h"
 #include "hex.h"
 #include "private_cups.h"
 #include "receipt_job.h"
@@ -15,7 +18,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <cups/cups.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,16 +30,6 @@ CliArgs args(const QStringList& list)
     CliArgs result;
     for (const QString& arg : list) result.push_back(arg.toStdString());
     return result;
-}
-
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const TolvaneError& e) {
-        return e.message().toStdString();
-    }
-    return "(no error)";
 }
 
 QByteArray receiptBytes(const ReceiptJob& job)
@@ -81,14 +73,14 @@ protected:
     {
         ReceiptJob job;
         for (int panel : panels) job.panels.push_back({panelLines(saved.panelTexts[panel - 1]), saved.flags[panel - 1]});
-        job.spacing = {SpacingItem::Custom, QStringLiteral("24")};
+        job.spacing = {SpacingChoice::Custom, QStringLiteral("24")};
         job.autoCut = true;
         return job;
     }
 
-    static void expectOneErrorLine(const CliRun& run, const QString& naming)
+    static void expectOneErrorLine(const CliRun& run, const QString& naming, int exitCode = exit_code::Failure)
     {
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, exitCode);
         EXPECT_EQ(run.out, QByteArray());
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         EXPECT_TRUE(run.err.endsWith('\n'));
@@ -152,7 +144,7 @@ TEST(CliJobOptions, BadArgumentsNameTheOption)
     };
     const Case cases[] = {
         {{"a.zqk", "--bold"}, CliJobCommand::Job, "--bold"},
-        {{"a.zqk", "--printer", "P"}, CliJobCommand::Job, "--printer"},
+        {{"a.zqk", "--printer"}, CliJobCommand::Job, "--printer"},
         {{"a.zqk", "-o", "x"}, CliJobCommand::Print, "-o"},
         {{"a.zqk", "-o"}, CliJobCommand::Job, "-o"},
         {{"a.zqk", "--panels"}, CliJobCommand::Job, "--panels"},
@@ -221,6 +213,7 @@ TEST_F(CliJob, FailuresLeaveNoOutputFile)
         std::function<void()> prepare;
         QStringList arguments;
         QString naming;
+        int exitCode = exit_code::Failure;
     };
     ReceiptDocument noLogo = saved;
     noLogo.logoCaption = QStringLiteral("Logo");
@@ -231,18 +224,22 @@ TEST_F(CliJob, FailuresLeaveNoOutputFile)
     const Case cases[] = {
         {"missing panel file", [&] { QFile::remove(familyMember(document, 11)); }, {"job", document, "-o", out},
          familyMember(document, 11)},
-        {"no such document", [] {}, {"job", dir.filePath("tidak-ada.zqk"), "-o", out}, dir.filePath("tidak-ada.zqk.1")},
+        // By the name the user gave, not by the first companion file read.
+        {"no such document", [] {}, {"job", dir.filePath("tidak-ada.zqk"), "-o", out},
+         '"' + dir.filePath("tidak-ada.zqk") + '"'},
+        {"document gone, its companions there", [&] { QFile::remove(document); }, {"job", document, "-o", out},
+         '"' + document + '"'},
         {"short settings file", [&] { writeBytes(familyMember(document, 0), "1\r\n0\r\n"); }, {"job", document, "-o", out},
          familyMember(document, 0)},
         {"document without a logo", [] {}, {"job", bare, "--with-logo", "-o", out}, "File logo tidak ada"},
         {"chosen logo missing", [] {}, {"job", document, "--logo", missing, "-o", out}, missing},
-        {"bad option", [] {}, {"job", document, "--panels", "2", "-o", out}, "--panels"},
+        {"bad option", [] {}, {"job", document, "--panels", "2", "-o", out}, "--panels", exit_code::Usage},
     };
     for (const Case& c : cases) {
         saveDocument(document, saved);
         c.prepare();
         SCOPED_TRACE(c.name);
-        expectOneErrorLine(cli(c.arguments), c.naming);
+        expectOneErrorLine(cli(c.arguments), c.naming, c.exitCode);
         EXPECT_FALSE(QFile::exists(out));
     }
 }
@@ -266,12 +263,8 @@ protected:
     // Titles of the jobs the queue has seen, newest last.
     static QStringList jobTitles(const char* queue)
     {
-        cupsSetServer(nullptr);  // take CUPS_SERVER of this scheduler
-        cups_job_t* jobs = nullptr;
-        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
         QStringList titles;
-        for (int i = 0; i < count; ++i) titles << QString::fromUtf8(jobs[i].title);
-        cupsFreeJobs(count, jobs);
+        for (const SpoolerJob& job : spoolerJobs(queue)) titles << job.title;
         return titles;
     }
 

@@ -1,9 +1,11 @@
 // tolvane-cli preview: the PNG shows the paper of exactly the bytes that
-// "tolvane-cli job" would send, or of any raw stream; bad arguments and
-// files end in one line naming the file, exit 1 and no picture.
+// "tolvane-cli job" would send, or of any raw stream; bad files end in one
+// line naming the file, exit 1 and no picture; bad arguments likewise with
+// exit 2.
 #include "cli_run.h"
 #include "document_files.h"
 #include "escpos_renderer.h"
+#include "exit_codes.h"
 #include "hex.h"
 
 #include <QFile>
@@ -115,21 +117,23 @@ TEST_F(CliPreview, ErrorsNameTheFileAndLeaveNoPicture)
         QStringList args;
         QString naming;
         QString output;
+        int exitCode;
     };
+    const int failure = exit_code::Failure, usage = exit_code::Usage;
     const Case cases[] = {
-        {{"preview", "--raw", missing, "-o", png}, missing, png},
-        {{"preview", missingDoc, "-o", png}, missingDoc, png},
-        {{"preview", document, "-o", noFolder}, noFolder, noFolder},
-        {{"preview", document}, "-o", png},
-        {{"preview", "-o", png}, "DOKUMEN", png},
-        {{"preview", document, "-o", png, "--width", "500"}, "--width", png},
-        {{"preview", document, "-o", png, "--lebar"}, "preview: --lebar", png},
-        {{"preview", "--raw", missing, document, "-o", png}, "--raw", png},
-        {{"preview", document, "-o", png, "-o", png}, "-o", png},
+        {{"preview", "--raw", missing, "-o", png}, missing, png, failure},
+        {{"preview", missingDoc, "-o", png}, missingDoc, png, failure},
+        {{"preview", document, "-o", noFolder}, noFolder, noFolder, failure},
+        {{"preview", document}, "-o", png, usage},
+        {{"preview", "-o", png}, "DOKUMEN", png, usage},
+        {{"preview", document, "-o", png, "--width", "500"}, "--width", png, usage},
+        {{"preview", document, "-o", png, "--lebar"}, "preview: --lebar", png, usage},
+        {{"preview", "--raw", missing, document, "-o", png}, "--raw", png, usage},
+        {{"preview", document, "-o", png, "-o", png}, "-o", png, usage},
     };
     for (const Case& c : cases) {
         const CliRun run = cli(c.args);
-        EXPECT_EQ(run.exitCode, 1) << c.args.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         EXPECT_THAT(run.err.toStdString(), HasSubstr(c.naming.toStdString()));
         EXPECT_FALSE(QFile::exists(c.output)) << c.args.join(' ').toStdString();

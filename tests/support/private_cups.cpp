@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <cups/cups.h>
 #include <stdexcept>
@@ -22,19 +23,25 @@ void writeFile(const QString& path, const QString& text)
         throw std::runtime_error(("cannot write " + path).toStdString());
 }
 
-bool socketAnswers(const QString& path)
+}  // namespace
+
+bool socketAnswers(const QString& path, pid_t* peer)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    qstrncpy(addr.sun_path, native.constData(), sizeof addr.sun_path);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    qstrncpy(addr.sun_path, QFile::encodeName(path).constData(), sizeof addr.sun_path);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (ok && peer) {
+        ucred credentials{};
+        socklen_t size = sizeof credentials;
+        ok = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0;
+        *peer = credentials.pid;
+    }
     ::close(fd);
     return ok;
 }
 
-// A port on 127.0.0.1 that nobody listens on now.
 int freeLoopbackPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -51,7 +58,36 @@ int freeLoopbackPort()
     return ntohs(addr.sin_port);
 }
 
-}  // namespace
+void startCupsd(QProcess& cupsd, const QString& folder, const QString& socketPath, const QString& outputName)
+{
+    cupsd.setProcessChannelMode(QProcess::MergedChannels);
+    cupsd.setStandardOutputFile(folder + QStringLiteral("/log/") + outputName);
+    cupsd.start(QStringLiteral("/usr/sbin/cupsd"), {QStringLiteral("-f"), QStringLiteral("-c"), folder + "/cupsd.conf",
+                                                    QStringLiteral("-s"), folder + "/cups-files.conf"});
+    if (!cupsd.waitForStarted(10000)) throw std::runtime_error("cannot start /usr/sbin/cupsd");
+    for (int i = 0; i < 200; ++i) {
+        if (socketAnswers(socketPath)) return;
+        if (cupsd.state() == QProcess::NotRunning) throw std::runtime_error("cupsd stopped before it answered");
+        QThread::msleep(50);
+    }
+    throw std::runtime_error("cupsd does not answer");
+}
+
+std::vector<SpoolerJob> spoolerJobs(const char* queue, int which)
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000,
+                                nullptr);
+    if (!http) return {};
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http, &jobs, queue, 0, which);
+    std::vector<SpoolerJob> result;
+    for (int i = 0; i < count; ++i)
+        result.push_back({jobs[i].id, QString::fromUtf8(jobs[i].dest), QString::fromUtf8(jobs[i].title), jobs[i].state});
+    cupsFreeJobs(count, jobs);
+    httpClose(http);
+    std::sort(result.begin(), result.end(), [](const SpoolerJob& a, const SpoolerJob& b) { return a.id < b.id; });
+    return result;
+}
 
 PrivateCups::PrivateCups(Options options) : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cups-XXXXXX"))
 {
@@ -114,13 +150,11 @@ PrivateCups::PrivateCups(Options options) : dir_(QDir::tempPath() + QStringLiter
                                      .arg(ippPort_));
 
     cupsd_ = std::make_unique<QProcess>();
-    cupsd_->setProcessChannelMode(QProcess::MergedChannels);
-    cupsd_->setStandardOutputFile(d + "/log/cupsd.out");
-    cupsd_->start(QStringLiteral("/usr/sbin/cupsd"),
-                  {QStringLiteral("-f"), QStringLiteral("-c"), d + "/cupsd.conf", QStringLiteral("-s"),
-                   d + "/cups-files.conf"});
-    if (!cupsd_->waitForStarted(10000)) throw std::runtime_error("cannot start /usr/sbin/cupsd");
-
+    try {
+        startCupsd(*cupsd_, d, socketPath(), QStringLiteral("cupsd.out"));
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(e.what() + (": " + errorLog()).toStdString());
+    }
     // Every CUPS client of this process (libcups, Qt's print support, the
     // admin tools) talks to this scheduler only; no default from outside.
     qputenv("CUPS_SERVER", QFile::encodeName(socketPath()));
@@ -128,7 +162,6 @@ PrivateCups::PrivateCups(Options options) : dir_(QDir::tempPath() + QStringLiter
     qunsetenv("PRINTER");
     // libcups remembers the first server it was given; make it read ours.
     cupsSetServer(nullptr);
-    waitUntilAnswering();
 }
 
 PrivateCups::~PrivateCups()
@@ -147,17 +180,6 @@ QString PrivateCups::ippUri(const QString& queue) const
     return QStringLiteral("ipp://127.0.0.1:%1/printers/%2").arg(ippPort_).arg(queue);
 }
 
-void PrivateCups::waitUntilAnswering()
-{
-    for (int i = 0; i < 200; ++i) {
-        if (socketAnswers(socketPath())) return;
-        if (cupsd_->state() == QProcess::NotRunning)
-            throw std::runtime_error(("cupsd stopped: " + errorLog()).toStdString());
-        QThread::msleep(50);
-    }
-    throw std::runtime_error(("cupsd does not answer: " + errorLog()).toStdString());
-}
-
 void PrivateCups::admin(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -174,6 +196,53 @@ void PrivateCups::addRawQueue(const QString& name, int port)
     admin(QStringLiteral("lpadmin"),
           {QStringLiteral("-p"), name, QStringLiteral("-v"), QStringLiteral("socket://127.0.0.1:%1").arg(port),
            QStringLiteral("-E")});
+}
+
+void PrivateCups::addPageQueue(const QString& name, int port)
+{
+    // A small page driver of our own: pages pass through the scheduler's PDF
+    // filter and reach the device as PDF.
+    static const char* const ppd = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "TOLVHAL.PPD"
+*Manufacturer: "Tolvane"
+*Product: "(Halaman)"
+*ModelName: "Tolvane Halaman"
+*ShortNickName: "Tolvane Halaman"
+*NickName: "Tolvane Halaman"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*cupsVersion: 2.4
+*cupsFilter2: "application/vnd.cups-pdf application/pdf 0 -"
+*OpenUI *PageSize: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension A4: "595 842"
+)ppd";
+    const QString file = dir_.filePath(QStringLiteral("halaman.ppd"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(ppd) < 0) throw std::runtime_error("cannot write the page driver");
+    out.close();
+    admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"),
+                                      QStringLiteral("socket://127.0.0.1:%1").arg(port), QStringLiteral("-P"), file,
+                                      QStringLiteral("-E")});
 }
 
 void PrivateCups::addUnreachableQueue(const QString& name)

@@ -39,7 +39,11 @@ MessageAnswer ScriptedDialogs::message(QWidget*, MessageKind kind, const QString
 {
     asked.push_back({Kind::Message, title, text, kind, buttons, {}, {}, {}});
     if (auto answer = take(messages_)) return *answer;
-    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    switch (buttons) {
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::ContinueOrClose: return MessageAnswer::Continue;
+    default: return MessageAnswer::Ok;
+    }
 }
 
 std::optional<QString> ScriptedDialogs::file(Kind kind, const FileDialogDesign& dialog)
@@ -67,8 +71,17 @@ std::optional<QString> ScriptedDialogs::inputText(QWidget*, const QString& title
     return take(inputs_).value_or(std::nullopt);
 }
 
-std::optional<QString> ScriptedDialogs::choosePrinter(QWidget*, const QString& name, const QString& title)
+void ScriptedDialogs::answerPrinter(const std::optional<QString>& name)
 {
-    asked.push_back({Kind::Printer, title, {}, MessageKind::Information, MessageButtons::OkCancel, {}, {}, name});
+    if (name)
+        printers_.push_back(PrinterChoice{*name, loadPrinterSettings(*name)});
+    else
+        printers_.push_back(std::nullopt);
+}
+
+std::optional<PrinterChoice> ScriptedDialogs::choosePrinter(QWidget*, const PrinterDialogDesign& dialog)
+{
+    asked.push_back({Kind::Printer, dialog.title, {}, MessageKind::Information, MessageButtons::OkCancel, {}, {},
+                     dialog.name});
     return take(printers_).value_or(std::nullopt);
 }

@@ -1,7 +1,7 @@
 // A DialogProvider for window tests: every dialog is answered from a script
 // given in advance, and every dialog asked is recorded (what kind, its title,
 // text, filter and default suffix). A dialog without a scripted answer is
-// cancelled (No for a question, OK for a message or an error box).
+// cancelled (No for a question, OK for a message, "Lanjutkan" for an error box).
 #pragma once
 
 #include "dialogs.h"
@@ -29,7 +29,10 @@ public:
     // A file dialog in which NAME was typed: the dialog's default suffix applies.
     void answerFile(std::optional<QString> name) { files_.push_back(std::move(name)); }
     void answerInput(std::optional<QString> text) { inputs_.push_back(std::move(text)); }
-    void answerPrinter(std::optional<QString> name) { printers_.push_back(std::move(name)); }
+    // A printer chosen with the settings it has, or nullopt for a cancel.
+    void answerPrinter(const std::optional<QString>& name);
+    // A printer chosen with the settings set in the dialog.
+    void answerPrinter(PrinterChoice choice) { printers_.push_back(std::move(choice)); }
 
     // Installs this provider for the lifetime of the object.
     ScriptedDialogs() { Dialogs::setProvider(this); }
@@ -47,12 +50,12 @@ public:
     std::optional<QString> openFile(QWidget* parent, const FileDialogDesign& dialog) override;
     std::optional<QString> saveFile(QWidget* parent, const FileDialogDesign& dialog) override;
     std::optional<QString> inputText(QWidget* parent, const QString& title, const QString& prompt) override;
-    std::optional<QString> choosePrinter(QWidget* parent, const QString& name, const QString& title) override;
+    std::optional<PrinterChoice> choosePrinter(QWidget* parent, const PrinterDialogDesign& dialog) override;
 
 private:
     std::optional<QString> file(Kind kind, const FileDialogDesign& dialog);
     std::deque<MessageAnswer> messages_;
     std::deque<std::optional<QString>> files_;
     std::deque<std::optional<QString>> inputs_;
-    std::deque<std::optional<QString>> printers_;
+    std::deque<std::optional<PrinterChoice>> printers_;
 };

@@ -1,0 +1,59 @@
+// The printer dialog "Silahkan Pilih Printer": the printers found (CUPS
+// queues, the default first, and USB receipt printers), a field for a
+// network printer's address, the chosen printer's settings, and "Tes", which
+// shows the printer's status in words and offers a test receipt. With no
+// printer at all it says so and explains how to connect one.
+#pragma once
+
+#include "dialogs.h"
+#include "printer_list.h"
+
+#include <QDialog>
+#include <QString>
+#include <vector>
+
+class PrinterSettingsEditor;
+class QDialogButtonBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class TFormPilihPrinter : public QDialog {
+    Q_OBJECT
+public:
+    // PRINTERS in the order shown; CURRENT is selected when listed, or shown
+    // in the address field when it is a network printer.
+    TFormPilihPrinter(const std::vector<PrinterListing>& printers, const QString& current, QWidget* parent = nullptr);
+
+    // The printer chosen now: the address typed, else the selected list entry;
+    // empty when neither. Throws TolvaneError for an address that is not one.
+    QString chosenName() const;
+    PrinterChoice choice() const;
+
+    QListWidget* ListPrinter = nullptr;
+    QLabel* LabelTanpaPrinter = nullptr;  // shown instead of the list when it is empty
+    QLineEdit* edAlamat = nullptr;
+    QGroupBox* GroupSeting = nullptr;
+    PrinterSettingsEditor* Seting = nullptr;
+    QPushButton* BtnTes = nullptr;
+    QLabel* LabelStatus = nullptr;
+    QDialogButtonBox* Tombol = nullptr;
+
+    // The text shown when no printer is found.
+    static QString noPrinterText();
+
+public slots:
+    void BtnTesClick();
+
+private:
+    // Shows the settings of the printer now chosen, when it changed.
+    void followChoice();
+    QString chosenOrEmpty() const;
+    // Adds NAME to the list, selected when it is the current printer.
+    void addListed(const QString& name, const QString& description);
+
+    QString current_;
+    QString settingsOf_;  // the printer whose settings are shown
+};

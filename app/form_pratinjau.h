@@ -1,0 +1,122 @@
+// The "Pratinjau" window: the receipt that "Cetak" would print at this
+// moment, drawn from the very bytes the print would send (built the same way,
+// sent nowhere), and below the paper what the cashier should know before
+// printing it. It follows the panels by itself: every change asks for a
+// refresh, which comes once the typing has paused.
+#pragma once
+
+#include "preflight.h"
+#include "receipt_job.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+
+// The paper as it comes out of the printer, lying on a grey desk: white
+// paper with its unprinted edges around the dots, at least a short empty
+// strip long, each dot a sharp square at any zoom. Only the part in view is
+// drawn, so a long receipt costs no more to show than a short one.
+class PaperView : public QWidget {
+public:
+    // Unprinted paper on each side of the dots, and the shortest paper shown.
+    static constexpr int EdgeDots = 24;
+    static constexpr int EmptyStripDots = 96;
+    static constexpr int DeskPixels = 8;
+
+    explicit PaperView(QWidget* parent = nullptr);
+    // PAPER may be null: an empty strip PAPERDOTS wide.
+    void setPaper(const QImage& paper, int paperDots);
+    void setZoom(int percent);
+    // The paper's rectangle in the widget, edges included.
+    QRect paperRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize contentSize() const;
+    QImage paper_;
+    int paperDots_ = 0;
+    int zoom_ = 100;
+};
+
+// Where a window of FRAMESIZE opens beside MAINFRAME on the screen area
+// AVAILABLE: to its right, else to its left, else as far to the side with
+// more room as the screen allows and below MENUBOTTOM, so that it never
+// covers the main window's menus.
+QPoint besideMainWindow(const QRect& mainFrame, int menuBottom, const QSize& frameSize, const QRect& available);
+
+class TFormPratinjau : public QWidget {
+    Q_OBJECT
+public:
+    // RECEIPTJOB reads what "Cetak" would print from the windows; WITHLOGO
+    // asks for the logo ahead of the data, as "Cetak Data (RAW) dengan Logo"
+    // prints it. It throws TolvaneError when the print would fail before
+    // writing anything (a bad spacing value, no logo file).
+    using JobSource = std::function<ReceiptJob(bool withLogo)>;
+    explicit TFormPratinjau(JobSource receiptJob, QWidget* parent = nullptr);
+
+    // Opens (or brings back) the window at PAPERDOTS, the paper of the
+    // printer in use, beside the main window MAINWINDOW the first time.
+    void openAt(int paperDots, const QWidget* mainWindow);
+
+    // Builds and draws the receipt again; an error shows in the window.
+    void refresh();
+    // A refresh once nothing has changed for RefreshDelayMs.
+    void scheduleRefresh();
+    static constexpr int RefreshDelayMs = 300;
+
+    // The drawn paper at its own size (one pixel per printer dot).
+    const QImage& paper() const { return paper_; }
+    const std::vector<PreflightWarning>& warnings() const { return warnings_; }
+    int zoomPercent() const;
+    int paperDots() const;
+
+    QComboBox* cbZoom = nullptr;
+    QComboBox* cbLebarKertas = nullptr;
+    QCheckBox* cbxDenganLogo = nullptr;
+    QPushButton* btnSegarkan = nullptr;
+    QPushButton* btnSimpanPng = nullptr;
+    QLabel* lblStatus = nullptr;
+    PaperView* imgKertas = nullptr;
+    QScrollArea* scrollKertas = nullptr;
+    QLabel* lblPeringatan = nullptr;
+    QListWidget* lstPeringatan = nullptr;
+    QTimer* tmrSegarkan = nullptr;
+
+signals:
+    // The cashier chose the warning about line LINE (1-based) of panel PANEL.
+    void warningChosen(int panel, int line);
+
+public slots:
+    void btnSimpanPngClick();
+
+protected:
+    // Coming back to the window shows the receipt as it is now.
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showWarnings();
+    void lstPeringatanClick(QListWidgetItem* item);
+
+    JobSource receiptJob_;
+    QImage paper_;
+    std::vector<PreflightWarning> warnings_;
+    bool placed_ = false;
+    bool stale_ = false;  // a change came while the window was hidden
+};

@@ -1,0 +1,78 @@
+#include "print_status_bar.h"
+
+#include "tolvane_error.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QThreadPool>
+
+PrintStatusBar::PrintStatusBar(QWidget* parent) : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("StatusBar1"));
+    setSizeGripEnabled(false);
+    LabelHasil = new QLabel(this);
+    LabelHasil->setObjectName(QStringLiteral("LabelHasil"));
+    // A long message is cut off at the window's edge, never widens the window;
+    // the whole text shows as the tip.
+    LabelHasil->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A permanent widget: the menus' status tips never wipe the outcome out.
+    addPermanentWidget(LabelHasil, 1);
+    timer_.setInterval(LookIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &PrintStatusBar::look);
+}
+
+QString PrintStatusBar::text() const { return LabelHasil->text(); }
+
+void PrintStatusBar::showText(const QString& text)
+{
+    timer_.stop();
+    follower_.reset();
+    setLabel(text);
+}
+
+void PrintStatusBar::setLabel(const QString& text)
+{
+    LabelHasil->setText(text);
+    LabelHasil->setToolTip(text);
+}
+
+void PrintStatusBar::showSent(const PrintResult& result)
+{
+    showText(result.summary());
+    if (result.jobId == 0) return;  // a direct printer took it all already
+    follower_ = std::make_shared<JobFollower>(result);
+    timer_.start();
+}
+
+void PrintStatusBar::look()
+{
+    if (looking_ || !follower_) return;
+    looking_ = true;
+    QPointer<PrintStatusBar> self(this);
+    QThreadPool::globalInstance()->start([self, follower = follower_] {
+        JobProgress progress;
+        try {
+            progress = follower->poll();
+        } catch (const TolvaneError& e) {
+            progress.words = e.message();
+        } catch (const std::exception& e) {
+            progress.words = QString::fromLocal8Bit(e.what());
+        }
+        // Back on the window's thread; the bar may be gone by then.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, follower, progress] {
+            if (self) self->looked(follower, progress);
+        });
+    });
+}
+
+void PrintStatusBar::looked(const std::shared_ptr<JobFollower>& follower, const JobProgress& progress)
+{
+    looking_ = false;
+    if (follower != follower_) return;  // a newer print is shown now
+    if (!progress.words.isEmpty()) setLabel(progress.words);
+    if (progress.finished()) {
+        timer_.stop();
+        follower_.reset();
+    }
+}

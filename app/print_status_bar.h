@@ -1,0 +1,41 @@
+// The main window's status bar: what became of the last print. A receipt the
+// printer or its queue took shows at once; a CUPS or IPP job is then looked
+// at on a timer until it completes, waits on its device, or stops. Each look
+// runs off the window's thread, so a slow scheduler never freezes the window.
+#pragma once
+
+#include "job_follow.h"
+
+#include <QStatusBar>
+#include <QTimer>
+#include <memory>
+
+class QLabel;
+
+class PrintStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit PrintStatusBar(QWidget* parent = nullptr);
+
+    // Shows what RESULT says and follows its job when it has one.
+    void showSent(const PrintResult& result);
+    // Shows TEXT and stops following the job shown before.
+    void showText(const QString& text);
+
+    QString text() const;
+    bool following() const { return bool(follower_); }
+
+    // Time between two looks at a followed job.
+    static constexpr int LookIntervalMs = 1000;
+
+    QLabel* LabelHasil = nullptr;
+
+private:
+    void setLabel(const QString& text);
+    void look();
+    void looked(const std::shared_ptr<JobFollower>& follower, const JobProgress& progress);
+
+    std::shared_ptr<JobFollower> follower_;  // shared with a look still running
+    bool looking_ = false;
+    QTimer timer_;
+};

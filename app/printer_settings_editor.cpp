@@ -1,0 +1,77 @@
+#include "printer_settings_editor.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+
+namespace {
+
+SettingsChoice paperChoice(const QString& caption, int dots)
+{
+    return {caption, [dots](const PrinterSettings& s) { return s.profile.paperDots == dots; },
+            [dots](PrinterSettings& s) { s.profile.paperDots = dots; }};
+}
+
+SettingsChoice statusChoice(const QString& caption, StatusReplies replies)
+{
+    return {caption, [replies](const PrinterSettings& s) { return s.statusReplies == replies; },
+            [replies](PrinterSettings& s) { s.statusReplies = replies; }};
+}
+
+}  // namespace
+
+const std::vector<SettingsRow>& printerSettingsRows()
+{
+    static const std::vector<SettingsRow> rows{
+        {QStringLiteral("cbLebarKertas"),
+         QStringLiteral("Lebar kertas"),
+         {paperChoice(QStringLiteral("58 mm (384 titik)"), PaperDots58mm),
+          paperChoice(QStringLiteral("80 mm (576 titik)"), PaperDots80mm)}},
+        {QStringLiteral("cbStatusPrinter"),
+         QStringLiteral("Tanya status printer"),
+         {statusChoice(QStringLiteral("Otomatis (belum pernah menjawab)"), StatusReplies::Unknown),
+          statusChoice(QStringLiteral("Ya, printer menjawab"), StatusReplies::Answers),
+          statusChoice(QStringLiteral("Tidak, jangan tanya"), StatusReplies::Off)}},
+    };
+    return rows;
+}
+
+PrinterSettingsEditor::PrinterSettingsEditor(QWidget* parent) : QWidget(parent)
+{
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    for (const SettingsRow& r : printerSettingsRows()) {
+        auto* box = new QComboBox(this);
+        box->setObjectName(r.name);
+        for (const SettingsChoice& c : r.choices) box->addItem(c.caption);
+        form->addRow(r.caption + QLatin1Char(':'), box);
+        boxes_.push_back(box);
+    }
+    setSettings(PrinterSettings{});
+}
+
+void PrinterSettingsEditor::setSettings(const PrinterSettings& settings)
+{
+    shown_ = settings;
+    const auto& rows = printerSettingsRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        int index = 0;
+        for (std::size_t c = 0; c < rows[i].choices.size(); ++c)
+            if (rows[i].choices[c].shows(settings)) index = int(c);
+        boxes_[i]->setCurrentIndex(index);
+    }
+}
+
+PrinterSettings PrinterSettingsEditor::settings() const
+{
+    PrinterSettings result = shown_;
+    const auto& rows = printerSettingsRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].choices.at(std::size_t(boxes_[i]->currentIndex())).apply(result);
+    return result;
+}
+
+QComboBox* PrinterSettingsEditor::row(const QString& name) const
+{
+    for (QComboBox* box : boxes_)
+        if (box->objectName() == name) return box;
+    return nullptr;
+}

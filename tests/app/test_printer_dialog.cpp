@@ -1,0 +1,277 @@
+// The printer dialog "Silahkan Pilih Printer" with a private CUPS scheduler
+// and fake network receipt printers: what it lists, what it says with no
+// printer at all, "Tes" in words and the test receipt's bytes, and what a
+// choice writes into param.cfg and the settings file.
+#include "capture_printer.h"
+#include "fake_receipt_printer.h"
+#include "form_main.h"
+#include "form_pilih_printer.h"
+#include "printer_settings_editor.h"
+#include "private_cups.h"
+#include "raw_pages.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs ACT on the next modal dialog as soon as it shows.
+void onNextModal(const std::function<void(QWidget*)>& act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start();
+}
+
+QStringList listedNames(const TFormPilihPrinter& dialog)
+{
+    QStringList names;
+    for (int i = 0; i < dialog.ListPrinter->count(); ++i)
+        names << dialog.ListPrinter->item(i)->data(Qt::UserRole).toString();
+    return names;
+}
+
+void selectListed(TFormPilihPrinter& dialog, const QString& name)
+{
+    for (int i = 0; i < dialog.ListPrinter->count(); ++i)
+        if (dialog.ListPrinter->item(i)->data(Qt::UserRole).toString() == name)
+            dialog.ListPrinter->setCurrentRow(i);
+}
+
+void typeAddress(TFormPilihPrinter& dialog, const QString& address)
+{
+    dialog.edAlamat->clear();
+    QTest::keyClicks(dialog.edAlamat, address);
+}
+
+QPushButton* button(TFormPilihPrinter& dialog, const QString& caption)
+{
+    for (QAbstractButton* b : dialog.Tombol->buttons())
+        if (b->text() == caption) return static_cast<QPushButton*>(b);
+    qFatal("no button %s", qPrintable(caption));
+}
+
+}  // namespace
+
+class PrinterDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        cups_ = std::make_unique<PrivateCups>();
+        capture_ = std::make_unique<CapturePrinter>();
+    }
+    void cleanup()
+    {
+        for (const char* queue : {"Dapur", "Kasir"}) {
+            try {
+                cups_->removeQueue(QLatin1String(queue));
+            } catch (const std::runtime_error&) {
+            }
+        }
+        QTRY_VERIFY(noVisibleTopLevel());
+    }
+
+    // With no printer at all the dialog explains how to connect one instead
+    // of an empty list, and "Pilih" with nothing chosen keeps it open.
+    void noPrinterExplainsHowToConnectOne()
+    {
+        WindowFixture f;
+        TFormPilihPrinter dialog(listPrinters(), QString());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!dialog.ListPrinter->isVisible());
+        QVERIFY(dialog.LabelTanpaPrinter->isVisible());
+        const QString text = dialog.LabelTanpaPrinter->text();
+        QVERIFY(text.startsWith(QStringLiteral("Belum ada printer yang terpasang.")));
+        for (const char* way : {"Printer USB", "Printer jaringan", "CUPS"}) QVERIFY2(text.contains(way), way);
+        QVERIFY(dialog.edAlamat->isVisible());
+        QVERIFY(!dialog.GroupSeting->isEnabled());
+
+        QTest::mouseClick(button(dialog, QStringLiteral("Pilih")), Qt::LeftButton);
+        QCOMPARE(f.dialogs.errors().size(), 1);
+        QVERIFY(f.dialogs.errors()[0].startsWith(QStringLiteral("Belum ada printer yang dipilih.")));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        dialog.close();
+    }
+
+    // Through the window: the real dialog lists the queues, the default first,
+    // with the menu's printer selected. Cancel changes nothing; a typed
+    // address is stored with its port, its settings in the settings file.
+    void choiceLandsInParamAndSettings()
+    {
+        cups_->addRawQueue(QStringLiteral("Dapur"), capture_->port());
+        cups_->addRawQueue(QStringLiteral("Kasir"), capture_->port());
+        cups_->setDefault(QStringLiteral("Kasir"));
+        WindowFixture f(crlfText(paramLines(QStringLiteral("Dapur"))));
+        f.start();
+        const QByteArray param = readBytes(f.paramPath());
+        Dialogs::setProvider(nullptr);  // the real dialog
+
+        QStringList listed;
+        QString selected;
+        onNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TFormPilihPrinter*>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->objectName(), QStringLiteral("PrintDialog1"));
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Silahkan Pilih Printer"));
+            listed = listedNames(*dialog);
+            selected = dialog->chosenName();
+            QTest::mouseClick(button(*dialog, QStringLiteral("Batal")), Qt::LeftButton);
+        });
+        f.click(QStringLiteral("MenuPrinter"));
+        QCOMPARE(listed, (QStringList{QStringLiteral("Kasir"), QStringLiteral("Dapur")}));
+        QCOMPARE(selected, QStringLiteral("Dapur"));
+        QCOMPARE(readBytes(f.paramPath()), param);
+        QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Dapur"));
+
+        onNextModal([&](QWidget* modal) {
+            auto& dialog = *qobject_cast<TFormPilihPrinter*>(modal);
+            typeAddress(dialog, QStringLiteral("127.0.0.1"));
+            QVERIFY(!dialog.ListPrinter->currentItem());
+            dialog.Seting->row(QStringLiteral("cbLebarKertas"))->setCurrentText(QStringLiteral("80 mm (576 titik)"));
+            dialog.Seting->row(QStringLiteral("cbStatusPrinter"))->setCurrentText(QStringLiteral("Tidak, jangan tanya"));
+            QTest::mouseClick(button(dialog, QStringLiteral("Pilih")), Qt::LeftButton);
+        });
+        f.click(QStringLiteral("MenuPrinter"));
+        Dialogs::setProvider(&f.dialogs);
+
+        const QString network = QStringLiteral("socket://127.0.0.1:9100");
+        QCOMPARE(readBytes(f.paramPath()), crlfText(paramLines(network)));
+        QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=") + network);
+        const PrinterSettings saved = loadPrinterSettings(network);
+        QCOMPARE(saved.profile.paperDots, PaperDots80mm);
+        QVERIFY(saved.statusReplies == StatusReplies::Off);
+        QCOMPARE(loadPrinterSettings(QStringLiteral("Dapur")), PrinterSettings{});
+        QVERIFY(QFile::exists(f.config.filePath(QStringLiteral("tolvane/tolvane.ini"))));
+        QVERIFY(!readBytes(f.paramPath()).contains("576"));
+    }
+
+    // The settings rows follow the printer chosen in the dialog, and the
+    // choice carries what the cashier set there.
+    void settingsFollowTheChosenPrinter()
+    {
+        cups_->addRawQueue(QStringLiteral("Dapur"), capture_->port());
+        cups_->addRawQueue(QStringLiteral("Kasir"), capture_->port());
+        WindowFixture f;
+        PrinterSettings wide;
+        wide.profile.paperDots = PaperDots80mm;
+        wide.statusReplies = StatusReplies::Answers;
+        savePrinterSettings(QStringLiteral("Kasir"), wide);
+
+        TFormPilihPrinter dialog(listPrinters(), QStringLiteral("Kasir"));
+        QComboBox* paper = dialog.Seting->row(QStringLiteral("cbLebarKertas"));
+        QComboBox* status = dialog.Seting->row(QStringLiteral("cbStatusPrinter"));
+        QCOMPARE(paper->currentText(), QStringLiteral("80 mm (576 titik)"));
+        QCOMPARE(status->currentText(), QStringLiteral("Ya, printer menjawab"));
+        QVERIFY(dialog.GroupSeting->title().endsWith(QStringLiteral("Kasir")));
+
+        selectListed(dialog, QStringLiteral("Dapur"));
+        QCOMPARE(paper->currentText(), QStringLiteral("58 mm (384 titik)"));
+        QCOMPARE(status->currentText(), QStringLiteral("Otomatis (belum pernah menjawab)"));
+        status->setCurrentText(QStringLiteral("Tidak, jangan tanya"));
+        const PrinterChoice choice = dialog.choice();
+        QCOMPARE(choice.name, QStringLiteral("Dapur"));
+        QCOMPARE(choice.settings.profile.paperDots, PaperDots58mm);
+        QVERIFY(choice.settings.statusReplies == StatusReplies::Off);
+
+        typeAddress(dialog, QStringLiteral("127.0.0.1:9101"));
+        QCOMPARE(dialog.chosenName(), QStringLiteral("socket://127.0.0.1:9101"));
+        QVERIFY(!dialog.ListPrinter->currentItem());
+        typeAddress(dialog, QStringLiteral("socket://"));
+        QCOMPARE(f.dialogs.errors().size(), 0);  // typing is not an error yet
+        QTest::mouseClick(button(dialog, QStringLiteral("Pilih")), Qt::LeftButton);
+        QCOMPARE(f.dialogs.errors().size(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // "Tes" says the printer's state in words; a ready printer is offered the
+    // test receipt, whose bytes arrive as they are built; one that is not
+    // ready, or cannot be reached, gets nothing.
+    void testButtonShowsStatusAndPrints_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("offered");
+        using S = FakeReceiptPrinter::State;
+        QTest::newRow("ready") << int(S::Ready) << QStringLiteral("Siap") << true;
+        QTest::newRow("near end") << int(S::NearEnd) << QStringLiteral("Kertas hampir habis") << true;
+        QTest::newRow("never answers") << int(S::NeverAnswers) << QStringLiteral("tidak diketahui") << true;
+        QTest::newRow("paper out") << int(S::PaperOut) << QStringLiteral("Kertas habis") << false;
+        QTest::newRow("cover open") << int(S::CoverOpen) << QStringLiteral("Tutup printer terbuka") << false;
+        QTest::newRow("offline") << int(S::Offline) << QStringLiteral("Printer offline") << false;
+    }
+    void testButtonShowsStatusAndPrints()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, words);
+        QFETCH(bool, offered);
+        FakeReceiptPrinter printer{FakeReceiptPrinter::State(state)};
+        WindowFixture f;
+        TFormPilihPrinter dialog(listPrinters(), printer.name());
+        QCOMPARE(dialog.chosenName(), printer.name());
+        f.dialogs.answerMessage(MessageAnswer::Yes);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+        QVERIFY(f.dialogs.errors().isEmpty());
+        QVERIFY2(dialog.LabelStatus->text().startsWith(QStringLiteral("Status %1: %2").arg(printer.name(), words)),
+                 qPrintable(dialog.LabelStatus->text()));
+        const auto questions = f.dialogs.askedOf(ScriptedDialogs::Kind::Message);
+        QCOMPARE(questions.size(), std::size_t(offered));
+        if (!offered) {
+            QTest::qWait(300);
+            QVERIFY(printer.jobs().empty());
+            return;
+        }
+        QCOMPARE(questions[0].text, QStringLiteral("Cetak struk tes ke %1?").arg(printer.name()));
+        QVERIFY(dialog.LabelStatus->text().contains(QStringLiteral("Struk tes terkirim")));
+
+        QTRY_COMPARE(printer.jobs().size(), std::size_t(1));
+        const QByteArray printed = printer.jobs()[0];
+        const auto stamp = QRegularExpression(QStringLiteral("\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d"))
+                               .match(QString::fromLatin1(printed));
+        QVERIFY(stamp.hasMatch());
+        const QDateTime when = QDateTime::fromString(stamp.captured(), QStringLiteral("dd-MM-yyyy HH:mm:ss"));
+        QVERIFY(when >= before && when <= after);
+        QCOMPARE(printed, printerTestReceipt(printer.name(), when));
+    }
+
+    // A printer that cannot be reached is said in the dialog, naming it, and
+    // no test receipt is offered.
+    void testButtonOnAnUnreachablePrinter()
+    {
+        WindowFixture f;
+        const QString name = QStringLiteral("socket://127.0.0.1:%1").arg(freeLoopbackPort());
+        TFormPilihPrinter dialog(listPrinters(), name);
+        QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
+        QVERIFY2(dialog.LabelStatus->text().contains(name), qPrintable(dialog.LabelStatus->text()));
+        QVERIFY(f.dialogs.asked.empty());
+    }
+
+private:
+    std::unique_ptr<PrivateCups> cups_;
+    std::unique_ptr<CapturePrinter> capture_;
+};
+
+QTEST_MAIN(PrinterDialogTest)
+#include "test_printer_dialog.moc"
