@@ -1,5 +1,6 @@
 #include "direct_link.h"
 
+#include "system_reason.h"
 #include "tolvane_error.h"
 
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@
 
 namespace {
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error) { return systemReason(error); }
 
 TolvaneError linkError(const QString& printer, const QString& reason)
 {
