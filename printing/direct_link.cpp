@@ -12,6 +12,8 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -160,7 +162,7 @@ void DirectLink::finishSocket()
             throw TolvaneError(QStringLiteral("Printer \"%1\" tidak menerima seluruh struk dalam %2 detik.")
                                    .arg(printer_)
                                    .arg(timeoutMs_ / 1000.0));
-        waitFor(fd_, POLLIN, std::min(left, 10));
+        waitFor(fd_, POLLIN, std::min(left, 1));
     }
     close();
 }
@@ -183,6 +185,10 @@ int connectSocket(const QString& printer, const QString& host, int port, double 
             lastError = errno;
             continue;
         }
+        // The status requests are three bytes each and wait for their reply:
+        // they must not wait for the data before them to be acknowledged.
+        const int noDelay = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
             ::freeaddrinfo(found);
             return fd;

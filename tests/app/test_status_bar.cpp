@@ -32,9 +32,9 @@ private slots:
     void initTestCase()
     {
         queues_.emplace();
-        queues_->cups.admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("Gudang"), QStringLiteral("-v"),
-                                                 QStringLiteral("socket://127.0.0.1:%1").arg(freeLoopbackPort()),
-                                                 QStringLiteral("-E")});
+        // CUPS' own socket backend does not stay "connecting-to-device"
+        // while it retries; this queue's backend does, as a USB printer's.
+        queues_->cups.addUnreachableQueue(QStringLiteral("Gudang"));
     }
     void init() { kasir().clear(); }
     void cleanup()

@@ -166,7 +166,7 @@ TEST_F(CliPrinters, QueuesThatWouldHoldOrRefuseTheReceipt)
     }
     expectOneErrorLine(cli({"print", document, "--printer", "socket://127.0.0.1:1"}), 1, "socket://127.0.0.1:1",
                        "tidak dapat dihubungi");
-    expectOneErrorLine(cli({"print", document, "--printer", "/dev/null"}), 1, "/dev/null", "");
+    expectOneErrorLine(cli({"print", document, "--printer", document}), 1, document, "bukan perangkat karakter");
     EXPECT_FALSE(kasir.waitForJobs(1, 2000));
 }
 
