@@ -227,11 +227,7 @@ int TFormPratinjau::paperDots() const { return cbLebarKertas->currentData().toIn
 
 void TFormPratinjau::openAt(int paperDots, const QWidget* mainWindow)
 {
-    const int index = cbLebarKertas->findData(paperDots);
-    if (index >= 0) {
-        const QSignalBlocker quiet(cbLebarKertas);
-        cbLebarKertas->setCurrentIndex(index);
-    }
+    choosePaper(paperDots);
     if (!placed_ && mainWindow) {
         placed_ = true;
         const QScreen* screen = mainWindow->screen();
@@ -255,6 +251,15 @@ void TFormPratinjau::openAt(int paperDots, const QWidget* mainWindow)
 
 void TFormPratinjau::scheduleRefresh() { tmrSegarkan->start(); }
 
+void TFormPratinjau::choosePaper(int paperDots)
+{
+    printerPaper_ = paperDots;
+    const int index = cbLebarKertas->findData(paperDots);
+    if (index < 0) return;
+    const QSignalBlocker quiet(cbLebarKertas);
+    cbLebarKertas->setCurrentIndex(index);
+}
+
 void TFormPratinjau::refresh()
 {
     tmrSegarkan->stop();
@@ -265,6 +270,9 @@ void TFormPratinjau::refresh()
     std::vector<PreflightWarning> warnings;
     try {
         ReceiptJob job = receiptJob_(cbxDenganLogo->isChecked());
+        // Another printer, or its paper changed: show that paper; until
+        // then the paper chosen here stays.
+        if (job.profile.paperDots != printerPaper_) choosePaper(job.profile.paperDots);
         job.profile.paperDots = paperDots();
         warnings = preflightWarnings(job);
         MemoryOutput out;

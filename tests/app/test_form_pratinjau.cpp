@@ -260,6 +260,24 @@ private slots:
         QMenuBar* menus = f.main().menuBar();
         const QRect menuArea(menus->mapToGlobal(QPoint(0, 0)), menus->size());
         QVERIFY2(!preview->frameGeometry().intersects(menuArea), "the window covers the main window's menus");
+
+        // The paper chosen here stays while the printer's stays...
+        preview->cbLebarKertas->setCurrentIndex(preview->cbLebarKertas->findData(PaperWidth58mm));
+        f.memo(1)->setPlainText(QStringLiteral("Nota"));
+        QTRY_VERIFY(!preview->tmrSegarkan->isActive());
+        QCOMPARE(preview->paper().width(), PaperWidth58mm);
+        // ...and follows the printer when its paper changes.
+        wide.profile.paperDots = PaperDots58mm;
+        savePrinterSettings(QStringLiteral("Kasir"), wide);
+        f.memo(1)->setPlainText(QStringLiteral("Nota 2"));
+        QTRY_VERIFY(!preview->tmrSegarkan->isActive());
+        QCOMPARE(preview->paperDots(), PaperWidth58mm);
+        wide.profile.paperDots = PaperDots80mm;
+        savePrinterSettings(QStringLiteral("Kasir"), wide);
+        f.memo(1)->setPlainText(QStringLiteral("Nota 3"));
+        QTRY_VERIFY(!preview->tmrSegarkan->isActive());
+        QCOMPARE(preview->paperDots(), PaperWidth80mm);
+        QCOMPARE(preview->paper().width(), PaperWidth80mm);
         preview->close();
     }
 
