@@ -6,7 +6,6 @@
 #include "text_file.h"
 #include "tolvane_error.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -335,12 +334,9 @@ void TFormPratinjau::btnSimpanPngClick()
     Dialogs::runCommand(this, [this] {
         const auto chosen = Dialogs::provider().saveFile(this, SavePngDialog);
         if (!chosen) return;
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!paper_.save(&buffer, "PNG"))
-            throw TolvaneError(QStringLiteral("Gambar pratinjau tidak dapat dibuat untuk \"%1\".")
-                                   .arg(QFileInfo(*chosen).absoluteFilePath()));
+        const QByteArray png = paperPng(paper_);
+        if (png.isEmpty())
+            throw TolvaneError(QStringLiteral("Gambar pratinjau tidak dapat dibuat untuk \"%1\".").arg(fullName(*chosen)));
         writeWholeFile(*chosen, png);
     });
 }

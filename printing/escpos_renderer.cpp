@@ -7,6 +7,7 @@
 #include "qr_code.h"
 #include "tolvane_error.h"
 
+#include <QBuffer>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -21,11 +22,6 @@ namespace {
 constexpr std::uint8_t White = 255;
 constexpr std::uint8_t Black = 0;
 constexpr std::uint8_t CutGrey = 128;  // a cut is no ink; it shows in grey
-
-constexpr std::uint8_t Esc = 0x1B;
-constexpr std::uint8_t Gs = 0x1D;
-constexpr std::uint8_t Fs = 0x1C;
-constexpr std::uint8_t Dle = 0x10;
 
 // Printer defaults, as ESC @ leaves them.
 constexpr int DefaultLineSpacing = 30;
@@ -200,7 +196,7 @@ void PaperRenderer::run(std::string_view input)
     std::size_t pos = 0;
     while (pos < input.size() && !truncated_) {
         const std::uint8_t byte = byteAt(input, pos);
-        if (byte == Esc || byte == Gs || byte == Fs || byte == Dle) {
+        if (byte == escpos::Esc || byte == escpos::Gs || byte == escpos::Fs || byte == escpos::Dle) {
             pos += std::size_t(command(input.substr(pos)));
             continue;
         }
@@ -473,7 +469,7 @@ qsizetype PaperRenderer::tabPositions(std::string_view args)
 qsizetype PaperRenderer::lengthPrefixedFunction(std::string_view args)
 {
     if (args.size() < 3) return qsizetype(args.size());
-    return 3 + byteAt(args, 1) + 256 * qsizetype(byteAt(args, 2));
+    return 3 + qsizetype(escpos::lowHighValue(byteAt(args, 1), byteAt(args, 2)));
 }
 
 qsizetype PaperRenderer::characterSize(std::string_view args)
@@ -624,7 +620,7 @@ qsizetype PaperRenderer::bitImage(std::string_view args)
 {
     if (args.size() < 3) return qsizetype(args.size());
     const std::uint8_t m = byteAt(args, 0);
-    const int columns = byteAt(args, 1) + 256 * byteAt(args, 2);
+    const int columns = escpos::lowHighValue(byteAt(args, 1), byteAt(args, 2));
     const bool eightDot = m == escpos::BitImageMode8DotSingle || m == escpos::BitImageMode8DotDouble;
     const bool singleDensity = m == escpos::BitImageMode8DotSingle || m == escpos::BitImageMode24DotSingle;
     if (!eightDot && m != escpos::BitImageMode24DotSingle && m != escpos::BitImageMode24DotDouble) return 1;
@@ -657,8 +653,8 @@ qsizetype PaperRenderer::rasterImage(std::string_view args)
 {
     if (args.size() < 5) return qsizetype(args.size());
     const std::uint8_t m = byteAt(args, 0) & 0x03;
-    const int rowBytes = byteAt(args, 1) + 256 * byteAt(args, 2);
-    const int rows = byteAt(args, 3) + 256 * byteAt(args, 4);
+    const int rowBytes = escpos::lowHighValue(byteAt(args, 1), byteAt(args, 2));
+    const int rows = escpos::lowHighValue(byteAt(args, 3), byteAt(args, 4));
     const qsizetype length = 5 + qsizetype(rowBytes) * rows;
     if (qsizetype(args.size()) < length) return qsizetype(args.size());
     if (!line_.empty()) printLine(state_.lineSpacing);
@@ -684,18 +680,18 @@ qsizetype PaperRenderer::downloadImage(std::string_view args)
     return 2 + qsizetype(byteAt(args, 0)) * byteAt(args, 1) * 8;
 }
 
-// GS V m [n]: 0/48 full and 1/49 partial cut at once; 65/66 (and the
-// newer 97/98, 103/104) feed n dots first.
+// GS V m [n]: a full or partial cut at once, or after feeding n dots.
 qsizetype PaperRenderer::cut(std::string_view args)
 {
+    using namespace escpos;
     if (args.empty()) return 0;
     const std::uint8_t m = byteAt(args, 0);
-    if (m == 0 || m == 1 || m == '0' || m == '1') {
+    if (m == CutFull || m == CutPartial || m == CutFullCharacter || m == CutPartialCharacter) {
         drawCut(m & 1, 0);
         return 1;
     }
-    if (m == escpos::CutFullAfterFeed || m == escpos::CutPartialAfterFeed || m == 97 || m == 98 || m == 103
-        || m == 104) {
+    if (m == CutFullAfterFeed || m == CutPartialAfterFeed || m == CutFullAfterFeedToPosition
+        || m == CutPartialAfterFeedToPosition || m == CutFullAfterFeedBeyond || m == CutPartialAfterFeedBeyond) {
         if (args.size() < 2) return qsizetype(args.size());
         drawCut(!(m & 1), byteAt(args, 1));
         return 2;
@@ -730,6 +726,14 @@ RenderedReceipt renderReceiptPaper(QByteArrayView bytes, int paperWidthDots)
     PaperRenderer renderer(paperWidthDots);
     renderer.run(std::string_view(bytes.data(), std::size_t(bytes.size())));
     return renderer.result();
+}
+
+QByteArray paperPng(const QImage& paper)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !paper.save(&buffer, "PNG")) return {};
+    return png;
 }
 
 QImage renderReceipt(QByteArrayView bytes, int paperWidthDots)

@@ -32,3 +32,6 @@ RenderedReceipt renderReceiptPaper(QByteArrayView bytes, int paperWidthDots = Pa
 
 // The same, when truncation does not matter to the caller.
 QImage renderReceipt(QByteArrayView bytes, int paperWidthDots = PaperWidth58mm);
+
+// The drawn paper as a PNG file's bytes; empty when it cannot be encoded.
+QByteArray paperPng(const QImage& paper);

@@ -24,6 +24,7 @@ QString commandName(CliJobCommand command)
     switch (command) {
     case CliJobCommand::Job: return QStringLiteral("job");
     case CliJobCommand::Print: return QStringLiteral("print");
+    case CliJobCommand::Check: return QStringLiteral("check");
     case CliJobCommand::Preview: break;
     }
     return QStringLiteral("preview");
@@ -50,7 +51,7 @@ ShownPanels parsePanelList(const QString& list)
         const int last = match.captured(2).isEmpty() ? first : match.captured(2).toInt();
         if (!match.hasMatch() || last < first)
             badOption(QStringLiteral("Opsi --panels: daftar \"%1\" tidak sah (panel 4 sampai 9, mis. 4,6-9 atau none)").arg(list));
-        for (int panel = first; panel <= last; ++panel) shown[std::size_t(panel - 4)] = true;
+        for (int panel = first; panel <= last; ++panel) shown[shownIndex(panel)] = true;
     }
     return shown;
 }
@@ -59,8 +60,8 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
 {
     CliJobOptions options;
     bool seenDocument = false, seenOutput = false, seenPrinter = false, seenPanels = false, seenLogo = false,
-         seenWait = false;
-    QString panels;
+         seenWait = false, seenPaper = false, seenCodePage = false;
+    QString panels, paper, codePage;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const QString arg = QString::fromStdString(args[i]);
@@ -75,9 +76,20 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
 
         if (arg == QLatin1String("-o") && command == CliJobCommand::Job) {
             setOnce(options.output, value(), arg, seenOutput);
-        } else if (arg == QLatin1String("--printer") && command == CliJobCommand::Print) {
+        } else if (arg == QLatin1String("--printer")) {
             setOnce(options.printer, value(), arg, seenPrinter);
             if (options.printer.isEmpty()) badOption(QStringLiteral("Opsi --printer memerlukan nama printer"));
+        } else if (arg == QLatin1String("--paper")) {
+            setOnce(paper, value(), arg, seenPaper);
+            options.paperDots = paperFromName(paper.toStdString());
+            if (!options.paperDots) badOption(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (58 atau 80)").arg(paper));
+        } else if (arg == QLatin1String("--code-page")) {
+            setOnce(codePage, value(), arg, seenCodePage);
+            options.codePage = codePageFromName(codePage);
+            if (!options.codePage)
+                badOption(QStringLiteral("Opsi --code-page: tabel \"%1\" tidak sah (utf8, 437, 858 atau 1252)").arg(codePage));
+        } else if (arg == QLatin1String("--qr-as-image")) {
+            options.qrAsImage = true;
         } else if ((arg == QLatin1String("--wait") || arg.startsWith(QLatin1String("--wait=")))
                    && command == CliJobCommand::Print) {
             QString seconds = QString::number(DefaultWaitSeconds);
@@ -128,22 +140,52 @@ void requireDocumentFile(const QString& document)
 
 }  // namespace
 
-QByteArray documentJobBytes(const CliJobOptions& options)
+std::optional<int> paperFromName(const std::string& millimetres)
+{
+    if (millimetres == "58") return PaperDots58mm;
+    if (millimetres == "80") return PaperDots80mm;
+    return std::nullopt;
+}
+
+QString settingsPrinter(const QString& given, const QString& paramPath)
+{
+    if (!given.isEmpty()) return given;
+    if (!QFileInfo::exists(paramPath)) return {};
+    return printerFromParam(readParamFile(paramPath), paramPath);
+}
+
+PrintProfile jobProfile(const CliJobOptions& options, const QString& printer)
+{
+    PrintProfile profile = printer.isEmpty() ? PrintProfile{} : loadPrinterSettings(printer).profile;
+    if (options.paperDots) profile.paperDots = *options.paperDots;
+    if (options.codePage) profile.codePage = *options.codePage;
+    if (options.qrAsImage) profile.qrAsImage = true;
+    return profile;
+}
+
+ReceiptJob cliReceiptJob(const CliJobOptions& options, const QString& printer)
 {
     requireDocumentFile(options.document);
-    const ReceiptDocument doc = freshlyOpened(readDocument(options.document));
+    PrintChoices choices = options.choices;
+    choices.profile = jobProfile(options, printer);
+    return documentJob(freshlyOpened(readDocument(options.document)), choices);
+}
+
+QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer)
+{
     MemoryOutput bytes;
-    writeReceipt(documentJob(doc, options.choices), bytes);
+    writeReceipt(cliReceiptJob(options, printer), bytes);
     return bytes.all;
+}
+
+QByteArray documentJobBytes(const CliJobOptions& options)
+{
+    return documentJobBytes(options, settingsPrinter(options.printer, ParamFileName));
 }
 
 QString printerForPrint(const QString& given, const QString& paramPath)
 {
-    if (!given.isEmpty()) return given;
-    if (QFileInfo::exists(paramPath)) {
-        const QStringList lines = readParamFile(paramPath);
-        if (const QString printer = printerFromParam(lines, paramPath); !printer.isEmpty()) return printer;
-    }
+    if (const QString printer = settingsPrinter(given, paramPath); !printer.isEmpty()) return printer;
     const QString fallback = defaultCupsQueue();
     if (fallback.isEmpty())
         throw TolvaneError(QStringLiteral("Tidak ada printer: --printer tidak diberikan, baris 19 file \"%1\" kosong, "
@@ -159,9 +201,7 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
     if (!options.output.isEmpty()) {
         writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes.toStdString());
     } else {
-        out.write(bytes.constData(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
+        writeStandardOutput(out, bytes.toStdString());
     }
     return exit_code::Success;
 }
@@ -205,8 +245,8 @@ int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
     // Everything that can fail on our side fails before the job exists.
-    const QByteArray bytes = documentJobBytes(options);
     const QString printer = printerForPrint(options.printer, ParamFileName);
+    const QByteArray bytes = documentJobBytes(options, printer);
 
     const auto job = PrintJob::begin(printRequestFor(printer));
     job->write(bytes);

@@ -7,16 +7,23 @@
 #include "document_job.h"
 
 #include <QString>
+#include <optional>
+#include <string>
 
 // Preview reads the job's options after taking its own (-o, --width, --raw).
-enum class CliJobCommand { Job, Print, Preview };
+enum class CliJobCommand { Job, Print, Preview, Check };
 
 struct CliJobOptions {
     QString document;  // N, the name the family is named after
     QString output;    // job: -o OUT; empty writes to standard output
-    QString printer;   // print: --printer NAME; empty when not given
+    QString printer;   // --printer NAME; empty when not given
     int waitSeconds = 0;  // print: --wait[=SECONDS]; 0 when not given
     PrintChoices choices;
+    // Overrides of the printer's settings: --paper 58|80, --code-page
+    // utf8|437|858|1252, --qr-as-image.
+    std::optional<int> paperDots;
+    std::optional<CodePage> codePage;
+    bool qrAsImage = false;
 };
 
 // Throws CliUsageError naming the option that is unknown, given twice,
@@ -27,10 +34,28 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command);
 // by commas ("4,6-9"). Throws CliUsageError naming the option otherwise.
 ShownPanels parsePanelList(const QString& list);
 
-// The receipt bytes the print command would send for the options. Throws
+// The paper of "--paper 58" or "--paper 80"; nullopt for anything else.
+std::optional<int> paperFromName(const std::string& millimetres);
+
+// The printer whose settings a job uses: GIVEN when not empty, else line 18
+// of the parameter file when it exists and that line is not empty; empty
+// when there is none. Throws TolvaneError when the parameter file exists but
+// cannot be read or is too short.
+QString settingsPrinter(const QString& given, const QString& paramPath);
+
+// PRINTER's settings (defaults when PRINTER is empty) with the options'
+// overrides.
+PrintProfile jobProfile(const CliJobOptions& options, const QString& printer);
+
+// The job the print command would send to PRINTER for the options.
+ReceiptJob cliReceiptJob(const CliJobOptions& options, const QString& printer);
+
+// The receipt bytes the print command would send for the options, to
+// PRINTER or, when not given, to settingsPrinter's choice. Throws
 // TolvaneError naming the document when it is missing or not a file, or the
 // file of its family that cannot be read.
 QByteArray documentJobBytes(const CliJobOptions& options);
+QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer);
 
 inline constexpr int DefaultWaitSeconds = 60;
 

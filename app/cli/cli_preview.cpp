@@ -4,9 +4,10 @@
 #include "cli_preview.h"
 #include "exit_codes.h"
 #include "escpos_renderer.h"
+#include "param_file.h"
+#include "receipt_job.h"
 #include "tolvane_error.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,19 +27,25 @@ PreviewArgs parsePreviewArgs(const CliArgs& args)
     bool seenRaw = false, seenOutput = false, seenWidth = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg != "-o" && arg != "--raw" && arg != "--width") {
+        if (arg != "-o" && arg != "--raw" && arg != "--width" && arg != "--paper") {
             parsed.jobArgs.push_back(arg);
             continue;
         }
         const QString option = QString::fromStdString(arg);
         if (i + 1 >= args.size()) throw CliUsageError(QStringLiteral("Opsi %1 memerlukan nilai").arg(option));
         bool& seen = arg == "-o" ? seenOutput : arg == "--raw" ? seenRaw : seenWidth;
+        if (seen && seenWidth && (arg == "--width" || arg == "--paper"))
+            throw CliUsageError(QStringLiteral("Opsi --width dan --paper hanya boleh diberikan sekali, salah satu"));
         if (seen) throw CliUsageError(QStringLiteral("Opsi %1 diberikan lebih dari sekali").arg(option));
         seen = true;
         const std::string& value = args[++i];
         if (arg == "-o") parsed.output = QFile::decodeName(value.c_str());
         else if (arg == "--raw") parsed.raw = QFile::decodeName(value.c_str());
-        else if (value == "384" || value == "576") parsed.width = std::stoi(value);
+        else if (arg == "--paper") {
+            parsed.width = paperFromName(value);
+            if (!parsed.width)
+                throw CliUsageError(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (58 atau 80)").arg(QString::fromStdString(value)));
+        } else if (value == "384" || value == "576") parsed.width = std::stoi(value);
         else throw CliUsageError(QStringLiteral("Opsi --width: lebar \"%1\" tidak sah (384 atau 576)").arg(QString::fromStdString(value)));
     }
     const bool hasDocument = std::any_of(parsed.jobArgs.begin(), parsed.jobArgs.end(),
@@ -54,28 +61,24 @@ PreviewArgs parsePreviewArgs(const CliArgs& args)
 
 namespace {
 
-QString shownPath(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
-
 QByteArray readRawStream(const QString& path)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile())
-        throw TolvaneError(QStringLiteral("File \"%1\" tidak ditemukan").arg(shownPath(path)));
+        throw TolvaneError(QStringLiteral("File \"%1\" tidak ditemukan").arg(fullName(path)));
     if (!file.open(QIODevice::ReadOnly))
-        throw TolvaneError(QStringLiteral("Tidak dapat membaca file \"%1\": %2").arg(shownPath(path), file.errorString()));
+        throw TolvaneError(QStringLiteral("Tidak dapat membaca file \"%1\": %2").arg(fullName(path), file.errorString()));
     if (file.size() > MaxRawStreamBytes)
         throw TolvaneError(QStringLiteral("File \"%1\" terlalu besar untuk pratinjau (lebih dari %2 MB)")
-                               .arg(shownPath(path))
+                               .arg(fullName(path))
                                .arg(MaxRawStreamBytes / (1024 * 1024)));
     return file.readAll();
 }
 
 QByteArray png(const QImage& image)
 {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) throw TolvaneError(QStringLiteral("Gambar pratinjau tidak dapat dibuat sebagai PNG"));
+    QByteArray data = paperPng(image);
+    if (data.isEmpty()) throw TolvaneError(QStringLiteral("Gambar pratinjau tidak dapat dibuat sebagai PNG"));
     return data;
 }
 
@@ -85,13 +88,24 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
 {
     const PreviewArgs parsed = parsePreviewArgs(args);
     // The whole stream and picture are made before OUT is touched.
-    const QByteArray stream = parsed.raw.isEmpty()
-                                  ? documentJobBytes(parseJobOptions(parsed.jobArgs, CliJobCommand::Preview))
-                                  : readRawStream(parsed.raw);
-    const RenderedReceipt receipt = renderReceiptPaper(stream, parsed.width);
+    QByteArray stream;
+    int width = 0;
+    if (parsed.raw.isEmpty()) {
+        CliJobOptions options = parseJobOptions(parsed.jobArgs, CliJobCommand::Preview);
+        if (parsed.width) options.paperDots = parsed.width;
+        const ReceiptJob job = cliReceiptJob(options, settingsPrinter(options.printer, ParamFileName));
+        MemoryOutput bytes;
+        writeReceipt(job, bytes);
+        stream = bytes.all;
+        width = job.profile.paperDots;
+    } else {
+        stream = readRawStream(parsed.raw);
+        width = parsed.width.value_or(jobProfile({}, settingsPrinter({}, ParamFileName)).paperDots);
+    }
+    const RenderedReceipt receipt = renderReceiptPaper(stream, width);
     writeOutputFile(QFile::encodeName(parsed.output).toStdString(), png(receipt.image).toStdString());
     if (receipt.truncated)
         err << "tolvane-cli: peringatan: struk lebih panjang dari " << MaxPaperLengthDots
-            << " titik; sisanya tidak digambar di \"" << shownPath(parsed.output).toStdString() << "\"\n";
+            << " titik; sisanya tidak digambar di \"" << fullName(parsed.output).toStdString() << "\"\n";
     return exit_code::Success;
 }

@@ -6,11 +6,12 @@
 #include "escpos_renderer.h"
 
 #include <QString>
+#include <optional>
 
 struct PreviewArgs {
-    QString raw;     // --raw FILE.bin
-    QString output;  // -o OUT.png
-    int width = PaperWidth58mm;
+    QString raw;               // --raw FILE.bin
+    QString output;            // -o OUT.png
+    std::optional<int> width;  // --width 384|576 or --paper 58|80; else the printer's paper
     CliArgs jobArgs;
 };
 

@@ -33,9 +33,11 @@ const std::vector<Subcommand>& subcommands()
         {"status", {"[--printer NAMA]"}, "keadaan printer dalam satu baris", cliStatus},
         {"printers", {""}, "daftar printer: NAMA<TAB>keterangan", cliPrinters},
         {"preview",
-         {"DOKUMEN.zqk -o OUT.png [--width 384|576] [opsi cetak]", "--raw FILE.bin -o OUT.png [--width 384|576]"},
+         {"DOKUMEN.zqk -o OUT.png [--width 384|576] [opsi cetak]", "--raw FILE.bin -o OUT.png [--width 384|576 | --paper 58|80]"},
          "gambar pratinjau kertas struk",
          cliPreview},
+        {"check", {"DOKUMEN.zqk [opsi cetak]"},
+         "peringatan sebelum mencetak, satu per baris: \"panel N, baris M: ...\"", cliCheck},
     };
     return table;
 }
@@ -59,7 +61,11 @@ std::string usage()
     text +=
         "\n"
         "Opsi cetak: --panels DAFTAR (mis. 4,6-9 atau none), --extra,\n"
-        "            --with-logo | --logo FILE, --small-font\n"
+        "            --with-logo | --logo FILE, --small-font,\n"
+        "            --printer NAMA (tanpa opsi ini: baris 19 param.cfg) dan\n"
+        "            pengganti pengaturan printer itu: --paper 58|80 (pada\n"
+        "            preview juga --width 384|576), --code-page utf8|437|858|1252,\n"
+        "            --qr-as-image\n"
         "NAMA printer: antrean CUPS, socket://HOST[:PORT], /dev/usb/lp0, ipp://HOST/...\n"
         "OUT: file biasa diganti utuh; FIFO atau perangkat (mis. /dev/usb/lp0)\n"
         "     ditulis langsung.\n"
@@ -169,4 +175,11 @@ void writeOutputFile(const std::string& path, const std::string& bytes)
         writeIntoSpecialFile(name, content);
     else
         writeWholeFile(name, content);
+}
+
+void writeStandardOutput(std::ostream& out, const std::string& bytes)
+{
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.flush();
+    if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
 }

@@ -103,7 +103,7 @@ private slots:
         ReceiptJob expected;
         expected.pendingLogo = logo;
         expected.autoCut = true;
-        expected.spacing = {SpacingItem::Dots30, QStringLiteral("0")};
+        expected.spacing = {SpacingChoice::Dots30, QStringLiteral("0")};
         expected.panels = {{{QStringLiteral("TOKO MAJU"), QStringLiteral("~~~~~~~~")}, {true, false, false, false, true}},
                            {{QStringLiteral("[BAREAN13]123456789012[ENDBAR]")}, {}},
                            {{QStringLiteral("Terima kasih")}, {}},
@@ -153,7 +153,7 @@ private slots:
              [&] { expected.panels[0].lines = {QStringLiteral("Kopi 2")}; }},
             {"a style flag", [&] { f.panel(1).tengah->setChecked(true); }, [&] { expected.panels[0].flags.tengah = true; }},
             {"a spacing command", [&] { f.click(QStringLiteral("MenuBarisSpasi90")); },
-             [&] { expected.spacing = {SpacingItem::Dots90, QStringLiteral("0")}; }},
+             [&] { expected.spacing = {SpacingChoice::Dots90, QStringLiteral("0")}; }},
             {"a panel hidden", [&] { f.click(QStringLiteral("MenuPanel5")); }, [&] { expected.panels.pop_back(); }},
             {"the extra panels shown",
              [&] {

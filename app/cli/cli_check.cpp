@@ -1,0 +1,21 @@
+// tolvane-cli check: the preflight warnings of a receipt document, one per
+// line, in the window's words.
+#include "cli_commands.h"
+#include "cli_job.h"
+#include "exit_codes.h"
+#include "param_file.h"
+#include "preflight.h"
+#include "tolvane_error.h"
+
+#include <ostream>
+
+int cliCheck(const CliArgs& args, std::ostream& out, std::ostream&)
+{
+    const CliJobOptions options = parseJobOptions(args, CliJobCommand::Check);
+    const ReceiptJob job = cliReceiptJob(options, settingsPrinter(options.printer, ParamFileName));
+    const std::vector<PreflightWarning> warnings = preflightWarnings(job);
+    for (const PreflightWarning& warning : warnings) out << warningLine(warning).toStdString() << '\n';
+    out.flush();
+    if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
+    return warnings.empty() ? exit_code::Success : exit_code::CheckWarnings;
+}

@@ -1,0 +1,77 @@
+// The window prints with the settings of its printer (the one MenuPrinter
+// names): its character table and paper, and a QR code that cannot print
+// stops the whole receipt before the spooler sees any of it.
+#include "capture_printer.h"
+#include "hex.h"
+#include "printer_settings.h"
+#include "private_cups.h"
+#include "receipt_job.h"
+#include "window_fixture.h"
+
+#include <QPushButton>
+#include <memory>
+
+class WindowProfileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        cups_ = std::make_unique<PrivateCups>();
+        printer_ = std::make_unique<CapturePrinter>();
+        cups_->addRawQueue(QStringLiteral("Kasir"), printer_->port());
+        savePrinterSettings(QStringLiteral("Kasir"), {{PaperDots80mm, CodePage::Cp858, false}, StatusReplies::Unknown});
+    }
+    void init() { printer_->clear(); }
+    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
+
+    void printsInThePrintersTable()
+    {
+        WindowFixture f;
+        f.start();
+        f.memo(1)->setPlainText(QString::fromUtf8("Café €\n[QR]ABC[ENDQR]"));
+        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+
+        ReceiptJob expected;
+        expected.panels = {{{QString::fromUtf8("Café €"), "[QR]ABC[ENDQR]"}, {}, 1}, {{}, {}, 2}, {{}, {}, 3},
+                           {{}, {}, 4}, {{}, {}, 5}};
+        expected.profile = {PaperDots80mm, CodePage::Cp858, false};
+        MemoryOutput out;
+        writeReceipt(expected, out);
+        const QByteArray printed = printer_->waitForOneJob();
+        QCOMPARE(hexDump(printed), hexDump(out.all));
+        QVERIFY(printed.contains(hexBytes("1B 74 13 1B 61 00 1B 33 3C 43 61 66 82 20 D5 0D 0A")));
+        QVERIFY(f.dialogs.errors().empty());
+    }
+
+    void qrisWithAWrongCrcPrintsNothing()
+    {
+        WindowFixture f;
+        f.start();
+        f.memo(1)->setPlainText(QStringLiteral("Toko"));
+        f.memo(2)->setPlainText(QStringLiteral("Bayar:\n[QR]00020101021263040000[ENDQR]"));
+        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        QCOMPARE(f.dialogs.errors().size(), 1);
+        const QString error = f.dialogs.errors()[0];
+        QVERIFY2(error.contains(QStringLiteral("panel 2, baris 2")) && error.contains(QStringLiteral("seharusnya")),
+                 qPrintable(error));
+        QVERIFY(!printer_->waitForJobs(1, 3000));
+    }
+
+private:
+    std::unique_ptr<PrivateCups> cups_;
+    std::unique_ptr<CapturePrinter> printer_;
+};
+
+// The settings folder is chosen before the application exists: the toolkit
+// looks it up once per process.
+int main(int argc, char** argv)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    WindowProfileTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_window_profile.moc"
