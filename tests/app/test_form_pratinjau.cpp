@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTextBlock>
 #include <QTimer>
 #include <functional>
@@ -65,20 +64,8 @@ QString writeBlackPicture(WindowFixture& f, const QString& name, int width, int 
 class FormPratinjauTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir config_;
-
 private slots:
-    // The printers' settings of these tests stay in a folder of their own.
-    void initTestCase()
-    {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
-    }
-    void cleanup()
-    {
-        QTRY_VERIFY(noVisibleTopLevel());
-        QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, "tolvane", "tolvane").fileName());
-    }
+    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
     // Panels, flags, spacing, a pending logo and auto-cut all show as the
     // print would put them on paper.
@@ -244,10 +231,10 @@ private slots:
     // across without scrolling sideways.
     void opensAtThePrinterPaperBesideTheMainWindow()
     {
+        WindowFixture f;
         PrinterSettings wide;
         wide.profile.paperDots = PaperDots80mm;
         savePrinterSettings(QStringLiteral("Kasir"), wide);
-        WindowFixture f;
         f.start();
         f.memo(1)->setPlainText(QString(48, QLatin1Char('W')));
 
