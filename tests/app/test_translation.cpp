@@ -7,7 +7,7 @@
 // translate therefore fails here.
 #include "form_cetak_logo.h"
 #include "indonesian.h"
-#include "preview_window.h"
+#include "form_pratinjau.h"
 #include "private_cups.h"
 #include "real_dialogs.h"
 #include "window_fixture.h"

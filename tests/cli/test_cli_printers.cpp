@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
