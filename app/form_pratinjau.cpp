@@ -104,7 +104,8 @@ void PaperView::paintEvent(QPaintEvent* event)
 
 QPoint besideMainWindow(const QRect& mainFrame, int menuBottom, const QSize& frameSize, const QRect& available)
 {
-    const int top = std::clamp(mainFrame.top(), available.top(), std::max(available.top(), available.bottom() + 1 - frameSize.height()));
+    const int lowestTop = std::max(available.top(), available.bottom() + 1 - frameSize.height());
+    const int top = std::clamp(mainFrame.top(), available.top(), lowestTop);
     const int right = mainFrame.right() + 1 + WindowGap;
     if (right + frameSize.width() <= available.right() + 1) return {right, top};
     const int left = mainFrame.left() - WindowGap - frameSize.width();
@@ -234,13 +235,13 @@ void TFormPratinjau::openAt(int paperDots, const QWidget* mainWindow)
         // The first time the frame is not known yet; the title bar is taken
         // to be as high as the main window's.
         const int titleBar = mainWindow->frameGeometry().height() - mainWindow->height();
-        const QSize frame(width() + mainWindow->frameGeometry().width() - mainWindow->width(), height() + titleBar);
+        const int sideFrames = mainWindow->frameGeometry().width() - mainWindow->width();
         const auto* main = qobject_cast<const QMainWindow*>(mainWindow);
         const QWidget* menus = main ? main->menuWidget() : nullptr;
         const int menuBottom = menus ? menus->mapToGlobal(QPoint(0, menus->height())).y() : mainWindow->geometry().top();
         resize(width(), std::min(height(), available.height() - titleBar));
-        move(besideMainWindow(mainWindow->frameGeometry(), menuBottom, QSize(frame.width(), height() + titleBar),
-                              available));
+        move(besideMainWindow(mainWindow->frameGeometry(), menuBottom,
+                              QSize(width() + sideFrames, height() + titleBar), available));
     }
     refresh();
     show();
