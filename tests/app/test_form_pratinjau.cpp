@@ -234,6 +234,7 @@ private slots:
         WindowFixture f;
         PrinterSettings wide;
         wide.profile.paperDots = PaperDots80mm;
+        WindowFixture f;  // the settings file lives in the fixture's folder
         savePrinterSettings(QStringLiteral("Kasir"), wide);
         f.start();
         f.memo(1)->setPlainText(QString(48, QLatin1Char('W')));

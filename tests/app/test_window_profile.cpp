@@ -20,14 +20,14 @@ private slots:
         cups_ = std::make_unique<PrivateCups>();
         printer_ = std::make_unique<CapturePrinter>();
         cups_->addRawQueue(QStringLiteral("Kasir"), printer_->port());
-        savePrinterSettings(QStringLiteral("Kasir"), {{PaperDots80mm, CodePage::Cp858, false}, StatusReplies::Unknown});
     }
     void init() { printer_->clear(); }
     void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
     void printsInThePrintersTable()
     {
-        WindowFixture f;
+        WindowFixture f;  // the settings file lives in the fixture's folder
+        savePrinterSettings(QStringLiteral("Kasir"), {{PaperDots80mm, CodePage::Cp858, false}, StatusReplies::Unknown});
         f.start();
         f.memo(1)->setPlainText(QString::fromUtf8("Café €\n[QR]ABC[ENDQR]"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);

@@ -12,8 +12,8 @@
 
 #include <QImage>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QUrl>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
