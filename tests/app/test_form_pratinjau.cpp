@@ -231,10 +231,9 @@ private slots:
     // across without scrolling sideways.
     void opensAtThePrinterPaperBesideTheMainWindow()
     {
-        WindowFixture f;
+        WindowFixture f;  // the settings file lives in the fixture's folder
         PrinterSettings wide;
         wide.profile.paperDots = PaperDots80mm;
-        WindowFixture f;  // the settings file lives in the fixture's folder
         savePrinterSettings(QStringLiteral("Kasir"), wide);
         f.start();
         f.memo(1)->setPlainText(QString(48, QLatin1Char('W')));
