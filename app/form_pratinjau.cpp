@@ -104,7 +104,8 @@ void PaperView::paintEvent(QPaintEvent* event)
 
 QPoint besideMainWindow(const QRect& mainFrame, int menuBottom, const QSize& frameSize, const QRect& available)
 {
-    const int top = std::clamp(mainFrame.top(), available.top(), std::max(available.top(), available.bottom() + 1 - frameSize.height()));
+    const int lowestTop = std::max(available.top(), available.bottom() + 1 - frameSize.height());
+    const int top = std::clamp(mainFrame.top(), available.top(), lowestTop);
     const int right = mainFrame.right() + 1 + WindowGap;
     if (right + frameSize.width() <= available.right() + 1) return {right, top};
     const int left = mainFrame.left() - WindowGap - frameSize.width();
@@ -226,11 +227,7 @@ int TFormPratinjau::paperDots() const { return cbLebarKertas->currentData().toIn
 
 void TFormPratinjau::openAt(int paperDots, const QWidget* mainWindow)
 {
-    const int index = cbLebarKertas->findData(paperDots);
-    if (index >= 0) {
-        const QSignalBlocker quiet(cbLebarKertas);
-        cbLebarKertas->setCurrentIndex(index);
-    }
+    choosePaper(paperDots);
     if (!placed_ && mainWindow) {
         placed_ = true;
         const QScreen* screen = mainWindow->screen();
@@ -238,13 +235,13 @@ void TFormPratinjau::openAt(int paperDots, const QWidget* mainWindow)
         // The first time the frame is not known yet; the title bar is taken
         // to be as high as the main window's.
         const int titleBar = mainWindow->frameGeometry().height() - mainWindow->height();
-        const QSize frame(width() + mainWindow->frameGeometry().width() - mainWindow->width(), height() + titleBar);
+        const int sideFrames = mainWindow->frameGeometry().width() - mainWindow->width();
         const auto* main = qobject_cast<const QMainWindow*>(mainWindow);
         const QWidget* menus = main ? main->menuWidget() : nullptr;
         const int menuBottom = menus ? menus->mapToGlobal(QPoint(0, menus->height())).y() : mainWindow->geometry().top();
         resize(width(), std::min(height(), available.height() - titleBar));
-        move(besideMainWindow(mainWindow->frameGeometry(), menuBottom, QSize(frame.width(), height() + titleBar),
-                              available));
+        move(besideMainWindow(mainWindow->frameGeometry(), menuBottom,
+                              QSize(width() + sideFrames, height() + titleBar), available));
     }
     refresh();
     show();
@@ -253,6 +250,15 @@ void TFormPratinjau::openAt(int paperDots, const QWidget* mainWindow)
 }
 
 void TFormPratinjau::scheduleRefresh() { tmrSegarkan->start(); }
+
+void TFormPratinjau::choosePaper(int paperDots)
+{
+    printerPaper_ = paperDots;
+    const int index = cbLebarKertas->findData(paperDots);
+    if (index < 0) return;
+    const QSignalBlocker quiet(cbLebarKertas);
+    cbLebarKertas->setCurrentIndex(index);
+}
 
 void TFormPratinjau::refresh()
 {
@@ -264,6 +270,9 @@ void TFormPratinjau::refresh()
     std::vector<PreflightWarning> warnings;
     try {
         ReceiptJob job = receiptJob_(cbxDenganLogo->isChecked());
+        // Another printer, or its paper changed: show that paper; until
+        // then the paper chosen here stays.
+        if (job.profile.paperDots != printerPaper_) choosePaper(job.profile.paperDots);
         job.profile.paperDots = paperDots();
         warnings = preflightWarnings(job);
         MemoryOutput out;

@@ -71,7 +71,8 @@ public:
     explicit TFormPratinjau(JobSource receiptJob, QWidget* parent = nullptr);
 
     // Opens (or brings back) the window at PAPERDOTS, the paper of the
-    // printer in use, beside the main window MAINWINDOW the first time.
+    // printer in use, beside the main window MAINWINDOW the first time. When
+    // the printer's paper changes later, the window follows it.
     void openAt(int paperDots, const QWidget* mainWindow);
 
     // Builds and draws the receipt again; an error shows in the window.
@@ -112,11 +113,13 @@ protected:
 
 private:
     void showWarnings();
+    void choosePaper(int paperDots);
     void lstPeringatanClick(QListWidgetItem* item);
 
     JobSource receiptJob_;
     QImage paper_;
     std::vector<PreflightWarning> warnings_;
+    int printerPaper_ = 0;  // the paper of the printer in use, as last seen
     bool placed_ = false;
     bool stale_ = false;  // a change came while the window was hidden
 };

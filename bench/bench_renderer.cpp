@@ -95,6 +95,21 @@ void BM_ComposeAndRenderReceipt(benchmark::State& state)
 }
 BENCHMARK(BM_ComposeAndRenderReceipt)->Unit(benchmark::kMillisecond);
 
+// A raw stream that stores the largest QR code once and prints it 5000 times
+// at a size too wide for the paper: its cost must follow its bytes, not the
+// encoder's work for each print.
+void BM_RenderRepeatedLargeQr(benchmark::State& state)
+{
+    const QByteArray data(2900, '7');
+    const int stored = int(data.size()) + 3;
+    QByteArray stream = QByteArray("\x1D\x28\x6B\x03\x00\x31\x43\x10", 8);
+    stream += QByteArray("\x1D\x28\x6B", 3) + char(stored & 0xFF) + char(stored >> 8) + QByteArray("\x31\x50\x30", 3) + data;
+    for (int i = 0; i < 5000; ++i) stream += QByteArray("\x1D\x28\x6B\x03\x00\x31\x51\x30", 8);
+    for (auto _ : state) benchmark::DoNotOptimize(renderReceipt(stream).constBits());
+    state.counters["bytes"] = double(stream.size());
+}
+BENCHMARK(BM_RenderRepeatedLargeQr)->Unit(benchmark::kMillisecond);
+
 void BM_PratinjauFullRefresh(benchmark::State& state)
 {
     const ReceiptJob job = fifteenPanelJob(*logoPath);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -157,6 +158,12 @@ private:
     bool truncated_ = false;
 
     PrinterState state_;
+    struct EncodedQr {
+        QByteArray data;
+        QrLevel level;
+        std::optional<QrSymbol> symbol;
+    };
+    std::optional<EncodedQr> qrSymbol_;  // the last symbol encoded
     std::vector<LineItem> line_;
     int lineWidth_ = 0;
 };
@@ -577,7 +584,11 @@ void PaperRenderer::qrFunction(std::uint8_t fn, std::string_view parameters)
 void PaperRenderer::drawQr()
 {
     if (state_.qrModel != QrModel2 || !line_.empty()) return;
-    const auto symbol = encodeQrSymbol(state_.qrData, state_.qrLevel);
+    // The same data printed again is not encoded again: a stream that prints
+    // one large code many times costs no more than its bytes.
+    if (!qrSymbol_ || qrSymbol_->data != state_.qrData || qrSymbol_->level != state_.qrLevel)
+        qrSymbol_ = EncodedQr{state_.qrData, state_.qrLevel, encodeQrSymbol(state_.qrData, state_.qrLevel)};
+    const auto& symbol = qrSymbol_->symbol;
     if (!symbol) return;
     const int module = state_.qrModuleSize;
     const int side = symbol->size * module;

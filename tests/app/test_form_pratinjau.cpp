@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTextBlock>
 #include <QTimer>
 #include <functional>
@@ -65,20 +64,8 @@ QString writeBlackPicture(WindowFixture& f, const QString& name, int width, int 
 class FormPratinjauTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir config_;
-
 private slots:
-    // The printers' settings of these tests stay in a folder of their own.
-    void initTestCase()
-    {
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
-    }
-    void cleanup()
-    {
-        QTRY_VERIFY(noVisibleTopLevel());
-        QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, "tolvane", "tolvane").fileName());
-    }
+    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
     // Panels, flags, spacing, a pending logo and auto-cut all show as the
     // print would put them on paper.
@@ -244,9 +231,9 @@ private slots:
     // across without scrolling sideways.
     void opensAtThePrinterPaperBesideTheMainWindow()
     {
+        WindowFixture f;  // the settings file lives in the fixture's folder
         PrinterSettings wide;
         wide.profile.paperDots = PaperDots80mm;
-        WindowFixture f;  // the settings file lives in the fixture's folder
         savePrinterSettings(QStringLiteral("Kasir"), wide);
         f.start();
         f.memo(1)->setPlainText(QString(48, QLatin1Char('W')));
@@ -260,6 +247,24 @@ private slots:
         QMenuBar* menus = f.main().menuBar();
         const QRect menuArea(menus->mapToGlobal(QPoint(0, 0)), menus->size());
         QVERIFY2(!preview->frameGeometry().intersects(menuArea), "the window covers the main window's menus");
+
+        // The paper chosen here stays while the printer's stays...
+        preview->cbLebarKertas->setCurrentIndex(preview->cbLebarKertas->findData(PaperWidth58mm));
+        f.memo(1)->setPlainText(QStringLiteral("Nota"));
+        QTRY_VERIFY(!preview->tmrSegarkan->isActive());
+        QCOMPARE(preview->paper().width(), PaperWidth58mm);
+        // ...and follows the printer when its paper changes.
+        wide.profile.paperDots = PaperDots58mm;
+        savePrinterSettings(QStringLiteral("Kasir"), wide);
+        f.memo(1)->setPlainText(QStringLiteral("Nota 2"));
+        QTRY_VERIFY(!preview->tmrSegarkan->isActive());
+        QCOMPARE(preview->paperDots(), PaperWidth58mm);
+        wide.profile.paperDots = PaperDots80mm;
+        savePrinterSettings(QStringLiteral("Kasir"), wide);
+        f.memo(1)->setPlainText(QStringLiteral("Nota 3"));
+        QTRY_VERIFY(!preview->tmrSegarkan->isActive());
+        QCOMPARE(preview->paperDots(), PaperWidth80mm);
+        QCOMPARE(preview->paper().width(), PaperWidth80mm);
         preview->close();
     }
 

@@ -5,6 +5,8 @@
 #include "escpos_renderer.h"
 #include "hex.h"
 #include "qr_code.h"
+#include "raw_output.h"
+#include "receipt_job.h"
 #include "tolvane_error.h"
 #include "zbar_read.h"
 
@@ -308,6 +310,29 @@ TEST(EscPosRenderer, QrCodesFromGsParenKAreReadBack)
             EXPECT_EQ(box->size(), QSize(side, side)) << row.data.left(20).data() << " n=" << row.moduleSize;
             EXPECT_EQ(box->left(), centred ? (row.paper - side) / 2 : 0);
             EXPECT_EQ(box->top(), 0);
+        }
+    }
+}
+
+// Every QR tag of a receipt, as the printer's own command on either paper,
+// is read back from the preview, left or centred.
+TEST(EscPosRenderer, QrTagsOfAReceiptAreReadBack)
+{
+    const QString longData = QStringLiteral("https://contoh.co.id/bayar?ref=") + QString(200, QLatin1Char('7'));
+    for (const int paper : {PaperWidth58mm, PaperWidth80mm}) {
+        for (const QString& data : {QStringLiteral("ABC"), QStringLiteral("Nota 42 café"), longData}) {
+            for (const bool centred : {false, true}) {
+                ReceiptJob job;
+                job.panels = {{{QStringLiteral("Bayar di sini:[QR]") + data + QStringLiteral("[ENDQR]Terima kasih")},
+                               {.tengah = centred},
+                               1}};
+                job.profile.paperDots = paper;
+                MemoryOutput out;
+                writeReceipt(job, out);
+                ASSERT_TRUE(out.all.contains(hexBytes("1D 28 6B"))) << "the printer's own command";
+                EXPECT_EQ(zbarRead(renderReceipt(out.all, paper), {QStringLiteral("-Sbinary")}), data)
+                    << paper << " " << data.left(20).toStdString() << " centred " << centred;
+            }
         }
     }
 }
