@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -22,13 +23,6 @@ QByteArray panelBytes(const QString& text)
     MemoryOutput out;
     composePanel({panelLines(text), {}}, {SpacingChoice::Dots60, {}}, out);
     return out.all;
-}
-
-QAbstractButton* button(QWidget* box, const QString& text)
-{
-    for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
-        if (b->isVisible() && b->text().remove(QLatin1Char('&')) == text) return b;
-    return nullptr;
 }
 
 }  // namespace
@@ -120,7 +114,16 @@ private slots:
                 if (answer == QStringLiteral("Esc")) QTest::keyClick(box, Qt::Key_Escape);
                 else if (answer == QStringLiteral("Enter")) QTest::keyClick(box, Qt::Key_Return);
                 else if (answer == QStringLiteral("close")) box->close();
-                else button(box, answer)->click();
+                else {
+                    // The box's own buttons: a freshly shown box may not have
+                    // made its children visible yet.
+                    const auto all = box->buttons();
+                    const auto found = std::find_if(all.begin(), all.end(), [&](QAbstractButton* b) {
+                        return b->text().remove(QLatin1Char('&')) == answer;
+                    });
+                    if (found == all.end()) seen << QStringLiteral("no button ") + answer;
+                    else (*found)->click();
+                }
             });
         DialogScript script(steps);
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
