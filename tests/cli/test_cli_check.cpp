@@ -227,7 +227,7 @@ TEST_F(CliSettings, CheckListsTheWarningsAndExits4)
 
     const CliRun help = cli({"--help"});
     EXPECT_THAT(help.out.toStdString(), HasSubstr("check DOKUMEN.zqk"));
-    EXPECT_THAT(help.out.toStdString(), HasSubstr("4 bila ada"));
+    EXPECT_THAT(help.out.toStdString(), HasSubstr("4  pemeriksaan menemukan peringatan (check)"));
     EXPECT_THAT(help.out.toStdString(), HasSubstr("--code-page utf8|437|858|1252"));
 }
 
