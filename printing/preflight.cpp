@@ -43,15 +43,20 @@ QString tooWide(const QString& what, int width, int paperDots)
         .arg(paperDots);
 }
 
-QString quotedList(const QString& characters)
+// The characters one by one, comma-separated; blanks and invisible ones by
+// their code, which a cashier can look up.
+QString characterList(const QString& characters)
 {
-    QStringList quoted;
+    QStringList shown;
     for (qsizetype i = 0; i < characters.size(); ++i) {
         const qsizetype length = characters[i].isHighSurrogate() && i + 1 < characters.size() ? 2 : 1;
-        quoted << QStringLiteral("“%1”").arg(characters.mid(i, length));
+        const QString c = characters.mid(i, length);
+        const char32_t code = c.toUcs4().value(0);
+        const bool visible = QChar::isPrint(code) && !QChar::isSpace(code);
+        shown << (visible ? c : QStringLiteral("U+%1").arg(quint32(code), 4, 16, QLatin1Char('0')).toUpper());
         i += length - 1;
     }
-    return quoted.join(QStringLiteral(", "));
+    return shown.join(QStringLiteral(", "));
 }
 
 struct Symbology {
@@ -89,7 +94,7 @@ std::optional<QString> barcodeProblem(const Symbology& code, QByteArrayView data
             if (c != u'*' && !barcodeBars(code.number, QString(c).toUtf8().toStdString(), 1) && !bad.contains(c)) bad += c;
         if (!bad.isEmpty())
             return QStringLiteral("kode batang CODE39 \"%1\" berisi karakter yang tidak dapat dikodekan (%2)")
-                       .arg(shown, quotedList(bad)) + skipped;
+                       .arg(shown, characterList(bad)) + skipped;
         return QStringLiteral("kode batang CODE39 \"%1\" tidak sah (kosong, atau \"*\" di tengah data)").arg(shown) + skipped;
     }
     const bool digitsOnly = std::all_of(view.begin(), view.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -118,10 +123,10 @@ void textWarnings(const QString& text, const StyleFlags& flags, const PrintProfi
         if (profile.codePage == CodePage::Utf8AsIs)
             add(QStringLiteral("karakter di luar ASCII (%1) tercetak sebagai simbol lain, karena printer memakai "
                                "tabel CP437; pilih Kode karakter di pengaturan printer")
-                    .arg(quotedList(bad)));
+                    .arg(characterList(bad)));
         else
             add(QStringLiteral("karakter %1 tidak ada di tabel %2; printer mencetak \"?\"")
-                    .arg(quotedList(bad), codePageLabel(profile.codePage)));
+                    .arg(characterList(bad), codePageLabel(profile.codePage)));
     }
 
     QByteArray bytes = lineBytesBeforeTags(text, profile.codePage);
