@@ -27,8 +27,6 @@ QByteArray readerFormatFor(const QString& file)
     return JpegSuffixes.contains(suffix) ? QByteArray("jpeg") : suffix.toLatin1();
 }
 
-QString fullPath(const QString& file) { return QFileInfo(file).absoluteFilePath(); }
-
 // The 13 x 12 glyph beside "Pilih file lagi": a small open folder.
 QPixmap chooseFileGlyph()
 {
@@ -73,13 +71,13 @@ TFormCetakLogo::TFormCetakLogo(QWidget* parent)
 void TFormCetakLogo::loadPicture(const QString& file)
 {
     if (!QFileInfo(file).isFile())
-        throw TolvaneError(QStringLiteral("File gambar \"%1\" tidak ada atau bukan file biasa.").arg(fullPath(file)));
+        throw TolvaneError(QStringLiteral("File gambar \"%1\" tidak ada atau bukan file biasa.").arg(fullName(file)));
     QImageReader reader(file, readerFormatFor(file));
     reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
     if (image.isNull())
         throw TolvaneError(QStringLiteral("File gambar \"%1\" tidak dapat dibaca: %2")
-                               .arg(fullPath(file), reader.errorString()));
+                               .arg(fullName(file), reader.errorString()));
     picture_ = image.convertToFormat(QImage::Format_ARGB32);
     Image1->setPixmap(QPixmap::fromImage(picture_));
 }

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "document_files.h"
+#include "document_job.h"
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
@@ -53,12 +54,9 @@ const QString LogoPrefix = QStringLiteral("Logo=");
 const QString NoLogo = QStringLiteral("Logo");
 const QString LogoPageTitle = QStringLiteral("ZQoK");
 const QString AddLogo = QStringLiteral("ADDLOGO");
-const QString NoLogoFile = QStringLiteral("File logo tidak ada atau belum ditentukan");
-
 constexpr int ClientWidth = 643;
 constexpr int ClientHeight = 670;
 constexpr int FillingPanel = 3;
-constexpr int FirstHideablePanel = 4;
 
 struct MainPanelLayout {
     ReceiptPanelNames names;
@@ -371,36 +369,37 @@ void TFormMain::PrintRawString(QByteArrayView bytes)
     job_->write(bytes);
 }
 
-ReceiptJob TFormMain::receiptJob() const
+ReceiptDocument TFormMain::screenDocument() const
 {
-    ReceiptJob job;
+    ReceiptDocument doc;
+    for (int n = 1; n <= PanelCount; ++n) {
+        doc.panelTexts.at(n - 1) = panelText(anyPanel(n));
+        doc.flags.at(n - 1) = panelFlags(anyPanel(n));
+    }
+    doc.autoCut = MenuAutoCut->isChecked();
+    doc.spacingLine = spacingLine(lineSpacing());
+    doc.logoCaption = MenuLogo->text();
+    return doc;
+}
+
+PrintChoices TFormMain::printChoices() const
+{
+    PrintChoices choices;
+    for (int n = FirstHideablePanel; n < FirstExtraPanel; ++n)
+        choices.shownPanels[shownIndex(n)] = panel(n).container->isVisibleTo(this);
+    choices.extraPanelsShown = FormPanelPlus->isVisible();
+    // A logo request waits in the status memo until a print takes it.
     const QStringList& status = MemoStatus->lines();
     if (!status.isEmpty() && status.constFirst() == AddLogo) {
-        if (status.size() < 2) throw TolvaneError(QStringLiteral("Permintaan logo tanpa nama file."));
-        job.pendingLogo = status.at(1);
+        choices.logo = LogoRequest::File;
+        choices.logoFile = status.value(1);
     }
-    job.smallFont = MenuFontKecil->isChecked();
-    job.spacing = lineSpacing();
-    job.autoCut = MenuAutoCut->isChecked();
-    job.profile = loadPrinterSettings(MenuPrinter->text().remove(PrinterPrefix)).profile;
-
-    // CETAK_PANEL: one panel's memo and five flags, for the composer.
-    auto CETAK_PANEL = [&job](const ReceiptPanel& p, int n) {
-        job.panels.push_back(panelContent(p));
-        job.panels.back().number = n;
-    };
-    for (int n = 1; n <= 9; ++n) {
-        const ReceiptPanel& p = panel(n);
-        if (n < FirstHideablePanel || p.container->isVisibleTo(this)) CETAK_PANEL(p, n);
-    }
-    if (FormPanelPlus->isVisible()) {
-        for (int n = TFormPanelPlus::FirstPanel; n <= TFormPanelPlus::LastPanel; ++n) {
-            const ReceiptPanel& p = FormPanelPlus->panel(n);
-            if (p.container->isVisibleTo(FormPanelPlus)) CETAK_PANEL(p, n);
-        }
-    }
-    return job;
+    choices.smallFont = MenuFontKecil->isChecked();
+    choices.profile = loadPrinterSettings(MenuPrinter->text().remove(PrinterPrefix)).profile;
+    return choices;
 }
+
+ReceiptJob TFormMain::receiptJob() const { return documentJob(screenDocument(), printChoices()); }
 
 void TFormMain::printReceipt()
 {
@@ -446,20 +445,18 @@ void TFormMain::BitBtn1Click()
 
 QString TFormMain::logoFile() const
 {
-    if (MenuLogo->text() == NoLogo) return {};
-    const QString file = MenuLogo->text().remove(LogoPrefix);
-    // Only a regular file is a logo: a folder or a device would fail or hang the print.
-    return QFileInfo(file).isFile() ? file : QString();
+    const auto named = logoFromCaption(MenuLogo->text());
+    return named && isLogoFile(*named) ? *named : QString();
 }
 
 void TFormMain::MenuCetakLogoSebelumDataClick()
 {
     QString fileLogo = logoFile();
-    if (fileLogo.isEmpty() && MenuLogo->text() == NoLogo) {
+    if (fileLogo.isEmpty() && !logoFromCaption(MenuLogo->text())) {
         if (auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1)) fileLogo = *chosen;
     }
     if (fileLogo.isEmpty()) {
-        Dialogs::provider().message(this, MessageKind::Information, QStringLiteral("Peringatan"), NoLogoFile,
+        Dialogs::provider().message(this, MessageKind::Information, QStringLiteral("Peringatan"), MissingLogoMessage,
                                     MessageButtons::Ok);
         return;
     }
@@ -506,7 +503,7 @@ void TFormMain::MenuPratinjauClick()
                 ReceiptJob job = receiptJob();
                 if (withLogo) {
                     const QString logo = logoFile();
-                    if (logo.isEmpty()) throw TolvaneError(NoLogoFile);
+                    if (logo.isEmpty()) throw TolvaneError(MissingLogoMessage);
                     job.pendingLogo = logo;
                 }
                 return job;
@@ -575,13 +572,13 @@ LineSpacing TFormMain::lineSpacing() const
     return {spacingFromMarks(marks), edSpasiBaris->text()};
 }
 
-void TFormMain::setSpacingItem(SpacingItem item)
+void TFormMain::setSpacingItem(SpacingChoice item)
 {
     const auto items = spacingItems();
     for (std::size_t i = 0; i < items.size(); ++i) items[i]->setChecked(static_cast<std::size_t>(item) == i);
 }
 
-void TFormMain::clickSpacingPreset(SpacingItem preset)
+void TFormMain::clickSpacingPreset(SpacingChoice preset)
 {
     SpacingMarks marks{};
     const auto items = spacingItems();
@@ -590,10 +587,10 @@ void TFormMain::clickSpacingPreset(SpacingItem preset)
     for (std::size_t i = 0; i < items.size(); ++i) items[i]->setChecked(marks[i]);
 }
 
-void TFormMain::MenuBarisSpasi0Click() { clickSpacingPreset(SpacingItem::Dots0); }
-void TFormMain::MenuBarisSpasi30Click() { clickSpacingPreset(SpacingItem::Dots30); }
-void TFormMain::MenuBarisSpasi60Click() { clickSpacingPreset(SpacingItem::Dots60); }
-void TFormMain::MenuBarisSpasi90Click() { clickSpacingPreset(SpacingItem::Dots90); }
+void TFormMain::MenuBarisSpasi0Click() { clickSpacingPreset(SpacingChoice::Dots0); }
+void TFormMain::MenuBarisSpasi30Click() { clickSpacingPreset(SpacingChoice::Dots30); }
+void TFormMain::MenuBarisSpasi60Click() { clickSpacingPreset(SpacingChoice::Dots60); }
+void TFormMain::MenuBarisSpasi90Click() { clickSpacingPreset(SpacingChoice::Dots90); }
 
 void TFormMain::MenuBarisSpasiSendiriClick()
 {
@@ -603,7 +600,7 @@ void TFormMain::MenuBarisSpasiSendiriClick()
     const std::int32_t value = parseCustomSpacing(*text);
     edSpasiBaris->setText(QString::number(value));
     MenuBarisSpasiSendiri->setText(customSpacingCaption(value));
-    setSpacingItem(SpacingItem::Custom);
+    setSpacingItem(SpacingChoice::Custom);
 }
 
 void TFormMain::MenuLogoClick()
@@ -652,7 +649,7 @@ void TFormMain::MenuSiapkanBaruClick()
         setPanelFlags(anyPanel(n), StyleFlags{});
     }
     MemoStatus->clearLines();
-    setSpacingItem(SpacingItem::Dots60);
+    setSpacingItem(SpacingChoice::Dots60);
     MenuLogo->setText(NoLogo);
 }
 
@@ -661,14 +658,7 @@ void TFormMain::MenuSimpanClick()
     Dialogs::runCommand(this, [this] {
         const auto path = Dialogs::provider().saveFile(this, SaveDialog1);
         if (!path) return;
-        ReceiptDocument doc;
-        for (int n = 1; n <= PanelCount; ++n) {
-            doc.panelTexts.at(n - 1) = panelText(anyPanel(n));
-            doc.flags.at(n - 1) = panelFlags(anyPanel(n));
-        }
-        doc.autoCut = MenuAutoCut->isChecked();
-        doc.spacingLine = spacingLine(lineSpacing());
-        doc.logoCaption = MenuLogo->text();
+        const ReceiptDocument doc = screenDocument();
         MemoSeting->setLines(documentSettings(doc));
         saveDocument(*path, doc);
     });
@@ -692,7 +682,7 @@ void TFormMain::MenuBukaClick()
         MenuAutoCut->setChecked(doc.autoCut);
         const LineSpacing spacing = spacingFromLine(doc.spacingLine);
         setSpacingItem(spacing.item);
-        if (spacing.item == SpacingItem::Custom) {
+        if (spacing.item == SpacingChoice::Custom) {
             edSpasiBaris->setText(doc.spacingLine);
             MenuBarisSpasiSendiri->setText(openedSpacingCaption(doc.spacingLine));
         }

@@ -4,16 +4,16 @@
 // print options (menu marks and captions, the hidden edSpasiBaris), live in
 // the controls, and every command reads and writes them when it runs.
 // A print ("Cetak", BitBtn1Click) reads the printer from the caption of
-// MenuPrinter, the options from the "Seting" menu, a pending logo from
-// MemoStatus and the printable panels (1-3, the shown ones of 4-9, 10-15 while
-// "Panel Tambahan" is showing) into a ReceiptJob; the receipt writer turns it
-// into ESC/POS bytes that PrintRawString hands to one raw CUPS job.
+// MenuPrinter, and the receipt as "Simpan" would save it plus the choices that
+// live only on screen (shown panels, a pending logo in MemoStatus); the way
+// from there to the printer is told in README.md, "Layout".
 // Documents pass through document_files (MemoSeting holds the settings lines),
 // the printer choice through param.cfg (read into MemoStatus).
 // Every check mark is set by the commands alone: the toolkit's own turn-over
 // on a click is undone before a handler runs (see bindCommand).
 #pragma once
 
+#include "document_job.h"
 #include "print_job.h"
 #include "receipt_job.h"
 #include "receipt_panel.h"
@@ -149,13 +149,16 @@ private:
     // The options, as the print and the documents read them.
     std::array<QAction*, 5> spacingItems() const;
     LineSpacing lineSpacing() const;
-    void setSpacingItem(SpacingItem item);
-    void clickSpacingPreset(SpacingItem preset);
+    void setSpacingItem(SpacingChoice item);
+    void clickSpacingPreset(SpacingChoice preset);
     void togglePanel(int n);
     void buildStatusBar();
     // The printer of "Cetak Logo (BW)": the current one, else the menu's.
     QString logoPagePrinter() const;
-    // What "Cetak" prints, read from the controls at this moment.
+    // The receipt as "Simpan" saves it, and the choices that live only on
+    // screen: together what "Cetak" prints, read from the controls now.
+    ReceiptDocument screenDocument() const;
+    PrintChoices printChoices() const;
     ReceiptJob receiptJob() const;
     void printReceipt();
     // The logo picture of the options when it is a file; empty otherwise.

@@ -3,6 +3,7 @@
 // panels while it is showing.
 #pragma once
 
+#include "panel_numbers.h"
 #include "receipt_panel.h"
 
 #include <QWidget>
@@ -11,8 +12,8 @@
 class TFormPanelPlus : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int FirstPanel = 10;
-    static constexpr int LastPanel = 15;
+    static constexpr int FirstPanel = FirstExtraPanel;
+    static constexpr int LastPanel = PanelCount;
 
     explicit TFormPanelPlus(QWidget* parent = nullptr);
 

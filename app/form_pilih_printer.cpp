@@ -64,7 +64,9 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
     column->addWidget(new QLabel(QStringLiteral("Atau alamat printer jaringan:"), this));
     edAlamat = new QLineEdit(this);
     edAlamat->setObjectName(QStringLiteral("edAlamat"));
-    edAlamat->setPlaceholderText(QStringLiteral("mis. 192.168.1.50, 192.168.1.50:9100 atau ipp://server:631/printers/Kasir"));
+    edAlamat->setPlaceholderText(QStringLiteral("mis. 192.168.1.50 atau 192.168.1.50:9100"));
+    edAlamat->setToolTip(QStringLiteral("Alamat printer struk di jaringan (port 9100 bila tidak ditulis), "
+                                        "atau printer IPP, mis. ipp://server:631/printers/Kasir"));
     if (!ListPrinter->currentItem() && (currentKind == PrinterKind::Socket || currentKind == PrinterKind::Ipp))
         edAlamat->setText(current);
     column->addWidget(edAlamat);
@@ -81,6 +83,9 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
     LabelStatus = new QLabel(GroupSeting);
     LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
     LabelStatus->setWordWrap(true);
+    LabelStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for a status and an error of a few lines, so the dialog never clips.
+    LabelStatus->setMinimumHeight(3 * LabelStatus->fontMetrics().lineSpacing());
     testRow->addWidget(BtnTes);
     testRow->addWidget(LabelStatus, 1);
     group->addLayout(testRow);
@@ -109,7 +114,8 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
         followChoice();
     });
     followChoice();
-    resize(460, sizeHint().height());
+    setMinimumWidth(460);
+    adjustSize();
 }
 
 void TFormPilihPrinter::addListed(const QString& name, const QString& description)
@@ -184,7 +190,7 @@ void TFormPilihPrinter::BtnTesClick()
         const auto job = PrintJob::begin(request);
         job->write(printerTestReceipt(name, QDateTime::currentDateTime()));
         const PrintResult sent = job->end();
-        LabelStatus->setText(statusLine + QStringLiteral("\nStruk tes terkirim.")
-                             + (sent.warning.isEmpty() ? QString() : QLatin1Char(' ') + sent.warning));
+        LabelStatus->setText(statusLine + QStringLiteral("\nStruk tes terkirim")
+                             + (sent.warning.isEmpty() ? QStringLiteral(".") : QStringLiteral(" — ") + sent.warning));
     });
 }

@@ -6,7 +6,6 @@
 #include "text_file.h"
 #include "tolvane_error.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -22,6 +21,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,7 +33,7 @@ const FileDialogDesign SavePngDialog{QStringLiteral("SavePngDialog"), QStringLit
                                      QStringLiteral(".png")};
 const QList<int> ZoomSteps = {50, 100, 150, 200, 300};
 constexpr int StartingHeight = 780;
-constexpr int WarningRows = 5;
+constexpr int WarningRows = 7;
 constexpr int WindowGap = 8;  // between the main window and this one
 
 int scaled(int dots, int zoom) { return dots * zoom / 100; }
@@ -163,7 +163,7 @@ TFormPratinjau::TFormPratinjau(JobSource receiptJob, QWidget* parent)
     lstPeringatan = new QListWidget(this);
     lstPeringatan->setObjectName(QStringLiteral("lstPeringatan"));
     lstPeringatan->setWordWrap(true);
-    lstPeringatan->setFixedHeight(lstPeringatan->fontMetrics().lineSpacing() * WarningRows + 2 * lstPeringatan->frameWidth() + 4);
+    lstPeringatan->setMinimumHeight(lstPeringatan->fontMetrics().lineSpacing() * 2 + 2 * lstPeringatan->frameWidth());
 
     tmrSegarkan = new QTimer(this);
     tmrSegarkan->setObjectName(QStringLiteral("tmrSegarkan"));
@@ -179,12 +179,26 @@ TFormPratinjau::TFormPratinjau(JobSource receiptJob, QWidget* parent)
     tools->addStretch();
     tools->addWidget(btnSegarkan);
     tools->addWidget(btnSimpanPng);
+    // The cashier may give the warnings more room than the paper.
+    auto* warningsBox = new QWidget(this);
+    auto* warningsLayout = new QVBoxLayout(warningsBox);
+    warningsLayout->setContentsMargins(0, 0, 0, 0);
+    warningsLayout->addWidget(lblPeringatan);
+    warningsLayout->addWidget(lstPeringatan, 1);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("splitPeringatan"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(scrollKertas);
+    splitter->addWidget(warningsBox);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    const int warningsHeight = lblPeringatan->sizeHint().height()
+                               + lstPeringatan->fontMetrics().lineSpacing() * WarningRows + 2 * lstPeringatan->frameWidth();
+    splitter->setSizes({StartingHeight - warningsHeight, warningsHeight});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addWidget(lblStatus);
-    layout->addWidget(scrollKertas, 1);
-    layout->addWidget(lblPeringatan);
-    layout->addWidget(lstPeringatan);
+    layout->addWidget(splitter, 1);
 
     connect(cbZoom, &QComboBox::currentIndexChanged, this, [this] { imgKertas->setZoom(zoomPercent()); });
     connect(cbLebarKertas, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
@@ -312,12 +326,9 @@ void TFormPratinjau::btnSimpanPngClick()
     Dialogs::runCommand(this, [this] {
         const auto chosen = Dialogs::provider().saveFile(this, SavePngDialog);
         if (!chosen) return;
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!paper_.save(&buffer, "PNG"))
-            throw TolvaneError(QStringLiteral("Gambar pratinjau tidak dapat dibuat untuk \"%1\".")
-                                   .arg(QFileInfo(*chosen).absoluteFilePath()));
+        const QByteArray png = paperPng(paper_);
+        if (png.isEmpty())
+            throw TolvaneError(QStringLiteral("Gambar pratinjau tidak dapat dibuat untuk \"%1\".").arg(fullName(*chosen)));
         writeWholeFile(*chosen, png);
     });
 }

@@ -13,6 +13,9 @@ PrintStatusBar::PrintStatusBar(QWidget* parent) : QStatusBar(parent)
     setSizeGripEnabled(false);
     LabelHasil = new QLabel(this);
     LabelHasil->setObjectName(QStringLiteral("LabelHasil"));
+    // A long message is cut off at the window's edge, never widens the window;
+    // the whole text shows as the tip.
+    LabelHasil->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // A permanent widget: the menus' status tips never wipe the outcome out.
     addPermanentWidget(LabelHasil, 1);
     timer_.setInterval(LookIntervalMs);
@@ -25,7 +28,13 @@ void PrintStatusBar::showText(const QString& text)
 {
     timer_.stop();
     follower_.reset();
+    setLabel(text);
+}
+
+void PrintStatusBar::setLabel(const QString& text)
+{
     LabelHasil->setText(text);
+    LabelHasil->setToolTip(text);
 }
 
 void PrintStatusBar::showSent(const PrintResult& result)
@@ -61,7 +70,7 @@ void PrintStatusBar::looked(const std::shared_ptr<JobFollower>& follower, const 
 {
     looking_ = false;
     if (follower != follower_) return;  // a newer print is shown now
-    if (!progress.words.isEmpty()) LabelHasil->setText(progress.words);
+    if (!progress.words.isEmpty()) setLabel(progress.words);
     if (progress.finished()) {
         timer_.stop();
         follower_.reset();

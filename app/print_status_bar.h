@@ -31,6 +31,7 @@ public:
     QLabel* LabelHasil = nullptr;
 
 private:
+    void setLabel(const QString& text);
     void look();
     void looked(const std::shared_ptr<JobFollower>& follower, const JobProgress& progress);
 

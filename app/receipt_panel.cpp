@@ -1,5 +1,7 @@
 #include "receipt_panel.h"
 
+#include "text_file.h"
+
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFrame>
@@ -113,7 +115,7 @@ void setPanelFlags(const ReceiptPanel& panel, const StyleFlags& flags)
 
 QString panelText(const ReceiptPanel& panel)
 {
-    return panelLines(panel.memo->toPlainText()).join(QStringLiteral("\r\n"));
+    return withCrLf(panel.memo->toPlainText());
 }
 
 void setPanelText(const ReceiptPanel& panel, const QString& text)

@@ -1,16 +1,19 @@
 // Speed of the preview: rendering the bytes of a full receipt (a 384 x 384
 // logo and fifteen panels of text, lines, font tags and a barcode, cut at the
-// end), and building those bytes and rendering them together, as the preview
-// does while the user types. The target is well under 50 ms.
+// end), building those bytes and rendering them together, and the full
+// refresh of the Pratinjau window that follows each pause in typing (bytes,
+// warnings, paper and the window painted). The target for a full refresh is
+// at most 20 ms on both papers.
 //
 //   bench_renderer [benchmark options]
 //   bench_renderer --write-paper FILE.png   (the rendered receipt, to look at)
 #include "escpos_renderer.h"
+#include "form_pratinjau.h"
 #include "raw_output.h"
 #include "receipt_job.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -92,12 +95,26 @@ void BM_ComposeAndRenderReceipt(benchmark::State& state)
 }
 BENCHMARK(BM_ComposeAndRenderReceipt)->Unit(benchmark::kMillisecond);
 
+void BM_PratinjauFullRefresh(benchmark::State& state)
+{
+    const ReceiptJob job = fifteenPanelJob(*logoPath);
+    TFormPratinjau window([&job](bool) { return job; });
+    window.openAt(int(state.range(0)), nullptr);
+    for (auto _ : state) {
+        window.refresh();
+        window.repaint();
+    }
+    state.counters["paper_rows"] = window.paper().height();
+    state.counters["warnings"] = double(window.warnings().size());
+}
+BENCHMARK(BM_PratinjauFullRefresh)->Arg(PaperWidth58mm)->Arg(PaperWidth80mm)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     QString logo = writeLogo(dir);
     logoPath = &logo;

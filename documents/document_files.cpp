@@ -66,9 +66,7 @@ std::vector<FamilyFile> familyFiles(const QString& documentPath, const ReceiptDo
     std::vector<FamilyFile> files;
     files.push_back({documentPath, panelBytes(1)});
     for (int panel = 1; panel <= PanelCount; ++panel) files.push_back({familyMember(documentPath, panel), panelBytes(panel)});
-    QByteArray settings;
-    for (const QString& line : documentSettings(doc)) settings += line.toUtf8() + "\r\n";
-    files.push_back({familyMember(documentPath, 0), settings});
+    files.push_back({familyMember(documentPath, 0), crlfLines(documentSettings(doc))});
     return files;
 }
 

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "panel_composer.h"
+#include "panel_numbers.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <optional>
 
-inline constexpr int PanelCount = 15;
 inline constexpr int SettingsLineCount = 78;
 inline constexpr int SettingsAutoCutLine = 45;
 inline constexpr int SettingsSpacingLine = 46;

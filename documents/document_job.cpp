@@ -8,27 +8,18 @@
 
 namespace {
 
-constexpr int FirstHideablePanel = 4;
-constexpr int FirstExtraPanel = 10;
-
-bool printable(int panel, const PrintChoices& choices)
-{
-    if (panel < FirstHideablePanel) return true;
-    if (panel < FirstExtraPanel) return choices.shownPanels[panel - FirstHideablePanel];
-    return choices.extraPanelsShown;
-}
-
 QString requestedLogo(const ReceiptDocument& doc, const PrintChoices& choices)
 {
     const QString path = choices.logo == LogoRequest::File ? choices.logoFile
                                                            : logoFromCaption(doc.logoCaption).value_or(QString());
-    if (path.isEmpty()) throw TolvaneError(QStringLiteral("File logo tidak ada atau belum ditentukan"));
-    if (!QFileInfo::exists(path))
-        throw TolvaneError(QStringLiteral("File logo tidak ada atau belum ditentukan: \"%1\"").arg(fullName(path)));
+    if (path.isEmpty()) throw TolvaneError(MissingLogoMessage);
+    if (!isLogoFile(path)) throw TolvaneError(MissingLogoMessage + QStringLiteral(": \"%1\"").arg(fullName(path)));
     return path;
 }
 
 }  // namespace
+
+bool isLogoFile(const QString& path) { return QFileInfo(path).isFile(); }
 
 std::optional<QString> logoFromCaption(const QString& caption)
 {
@@ -49,7 +40,7 @@ ReceiptJob documentJob(const ReceiptDocument& doc, const PrintChoices& choices)
     if (choices.logo != LogoRequest::None) job.pendingLogo = requestedLogo(doc, choices);
     job.smallFont = choices.smallFont;
     for (int panel = 1; panel <= PanelCount; ++panel)
-        if (printable(panel, choices))
+        if (panelPrinted(panel, choices.shownPanels, choices.extraPanelsShown))
             job.panels.push_back({panelLines(doc.panelTexts[panel - 1]), doc.flags[panel - 1], panel});
     job.spacing = spacingFromLine(doc.spacingLine);
     job.autoCut = doc.autoCut;

@@ -5,15 +5,11 @@
 #pragma once
 
 #include "document_files.h"
+#include "panel_numbers.h"
 #include "receipt_job.h"
 
 #include <QString>
-#include <array>
 #include <optional>
-
-// Whether panels 4 to 9 are shown; after start-up 4 and 5 are, 6 to 9 not.
-using ShownPanels = std::array<bool, 6>;
-inline constexpr ShownPanels PanelsShownAtStart{true, true, false, false, false, false};
 
 enum class LogoRequest {
     None,      // "Cetak Data (RAW)"
@@ -30,6 +26,12 @@ struct PrintChoices {
     PrintProfile profile{};  // the printer's settings
 };
 
+// Shown when no usable logo is named or chosen.
+inline const QString MissingLogoMessage = QStringLiteral("File logo tidak ada atau belum ditentukan");
+
+// Only a regular file is a logo: a folder or a device would fail or hang the print.
+bool isLogoFile(const QString& path);
+
 // The picture a logo caption names: the caption with every "Logo=" removed;
 // nullopt when the caption is exactly "Logo" (no logo chosen).
 std::optional<QString> logoFromCaption(const QString& caption);
@@ -42,5 +44,6 @@ ReceiptDocument freshlyOpened(const OpenedDocument& opened);
 // 10 to 15 while their window shows; spacing, auto-cut and logo from the
 // document and the choices, the printer's profile from the choices. Throws
 // TolvaneError when a logo is requested and the document names none or its
-// picture file does not exist, naming it.
+// picture is not a regular file (a folder or a device would fail or hang the
+// print), naming it.
 ReceiptJob documentJob(const ReceiptDocument& doc, const PrintChoices& choices);

@@ -35,7 +35,5 @@ QStringList withPrinter(QStringList lines, const QString& printer, const QString
 
 void writeParamFile(const QString& path, const QStringList& lines)
 {
-    QByteArray bytes;
-    for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
-    writeWholeFile(path, bytes);
+    writeWholeFile(path, crlfLines(lines));
 }

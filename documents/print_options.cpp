@@ -1,26 +1,24 @@
 #include "print_options.h"
 
-#include <QRegularExpression>
-
 namespace {
 
-// Position of an item in SpacingMarks; the marks follow the SpacingItem order.
-constexpr std::size_t markIndex(SpacingItem item) { return static_cast<std::size_t>(item); }
+// Position of an item in SpacingMarks; the marks follow the SpacingChoice order.
+constexpr std::size_t markIndex(SpacingChoice item) { return static_cast<std::size_t>(item); }
 
 const QString CustomCaptionPrefix = QStringLiteral("Tentukan Sendiri = ");
 
 }  // namespace
 
-SpacingItem spacingFromMarks(const SpacingMarks& marks)
+SpacingChoice spacingFromMarks(const SpacingMarks& marks)
 {
     for (std::size_t i = 0; i < marks.size(); ++i)
-        if (marks[i]) return static_cast<SpacingItem>(i);
-    return SpacingItem::None;
+        if (marks[i]) return static_cast<SpacingChoice>(i);
+    return SpacingChoice::None;
 }
 
-SpacingMarks clickPreset(SpacingMarks marks, SpacingItem preset)
+SpacingMarks clickPreset(SpacingMarks marks, SpacingChoice preset)
 {
-    if (preset == SpacingItem::Custom || preset == SpacingItem::None) return marks;  // not a preset
+    if (preset == SpacingChoice::Custom || preset == SpacingChoice::None) return marks;  // not a preset
     const bool wasOn = marks[markIndex(preset)];
     marks.fill(false);
     marks[markIndex(preset)] = !wasOn;
@@ -29,11 +27,7 @@ SpacingMarks clickPreset(SpacingMarks marks, SpacingItem preset)
 
 std::int32_t parseCustomSpacing(const QString& text)
 {
-    // The same strict form the print accepts: a sign and digits, no blanks.
-    static const QRegularExpression Decimal(QStringLiteral("\\A[+-]?[0-9]+\\z"));
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);  // out of the 32-bit range is not ok either
-    return ok && Decimal.match(text).hasMatch() ? value : 0;
+    return strictDecimal(text).value_or(0);  // the same strict form the print accepts
 }
 
 QString customSpacingCaption(std::int32_t value)
@@ -46,21 +40,21 @@ QString openedSpacingCaption(const QString& line) { return CustomCaptionPrefix +
 QString spacingLine(const LineSpacing& spacing)
 {
     switch (spacing.item) {
-    case SpacingItem::Dots0: return QStringLiteral("1");  // the 0-dot choice is stored as "1"
-    case SpacingItem::Dots30: return QStringLiteral("30");
-    case SpacingItem::Dots60: return QStringLiteral("60");
-    case SpacingItem::Dots90: return QStringLiteral("90");
-    case SpacingItem::Custom: return spacing.customText;
-    case SpacingItem::None: break;
+    case SpacingChoice::Dots0: return QStringLiteral("1");  // the 0-dot choice is stored as "1"
+    case SpacingChoice::Dots30: return QStringLiteral("30");
+    case SpacingChoice::Dots60: return QStringLiteral("60");
+    case SpacingChoice::Dots90: return QStringLiteral("90");
+    case SpacingChoice::Custom: return spacing.customValue;
+    case SpacingChoice::None: break;
     }
     return QStringLiteral("60");
 }
 
 LineSpacing spacingFromLine(const QString& line)
 {
-    if (line == QLatin1String("1")) return {SpacingItem::Dots0, {}};
-    if (line == QLatin1String("30")) return {SpacingItem::Dots30, {}};
-    if (line == QLatin1String("60")) return {SpacingItem::Dots60, {}};
-    if (line == QLatin1String("90")) return {SpacingItem::Dots90, {}};
-    return {SpacingItem::Custom, line};
+    if (line == QLatin1String("1")) return {SpacingChoice::Dots0, {}};
+    if (line == QLatin1String("30")) return {SpacingChoice::Dots30, {}};
+    if (line == QLatin1String("60")) return {SpacingChoice::Dots60, {}};
+    if (line == QLatin1String("90")) return {SpacingChoice::Dots90, {}};
+    return {SpacingChoice::Custom, line};
 }

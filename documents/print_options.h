@@ -12,10 +12,10 @@
 using SpacingMarks = std::array<bool, 5>;
 
 // The print's choice from the marks: the first marked item, None when none is.
-SpacingItem spacingFromMarks(const SpacingMarks& marks);
+SpacingChoice spacingFromMarks(const SpacingMarks& marks);
 
 // A preset click: the other four marks off, the clicked one turned over.
-SpacingMarks clickPreset(SpacingMarks marks, SpacingItem preset);
+SpacingMarks clickPreset(SpacingMarks marks, SpacingChoice preset);
 
 // Text typed in "Atur Spasi Baris" as a signed 32-bit value; anything that is
 // not a valid integer (empty included) is 0.

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <unistd.h>
 
-QString fullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
-
 QByteArray readRegularFile(const QString& path)
 {
     const QFileInfo info(path);
@@ -62,6 +60,13 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
         failure = fileReason(file.errorString());
     if (!failure.isEmpty())
         throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat ditulis: %2").arg(fullName(path), failure));
+}
+
+QByteArray crlfLines(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
+    return bytes;
 }
 
 QString withCrLf(const QString& text)

@@ -4,11 +4,11 @@
 // editor may add, is not part of the text.
 #pragma once
 
+#include "tolvane_error.h"
+
 #include <QByteArray>
 #include <QString>
-
-// The absolute path shown in messages.
-QString fullName(const QString& path);
+#include <QStringList>
 
 // The whole content. Throws TolvaneError naming the file when it is missing,
 // not a regular file or unreadable.
@@ -32,3 +32,6 @@ void writeWholeFile(const QString& path, const QByteArray& bytes);
 
 // Every line break (CR LF, LF or CR) as CR LF, the form documents keep.
 QString withCrLf(const QString& text);
+
+// LINES in UTF-8, each ended by CR LF: a settings or parameter file.
+QByteArray crlfLines(const QStringList& lines);

@@ -21,11 +21,6 @@ namespace {
 constexpr int RowsPerBand = 24;
 constexpr QLatin1StringView DataUrlPrefix("data:image/png;base64,");
 
-QString fullName(const QString& fileName)
-{
-    return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
-}
-
 // Decodes one picture from READER. WHAT names the source in messages, e.g.
 // "File gambar \"/x/logo.png\"".
 QImage decode(QImageReader& reader, const QString& what)

@@ -3,11 +3,16 @@
 #include "printer_jobs.h"
 #include "tolvane_error.h"
 
+#include <algorithm>
+
 namespace {
 
 DirectJob::Opened openSocket(const PrintRequest& request, const PrinterAddress& address)
 {
-    return {connectSocket(address.name, address.host, address.port, request.timeoutSeconds), true};
+    // A printer that is switched off must not freeze the counter for long.
+    constexpr double ConnectSeconds = 5.0;
+    return {connectSocket(address.name, address.host, address.port, std::min(request.timeoutSeconds, ConnectSeconds)),
+            true};
 }
 
 DirectJob::Opened openDevice(const PrintRequest& request, const PrinterAddress& address)

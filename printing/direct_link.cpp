@@ -6,7 +6,10 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -53,6 +56,8 @@ speed_t speedFor(int baud)
 DirectLink::DirectLink(int fd, const QString& printer, double timeoutSeconds, bool canRead)
     : fd_(fd), printer_(printer), timeoutMs_(int(timeoutSeconds * 1000)), canRead_(canRead)
 {
+    struct stat info{};
+    socket_ = ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
 DirectLink::~DirectLink() { close(); }
@@ -121,7 +126,12 @@ StatusReplyBytes DirectLink::askStatus()
                 *reply = byte;
                 break;
             }
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;  // hung up or cannot read
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                // A device without a way back reads as empty; a socket that
+                // ends here was closed by the printer.
+                if (!socket_) break;
+                throw TolvaneError(QStringLiteral("Printer \"%1\" terputus saat ditanya statusnya.").arg(printer_));
+            }
         }
     }
     return replies;
@@ -130,17 +140,26 @@ StatusReplyBytes DirectLink::askStatus()
 void DirectLink::finishSocket()
 {
     ::shutdown(fd_, SHUT_WR);
-    // Unread input at close would reset the connection, and a reset can
-    // throw away bytes the printer has not read yet: read until it closes.
+    // The receipt is the printer's once its side has acknowledged every
+    // byte. Input still unread at close would reset the connection, and a
+    // reset can throw away bytes the printer has not read yet: read it first.
     QElapsedTimer clock;
     clock.start();
-    constexpr int CloseWaitMs = 2000;
     char buffer[256];
     for (;;) {
-        const int left = CloseWaitMs - int(clock.elapsed());
-        if (left <= 0 || !waitFor(fd_, POLLIN, left)) break;
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+        if (n == 0) break;  // the printer closed after taking everything
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            throw TolvaneError(QStringLiteral("Printer \"%1\" terputus saat mengirim struk: %2.")
+                                   .arg(printer_, systemError(errno)));
+        int unacknowledged = 0;
+        if (n < 0 && ::ioctl(fd_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0) break;
+        const int left = timeoutMs_ - int(clock.elapsed());
+        if (left <= 0)
+            throw TolvaneError(QStringLiteral("Printer \"%1\" tidak menerima seluruh struk dalam %2 detik.")
+                                   .arg(printer_)
+                                   .arg(timeoutMs_ / 1000.0));
+        waitFor(fd_, POLLIN, std::min(left, 10));
     }
     close();
 }

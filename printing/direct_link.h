@@ -33,6 +33,7 @@ private:
     QString printer_;
     int timeoutMs_;
     bool canRead_;
+    bool socket_ = false;
 };
 
 // A non-blocking TCP connection to HOST:PORT within the timeout.

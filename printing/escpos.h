@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,24 @@ namespace escpos {
 namespace detail {
 template <std::size_t N>
 constexpr std::string_view bytes(const char (&s)[N]) { return {s, N - 1}; }
+
+// Whether WHOLE is exactly PARTS one after the other: ties a combined
+// constant to the commands it is made of.
+constexpr bool joins(std::string_view whole, std::initializer_list<std::string_view> parts)
+{
+    for (std::string_view part : parts) {
+        if (!whole.starts_with(part)) return false;
+        whole.remove_prefix(part.size());
+    }
+    return whole.empty();
+}
 }  // namespace detail
+
+// The bytes every command starts with.
+inline constexpr std::uint8_t Esc = 0x1B;
+inline constexpr std::uint8_t Fs = 0x1C;
+inline constexpr std::uint8_t Gs = 0x1D;
+inline constexpr std::uint8_t Dle = 0x10;
 
 // Printer set-up
 inline constexpr std::string_view Initialise = detail::bytes("\x1B\x40");            // ESC @
@@ -28,15 +46,22 @@ inline constexpr std::string_view PrintModeReset = detail::bytes("\x1B\x21\x00")
 inline constexpr std::string_view PrintModeSmallFont = detail::bytes("\x1B\x21\x01");
 inline constexpr std::string_view PrintModeDoubleHeight = detail::bytes("\x1B\x21\x10");
 inline constexpr std::string_view PrintModeEmphasised = detail::bytes("\x1B\x21\x08");
+static_assert(detail::joins(PrintModeReset, {PrintModePrefix, detail::bytes("\x00")}));
+static_assert(detail::joins(PrintModeSmallFont, {PrintModePrefix, detail::bytes("\x01")}) && ModeSmallFont == 0x01);
+static_assert(detail::joins(PrintModeDoubleHeight, {PrintModePrefix, detail::bytes("\x10")}) && ModeDoubleHeight == 0x10);
+static_assert(detail::joins(PrintModeEmphasised, {PrintModePrefix, detail::bytes("\x08")}) && ModeEmphasised == 0x08);
 
 // Underline ESC - n; this program only ever switches it on with the character '1'.
 inline constexpr std::string_view UnderlinePrefix = detail::bytes("\x1B\x2D");       // ESC -
 inline constexpr std::string_view UnderlineOn = detail::bytes("\x1B\x2D\x31");
+static_assert(detail::joins(UnderlineOn, {UnderlinePrefix, detail::bytes("1")}));
 
 // Justification ESC a n
 inline constexpr std::string_view JustifyPrefix = detail::bytes("\x1B\x61");         // ESC a
 inline constexpr std::string_view JustifyLeft = detail::bytes("\x1B\x61\x00");
 inline constexpr std::string_view JustifyCentre = detail::bytes("\x1B\x61\x01");
+static_assert(detail::joins(JustifyLeft, {JustifyPrefix, detail::bytes("\x00")}));
+static_assert(detail::joins(JustifyCentre, {JustifyPrefix, detail::bytes("\x01")}));
 
 // Line spacing ESC 3 n. The prefix is followed by the spacing in dots.
 inline constexpr std::string_view LineSpacingPrefix = detail::bytes("\x1B\x33");     // ESC 3
@@ -45,6 +70,7 @@ inline constexpr std::string_view LineSpacingPrefix = detail::bytes("\x1B\x33");
 inline constexpr std::string_view CarriageReturn = detail::bytes("\x0D");
 inline constexpr std::string_view LineFeed = detail::bytes("\x0A");
 inline constexpr std::string_view LineEnd = detail::bytes("\x0D\x0A");
+static_assert(detail::joins(LineEnd, {CarriageReturn, LineFeed}));
 
 // Barcodes: height GS h n, readable digits GS H n, print GS k m d1..dk 00.
 inline constexpr std::string_view BarcodeHeightPrefix = detail::bytes("\x1D\x68");   // GS h
@@ -61,6 +87,22 @@ inline constexpr std::string_view BarcodeEan13Start = detail::bytes("\x1D\x68\x5
 inline constexpr std::string_view BarcodeEan8Start = detail::bytes("\x1D\x68\x50\x1D\x48\x02\x1D\x6B\x03");
 // End of the 00-terminated barcode data, then a line feed.
 inline constexpr std::string_view BarcodeEnd = detail::bytes("\x00\x0A");
+namespace detail {
+// GS h 80, GS H 2: the settings every barcode start above begins with.
+inline constexpr std::string_view BarcodeSettings = bytes("\x1D\x68\x50\x1D\x48\x02");
+static_assert(joins(BarcodeSettings, {BarcodeHeightPrefix, bytes("\x50"), BarcodeDigitsPrefix, bytes("\x02")}));
+constexpr bool barcodeStart(std::string_view start, std::uint8_t symbology)
+{
+    return start.size() == BarcodeSettings.size() + BarcodePrintPrefix.size() + 1
+           && joins(start.substr(0, start.size() - 1), {BarcodeSettings, BarcodePrintPrefix})
+           && std::uint8_t(start.back()) == symbology;
+}
+}  // namespace detail
+static_assert(detail::barcodeStart(BarcodeUpcAStart, BarcodeUpcA));
+static_assert(detail::barcodeStart(BarcodeCode39Start, BarcodeCode39));
+static_assert(detail::barcodeStart(BarcodeEan13Start, BarcodeEan13));
+static_assert(detail::barcodeStart(BarcodeEan8Start, BarcodeEan8));
+static_assert(BarcodeEnd[0] == '\0' && detail::joins(BarcodeEnd.substr(1), {LineFeed}));
 
 // QR code, GS ( k model 2 (cn = 49): select the model, the module size n
 // (prefix + n), error correction M, store the data (GS ( k pL pH, then this
@@ -81,10 +123,16 @@ inline constexpr std::uint8_t BitImageMode24DotDouble = 0x21;
 inline constexpr std::string_view BitImage24Header = detail::bytes("\x1B\x2A\x21");
 inline constexpr std::string_view LineSpacing24 = detail::bytes("\x1B\x33\x18");
 inline constexpr std::string_view LineSpacing30 = detail::bytes("\x1B\x33\x1E");
+static_assert(detail::joins(BitImage24Header, {BitImagePrefix, detail::bytes("\x21")}) && BitImageMode24DotDouble == 0x21);
+static_assert(detail::joins(LineSpacing24, {LineSpacingPrefix, detail::bytes("\x18")}));
+static_assert(detail::joins(LineSpacing30, {LineSpacingPrefix, detail::bytes("\x1E")}));
 
 // Paper cut GS V m n: m = 66 feeds to the cutting position, then cuts partially.
 inline constexpr std::string_view CutPrefix = detail::bytes("\x1D\x56");             // GS V
+inline constexpr std::uint8_t CutFullAfterFeed = 0x41;
+inline constexpr std::uint8_t CutPartialAfterFeed = 0x42;
 inline constexpr std::string_view PartialCutAfterFeed = detail::bytes("\x1D\x56\x42\x00");
+static_assert(detail::joins(PartialCutAfterFeed, {CutPrefix, detail::bytes("\x42\x00")}) && CutPartialAfterFeed == 0x42);
 
 // Commands and controls that only the preview renderer reads: the program
 // never sends them, but a raw byte stream may hold them.
@@ -110,36 +158,67 @@ inline constexpr std::uint8_t BarcodeLengthFormOffset = 65;
 inline constexpr std::uint8_t BitImageMode8DotSingle = 0x00;
 inline constexpr std::uint8_t BitImageMode8DotDouble = 0x01;
 inline constexpr std::uint8_t BitImageMode24DotSingle = 0x20;
-// Cut forms GS V m [n]: 0/48 full and 1/49 partial at once; 65/66 full or
-// partial after feeding n dots.
-inline constexpr std::uint8_t CutFullAfterFeed = 0x41;
-inline constexpr std::uint8_t CutPartialAfterFeed = 0x42;
+// Cut forms GS V m [n] besides 66: full or partial at once (m also as the
+// characters '0' and '1'), and the newer forms that feed n dots first: 97/98
+// to the cutting position, 103/104 beyond it. Odd modes cut partially among
+// the forms at once, fully among those after a feed.
+inline constexpr std::uint8_t CutFull = 0x00;
+inline constexpr std::uint8_t CutPartial = 0x01;
+inline constexpr std::uint8_t CutFullCharacter = '0';
+inline constexpr std::uint8_t CutPartialCharacter = '1';
+inline constexpr std::uint8_t CutFullAfterFeedToPosition = 97;
+inline constexpr std::uint8_t CutPartialAfterFeedToPosition = 98;
+inline constexpr std::uint8_t CutFullAfterFeedBeyond = 103;
+inline constexpr std::uint8_t CutPartialAfterFeedBeyond = 104;
 
 // Commands with a fixed number of parameter bytes that change nothing on the
 // paper (character tables, drawer kick, status requests, margins...).
 struct FixedLengthCommand {
+    std::string_view name;
     std::string_view prefix;
     int parameterBytes;
 };
 inline constexpr FixedLengthCommand PaperNeutralCommands[] = {
-    {detail::bytes("\x1B\x74"), 1}, {detail::bytes("\x1B\x52"), 1}, {detail::bytes("\x1B\x56"), 1},
-    {detail::bytes("\x1B\x7B"), 1}, {detail::bytes("\x1B\x3D"), 1}, {detail::bytes("\x1B\x25"), 1},
-    {detail::bytes("\x1B\x55"), 1}, {detail::bytes("\x1B\x72"), 1}, {detail::bytes("\x1B\x3F"), 1},
-    {detail::bytes("\x1B\x63"), 2}, {detail::bytes("\x1B\x24"), 2}, {detail::bytes("\x1B\x5C"), 2},
-    {detail::bytes("\x1B\x70"), 3}, {detail::bytes("\x1D\x42"), 1}, {detail::bytes("\x1D\x62"), 1},
-    {detail::bytes("\x1D\x61"), 1}, {detail::bytes("\x1D\x72"), 1}, {detail::bytes("\x1D\x49"), 1},
-    {detail::bytes("\x1D\x2F"), 1}, {detail::bytes("\x1D\x4C"), 2}, {detail::bytes("\x1D\x57"), 2},
-    {detail::bytes("\x1D\x50"), 2}, {detail::bytes("\x1D\x5C"), 2}, {detail::bytes("\x1D\x5E"), 3},
-    {detail::bytes("\x10\x04"), 1}, {detail::bytes("\x10\x05"), 1}, {detail::bytes("\x10\x14"), 3},
-    {detail::bytes("\x1C\x70"), 2}, {detail::bytes("\x1C\x21"), 1}, {detail::bytes("\x1C\x2D"), 1},
-    {detail::bytes("\x1C\x53"), 2}, {detail::bytes("\x1C\x57"), 1}, {detail::bytes("\x1C\x26"), 0},
-    {detail::bytes("\x1C\x2E"), 0},
+    {"ESC R: international character set", detail::bytes("\x1B\x52"), 1},
+    {"ESC V: 90-degree rotation", detail::bytes("\x1B\x56"), 1},
+    {"ESC {: upside-down printing", detail::bytes("\x1B\x7B"), 1},
+    {"ESC =: peripheral device", detail::bytes("\x1B\x3D"), 1},
+    {"ESC %: user-defined character set", detail::bytes("\x1B\x25"), 1},
+    {"ESC U: unidirectional printing", detail::bytes("\x1B\x55"), 1},
+    {"ESC r: print colour", detail::bytes("\x1B\x72"), 1},
+    {"ESC ?: cancel user-defined character", detail::bytes("\x1B\x3F"), 1},
+    {"ESC c: paper sensors and panel buttons", detail::bytes("\x1B\x63"), 2},
+    {"ESC $: absolute print position", detail::bytes("\x1B\x24"), 2},
+    {"ESC \\: relative print position", detail::bytes("\x1B\x5C"), 2},
+    {"ESC p: drawer kick pulse", detail::bytes("\x1B\x70"), 3},
+    {"GS B: white/black reverse", detail::bytes("\x1D\x42"), 1},
+    {"GS b: smoothing", detail::bytes("\x1D\x62"), 1},
+    {"GS a: automatic status back", detail::bytes("\x1D\x61"), 1},
+    {"GS r: status request", detail::bytes("\x1D\x72"), 1},
+    {"GS I: printer ID request", detail::bytes("\x1D\x49"), 1},
+    {"GS /: print downloaded image", detail::bytes("\x1D\x2F"), 1},
+    {"GS L: left margin", detail::bytes("\x1D\x4C"), 2},
+    {"GS W: print area width", detail::bytes("\x1D\x57"), 2},
+    {"GS P: motion units", detail::bytes("\x1D\x50"), 2},
+    {"GS \\: relative vertical position", detail::bytes("\x1D\x5C"), 2},
+    {"GS ^: execute macro", detail::bytes("\x1D\x5E"), 3},
+    {"DLE EOT: real-time status", detail::bytes("\x10\x04"), 1},
+    {"DLE ENQ: real-time request", detail::bytes("\x10\x05"), 1},
+    {"DLE DC4: real-time command", detail::bytes("\x10\x14"), 3},
+    {"FS p: print stored image", detail::bytes("\x1C\x70"), 2},
+    {"FS !: kanji print mode", detail::bytes("\x1C\x21"), 1},
+    {"FS -: kanji underline", detail::bytes("\x1C\x2D"), 1},
+    {"FS S: kanji spacing", detail::bytes("\x1C\x53"), 2},
+    {"FS W: kanji quadruple size", detail::bytes("\x1C\x57"), 1},
+    {"FS &: kanji mode on", detail::bytes("\x1C\x26"), 0},
+    {"FS .: kanji mode off", detail::bytes("\x1C\x2E"), 0},
 };
 
 // Builders for commands that take a value.
 inline std::string printMode(std::uint8_t n) { return std::string(PrintModePrefix) + char(n); }
 inline std::string lineSpacing(std::uint8_t dots) { return std::string(LineSpacingPrefix) + char(dots); }
-// nL nH of a 16-bit count, low byte first.
+// nL nH of a 16-bit count, low byte first, and back.
 inline std::string lowHigh(std::uint16_t n) { return {char(n & 0xFF), char(n >> 8)}; }
+constexpr int lowHighValue(std::uint8_t nL, std::uint8_t nH) { return nL + 256 * nH; }
 
 }  // namespace escpos

@@ -1,10 +1,13 @@
 #include "escpos_renderer.h"
 
 #include "barcode_symbology.h"
+#include "code_page.h"
 #include "escpos.h"
 #include "printer_glyphs.h"
+#include "qr_code.h"
 #include "tolvane_error.h"
 
+#include <QBuffer>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -20,11 +23,6 @@ constexpr std::uint8_t White = 255;
 constexpr std::uint8_t Black = 0;
 constexpr std::uint8_t CutGrey = 128;  // a cut is no ink; it shows in grey
 
-constexpr std::uint8_t Esc = 0x1B;
-constexpr std::uint8_t Gs = 0x1D;
-constexpr std::uint8_t Fs = 0x1C;
-constexpr std::uint8_t Dle = 0x10;
-
 // Printer defaults, as ESC @ leaves them.
 constexpr int DefaultLineSpacing = 30;
 constexpr int DefaultBarcodeHeight = 162;
@@ -34,6 +32,18 @@ constexpr int HriGapDots = 4;         // between the bars and their digits
 constexpr int CutMarginDots = 12;     // paper on each side of the cut line
 constexpr int CutDashDots = 6;
 constexpr int MaxBarcodeData = 255;
+
+// GS ( k: the QR code's cn, its functions (fn) and their values.
+constexpr std::uint8_t QrSymbolType = 49;
+constexpr std::uint8_t QrFnModel = 65;
+constexpr std::uint8_t QrFnModuleSize = 67;
+constexpr std::uint8_t QrFnLevel = 69;
+constexpr std::uint8_t QrFnStore = 80;
+constexpr std::uint8_t QrFnPrint = 81;
+constexpr std::uint8_t QrModel2 = 50;
+constexpr std::uint8_t QrLevelL = 48;  // L, M, Q, H: 48 to 51
+constexpr int DefaultQrModuleSize = 3;
+constexpr int MaxQrModuleSize = 16;
 
 std::uint8_t byteAt(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
 
@@ -50,6 +60,12 @@ struct PrinterState {
     int moduleWidth = DefaultModuleWidth;
     int barcodeDigits = 0;  // bit 0 above, bit 1 below
     bool barcodeDigitsFontB = false;
+    CodePage codeTable = CodePage::Cp437;
+    // QR code: model, dots per module, error correction and the stored data.
+    std::uint8_t qrModel = QrModel2;
+    int qrModuleSize = DefaultQrModuleSize;
+    QrLevel qrLevel = QrLevel::L;
+    QByteArray qrData;
 };
 
 // One character or bit image in the print buffer.
@@ -120,8 +136,12 @@ private:
     qsizetype rasterImage(std::string_view args);
     qsizetype downloadImage(std::string_view args);
     qsizetype cut(std::string_view args);
+    qsizetype codeTable(std::string_view args);
+    qsizetype symbolFunction(std::string_view args);
 
     void drawBarcode(int symbology, std::string_view data);
+    void qrFunction(std::uint8_t fn, std::string_view parameters);
+    void drawQr();
     void drawCut(bool partial, int feed);
 
     const int width_;
@@ -164,7 +184,9 @@ const PaperRenderer::Handler PaperRenderer::Handlers[] = {
     {escpos::BarcodeDigitsFontPrefix, 1, &PaperRenderer::barcodeDigitsFont},
     {escpos::BarcodePrintPrefix, -1, &PaperRenderer::barcodePrint},
     {escpos::RasterImagePrefix, -1, &PaperRenderer::rasterImage},
+    {escpos::QrFunctionPrefix, -1, &PaperRenderer::symbolFunction},
     {escpos::GsFunctionPrefix, -1, &PaperRenderer::lengthPrefixedFunction},
+    {escpos::CodeTablePrefix, 1, &PaperRenderer::codeTable},
     {escpos::DownloadImagePrefix, -1, &PaperRenderer::downloadImage},
     {escpos::CutPrefix, -1, &PaperRenderer::cut},
 };
@@ -174,7 +196,7 @@ void PaperRenderer::run(std::string_view input)
     std::size_t pos = 0;
     while (pos < input.size() && !truncated_) {
         const std::uint8_t byte = byteAt(input, pos);
-        if (byte == Esc || byte == Gs || byte == Fs || byte == Dle) {
+        if (byte == escpos::Esc || byte == escpos::Gs || byte == escpos::Fs || byte == escpos::Dle) {
             pos += std::size_t(command(input.substr(pos)));
             continue;
         }
@@ -303,7 +325,7 @@ void PaperRenderer::addCharacter(std::uint8_t byte)
 {
     const CellSize& cell = fontCell(state_.fontB);
     LineItem item;
-    item.mask = &printerGlyph(byte, state_.fontB);
+    item.mask = &printerGlyph(byte, state_.fontB, state_.codeTable);
     item.emphasised = state_.emphasised;
     item.widthScale = state_.widthScale;
     item.heightScale = state_.heightScale;
@@ -447,7 +469,7 @@ qsizetype PaperRenderer::tabPositions(std::string_view args)
 qsizetype PaperRenderer::lengthPrefixedFunction(std::string_view args)
 {
     if (args.size() < 3) return qsizetype(args.size());
-    return 3 + byteAt(args, 1) + 256 * qsizetype(byteAt(args, 2));
+    return 3 + qsizetype(escpos::lowHighValue(byteAt(args, 1), byteAt(args, 2)));
 }
 
 qsizetype PaperRenderer::characterSize(std::string_view args)
@@ -505,6 +527,69 @@ qsizetype PaperRenderer::barcodePrint(std::string_view args)
     return 1;
 }
 
+// ESC t n: the character table of the text that follows; a table the
+// printer does not have leaves the current one.
+qsizetype PaperRenderer::codeTable(std::string_view args)
+{
+    if (const auto table = codePageFromTableNumber(byteAt(args, 0))) state_.codeTable = *table;
+    return 0;
+}
+
+// GS ( k pL pH cn fn ...: two-dimensional symbols, pL + 256 pH bytes from cn
+// on. QR codes (cn 49) are drawn; the other symbols are skipped.
+qsizetype PaperRenderer::symbolFunction(std::string_view args)
+{
+    if (args.size() < 2) return qsizetype(args.size());
+    const qsizetype length = 2 + byteAt(args, 0) + 256 * qsizetype(byteAt(args, 1));
+    if (qsizetype(args.size()) < length) return qsizetype(args.size());
+    const std::string_view function = args.substr(2, std::size_t(length) - 2);
+    if (function.size() >= 2 && byteAt(function, 0) == QrSymbolType) qrFunction(byteAt(function, 1), function.substr(2));
+    return length;
+}
+
+// The QR functions: model (fn 65), module size 1-16 (fn 67), error
+// correction L, M, Q, H (fn 69), store data (fn 80), print it (fn 81).
+// Values out of range leave the setting as it was.
+void PaperRenderer::qrFunction(std::uint8_t fn, std::string_view parameters)
+{
+    if (fn == QrFnPrint) {
+        drawQr();
+        return;
+    }
+    if (parameters.empty()) return;
+    const std::uint8_t n = byteAt(parameters, 0);
+    switch (fn) {
+    case QrFnModel: state_.qrModel = n; break;
+    case QrFnModuleSize:
+        if (n >= 1 && n <= MaxQrModuleSize) state_.qrModuleSize = n;
+        break;
+    case QrFnLevel:
+        if (n >= QrLevelL && n <= QrLevelL + 3) state_.qrLevel = QrLevel(n - QrLevelL);
+        break;
+    case QrFnStore: state_.qrData = QByteArray(parameters.data() + 1, qsizetype(parameters.size()) - 1); break;
+    default: break;
+    }
+}
+
+// The stored data as a model 2 symbol, at the beginning of a line, like the
+// printer; nothing for other models, no data, data too long for a symbol or
+// a symbol wider than the paper.
+void PaperRenderer::drawQr()
+{
+    if (state_.qrModel != QrModel2 || !line_.empty()) return;
+    const auto symbol = encodeQrSymbol(state_.qrData, state_.qrLevel);
+    if (!symbol) return;
+    const int module = state_.qrModuleSize;
+    const int side = symbol->size * module;
+    if (side > width_ || !reserve(y_ + side)) return;
+    const int left = justifiedLeft(side);
+    for (int y = 0; y < symbol->size; ++y)
+        for (int x = 0; x < symbol->size; ++x)
+            if (symbol->isDark(x, y))
+                for (int row = 0; row < module; ++row) fillRow(y_ + y * module + row, left + x * module, left + (x + 1) * module);
+    y_ += side;
+}
+
 void PaperRenderer::drawBarcode(int symbology, std::string_view data)
 {
     const auto code = barcodeBars(std::uint8_t(symbology), data, state_.moduleWidth);
@@ -535,7 +620,7 @@ qsizetype PaperRenderer::bitImage(std::string_view args)
 {
     if (args.size() < 3) return qsizetype(args.size());
     const std::uint8_t m = byteAt(args, 0);
-    const int columns = byteAt(args, 1) + 256 * byteAt(args, 2);
+    const int columns = escpos::lowHighValue(byteAt(args, 1), byteAt(args, 2));
     const bool eightDot = m == escpos::BitImageMode8DotSingle || m == escpos::BitImageMode8DotDouble;
     const bool singleDensity = m == escpos::BitImageMode8DotSingle || m == escpos::BitImageMode24DotSingle;
     if (!eightDot && m != escpos::BitImageMode24DotSingle && m != escpos::BitImageMode24DotDouble) return 1;
@@ -568,8 +653,8 @@ qsizetype PaperRenderer::rasterImage(std::string_view args)
 {
     if (args.size() < 5) return qsizetype(args.size());
     const std::uint8_t m = byteAt(args, 0) & 0x03;
-    const int rowBytes = byteAt(args, 1) + 256 * byteAt(args, 2);
-    const int rows = byteAt(args, 3) + 256 * byteAt(args, 4);
+    const int rowBytes = escpos::lowHighValue(byteAt(args, 1), byteAt(args, 2));
+    const int rows = escpos::lowHighValue(byteAt(args, 3), byteAt(args, 4));
     const qsizetype length = 5 + qsizetype(rowBytes) * rows;
     if (qsizetype(args.size()) < length) return qsizetype(args.size());
     if (!line_.empty()) printLine(state_.lineSpacing);
@@ -595,18 +680,18 @@ qsizetype PaperRenderer::downloadImage(std::string_view args)
     return 2 + qsizetype(byteAt(args, 0)) * byteAt(args, 1) * 8;
 }
 
-// GS V m [n]: 0/48 full and 1/49 partial cut at once; 65/66 (and the
-// newer 97/98, 103/104) feed n dots first.
+// GS V m [n]: a full or partial cut at once, or after feeding n dots.
 qsizetype PaperRenderer::cut(std::string_view args)
 {
+    using namespace escpos;
     if (args.empty()) return 0;
     const std::uint8_t m = byteAt(args, 0);
-    if (m == 0 || m == 1 || m == '0' || m == '1') {
+    if (m == CutFull || m == CutPartial || m == CutFullCharacter || m == CutPartialCharacter) {
         drawCut(m & 1, 0);
         return 1;
     }
-    if (m == escpos::CutFullAfterFeed || m == escpos::CutPartialAfterFeed || m == 97 || m == 98 || m == 103
-        || m == 104) {
+    if (m == CutFullAfterFeed || m == CutPartialAfterFeed || m == CutFullAfterFeedToPosition
+        || m == CutPartialAfterFeedToPosition || m == CutFullAfterFeedBeyond || m == CutPartialAfterFeedBeyond) {
         if (args.size() < 2) return qsizetype(args.size());
         drawCut(!(m & 1), byteAt(args, 1));
         return 2;
@@ -641,6 +726,14 @@ RenderedReceipt renderReceiptPaper(QByteArrayView bytes, int paperWidthDots)
     PaperRenderer renderer(paperWidthDots);
     renderer.run(std::string_view(bytes.data(), std::size_t(bytes.size())));
     return renderer.result();
+}
+
+QByteArray paperPng(const QImage& paper)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !paper.save(&buffer, "PNG")) return {};
+    return png;
 }
 
 QImage renderReceipt(QByteArrayView bytes, int paperWidthDots)

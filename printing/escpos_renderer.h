@@ -3,10 +3,12 @@
 // printer dot (white paper, black dots; a cut shows as a grey dashed line).
 //
 // It reads the commands the print job sends (ESC @, ESC !, ESC -, ESC a,
-// ESC 3, CR, LF, ESC * bit images, GS h/H/w/k barcodes, GS V cuts) and a few
-// more that raw streams often hold (ESC E, ESC M, ESC d, ESC J, GS !,
-// GS v 0). Text goes through the printer's default table, code page 437, so
-// UTF-8 bytes show as the printer shows them. Anything else is skipped.
+// ESC 3, ESC t, CR, LF, ESC * bit images, GS h/H/w/k barcodes, GS ( k QR
+// codes, GS V cuts) and a few more that raw streams often hold (ESC E, ESC M,
+// ESC d, ESC J, GS !, GS v 0). Text goes through the table ESC t chose (code
+// pages 437, 858 and WPC1252), the printer's default 437 until then, so UTF-8
+// bytes show as the printer shows them. QR codes are model 2, module sizes
+// 1-16, levels L, M, Q and H. Anything else is skipped.
 // Text needs a QGuiApplication for its fonts.
 #pragma once
 
@@ -30,3 +32,6 @@ RenderedReceipt renderReceiptPaper(QByteArrayView bytes, int paperWidthDots = Pa
 
 // The same, when truncation does not matter to the caller.
 QImage renderReceipt(QByteArrayView bytes, int paperWidthDots = PaperWidth58mm);
+
+// The drawn paper as a PNG file's bytes; empty when it cannot be encoded.
+QByteArray paperPng(const QImage& paper);

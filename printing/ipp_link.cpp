@@ -62,10 +62,11 @@ IppMessage IppConnection::call(IppMessage request, const QString& step, const QB
 {
     notFound_ = false;
     IppMessage response;
-    const size_t length = document ? size_t(document->size()) : 0;
+    const size_t length = document ? CUPS_LENGTH_VARIABLE : 0;
     http_status_t sent = cupsSendRequest(http_, request.get(), resource_.constData(), length);
     if (sent == HTTP_STATUS_CONTINUE && document && !document->isEmpty())
         sent = cupsWriteRequestData(http_, document->constData(), size_t(document->size()));
+    if (sent == HTTP_STATUS_CONTINUE && document) httpFlushWrite(http_);
     if (sent == HTTP_STATUS_CONTINUE) response.reset(cupsGetResponse(http_, resource_.constData()));
     const ipp_status_t status = cupsLastError();
     if (response && ippSucceeded(status)) return response;

@@ -14,27 +14,22 @@ namespace {
 QByteArrayView view(std::string_view command) { return {command.data(), qsizetype(command.size())}; }
 QByteArray bytes(std::string_view command) { return {command.data(), qsizetype(command.size())}; }
 
-// The user's own spacing, read like a strict decimal integer conversion into
-// a signed 32-bit value: an optional sign and digits, nothing else.
+// The user's own spacing.
 std::int32_t customSpacingValue(const QString& text)
 {
-    static const QRegularExpression decimal(QStringLiteral("\\A[+-]?[0-9]+\\z"));
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!decimal.match(text).hasMatch() || !ok)
-        throw TolvaneError(QStringLiteral("Nilai spasi baris \"%1\" bukan bilangan bulat yang sah.").arg(text));
-    return value;
+    if (const auto value = strictDecimal(text)) return *value;
+    throw TolvaneError(QStringLiteral("Nilai spasi baris \"%1\" bukan bilangan bulat yang sah.").arg(text));
 }
 
 std::uint8_t spacingDots(const LineSpacing& spacing)
 {
     switch (spacing.item) {
-    case SpacingItem::Dots0: return 1;  // ESC 3 0 is never sent: 0 dots means 1
-    case SpacingItem::Dots30: return 30;
-    case SpacingItem::Dots60: return 60;
-    case SpacingItem::Dots90: return 90;
-    case SpacingItem::Custom: return std::uint8_t(customSpacingValue(spacing.customText) & 0xFF);
-    case SpacingItem::None: break;
+    case SpacingChoice::Dots0: return 1;  // ESC 3 0 is never sent: 0 dots means 1
+    case SpacingChoice::Dots30: return 30;
+    case SpacingChoice::Dots60: return 60;
+    case SpacingChoice::Dots90: return 90;
+    case SpacingChoice::Custom: return std::uint8_t(customSpacingValue(spacing.customValue) & 0xFF);
+    case SpacingChoice::None: break;
     }
     return 60;
 }
@@ -175,6 +170,15 @@ QStringList panelLines(const QString& memoText)
     if (memoText.isEmpty()) return {};
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
     return memoText.split(lineBreak);
+}
+
+std::optional<std::int32_t> strictDecimal(const QString& text)
+{
+    static const QRegularExpression Decimal(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);  // out of the 32-bit range is not ok either
+    if (!ok || !Decimal.match(text).hasMatch()) return std::nullopt;
+    return value;
 }
 
 QByteArray lineSpacingCommand(const LineSpacing& spacing)

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -21,13 +22,13 @@ struct StyleFlags {
     bool operator==(const StyleFlags&) const = default;
 };
 
-// The line-spacing menu items, in the order the print reads them; None when
-// no item is marked (the print then uses 60 dots).
-enum class SpacingItem { Dots0, Dots30, Dots60, Dots90, Custom, None };
+// The line spacing a panel prints with: a preset, the user's own value, or
+// None, no choice made (the print then uses 60 dots).
+enum class SpacingChoice { Dots0, Dots30, Dots60, Dots90, Custom, None };
 
 struct LineSpacing {
-    SpacingItem item = SpacingItem::Dots60;
-    QString customText;  // text of edSpasiBaris; converted only when a line needs it
+    SpacingChoice item = SpacingChoice::Dots60;
+    QString customValue;  // the user's own dots as typed; read only when a line needs it
     bool operator==(const LineSpacing&) const = default;
 };
 
@@ -40,6 +41,10 @@ struct PanelContent {
 // The lines a memo shows: an empty text has none; "ABC\n" is two lines, the
 // second empty. Accepts CR LF, LF or CR line breaks.
 QStringList panelLines(const QString& memoText);
+
+// TEXT as a signed 32-bit decimal integer, read strictly: an optional sign
+// and digits, no blanks; nullopt for anything else or out of range.
+std::optional<std::int32_t> strictDecimal(const QString& text);
 
 // ESC 3 n for the choice. Throws TolvaneError when the custom text is not a
 // decimal integer.

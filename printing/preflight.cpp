@@ -4,6 +4,7 @@
 #include "code_page.h"
 #include "escpos.h"
 #include "qr_code.h"
+#include "tolvane_error.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,8 +22,6 @@ QString paperName(int paperDots)
     if (paperDots == PaperDots80mm) return QStringLiteral("kertas 80 mm");
     return QStringLiteral("kertas %1 titik").arg(paperDots);
 }
-
-QString shownPath(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
 
 // The picture's width from its header; nullopt when it cannot be read (the
 // print itself reports that).
@@ -134,10 +133,10 @@ void textWarnings(const QString& text, const StyleFlags& flags, const PrintProfi
         const QString path = QString::fromUtf8(picture->path);
         if (pictureExists(path)) {
             if (const auto width = pictureWidth(path); width && *width > paper)
-                add(tooWide(QStringLiteral("gambar \"%1\"").arg(shownPath(path)), *width, paper));
+                add(tooWide(QStringLiteral("gambar \"%1\"").arg(fullName(path)), *width, paper));
             bytes.replace(picture->tagged, QByteArray());
         } else if (bytes.contains(picture->tagged)) {
-            add(QStringLiteral("gambar \"%1\" tidak ada; printer mencetak \"ERR:%2\"").arg(shownPath(path), path));
+            add(QStringLiteral("gambar \"%1\" tidak ada; printer mencetak \"ERR:%2\"").arg(fullName(path), path));
             bytes.replace(picture->tagged, "ERR:" + picture->path);
         }
     }
@@ -192,7 +191,7 @@ std::vector<PreflightWarning> preflightWarnings(const ReceiptJob& job)
     const int paper = job.profile.paperDots;
     if (job.pendingLogo)
         if (const auto width = pictureWidth(*job.pendingLogo); width && *width > paper)
-            warnings.push_back({0, 0, tooWide(QStringLiteral("logo \"%1\"").arg(shownPath(*job.pendingLogo)), *width, paper)});
+            warnings.push_back({0, 0, tooWide(QStringLiteral("logo \"%1\"").arg(fullName(*job.pendingLogo)), *width, paper)});
 
     for (const PanelContent& panel : job.panels) {
         for (qsizetype i = 0; i < panel.lines.size(); ++i) {

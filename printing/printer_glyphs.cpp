@@ -1,5 +1,7 @@
 #include "printer_glyphs.h"
 
+#include "code_page.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -169,14 +171,41 @@ DotMask fontGlyph(char32_t character, const CellSize& cell)
     return mask;
 }
 
-DotMask makeGlyph(std::uint8_t byte, const CellSize& cell)
+// The byte of code page 437 whose shade, block or box glyph draws CHARACTER:
+// the tables that hold these characters draw them all the same way.
+std::optional<std::uint8_t> lineDrawnByte(char32_t character)
 {
-    if (byte >= FirstBoxCharacter && byte <= LastBoxCharacter)
-        return boxGlyph(BoxArms[byte - FirstBoxCharacter], cell);
-    if (auto block = blockGlyph(byte, cell)) return *block;
-    if (byte == ' ' || byte == 0xFF) return DotMask(cell.width, cell.height);
-    return fontGlyph(codePage437Character(byte), cell);
+    constexpr std::uint8_t FirstShade = 0xB0;
+    constexpr std::uint8_t LastBlock = 0xDF;
+    for (int byte = FirstShade; byte <= LastBlock; ++byte)
+        if (Cp437High[byte - 0x80] == character) return std::uint8_t(byte);
+    return std::nullopt;
 }
+
+DotMask makeGlyph(std::uint8_t byte, CodePage table, const CellSize& cell)
+{
+    const std::optional<char32_t> character = printedCharacter(table, byte);
+    if (!character || *character == U' ' || *character == U'\u00A0') return DotMask(cell.width, cell.height);
+    if (const auto drawn = lineDrawnByte(*character)) {
+        if (*drawn >= FirstBoxCharacter && *drawn <= LastBoxCharacter)
+            return boxGlyph(BoxArms[*drawn - FirstBoxCharacter], cell);
+        if (auto block = blockGlyph(*drawn, cell)) return *block;
+    }
+    return fontGlyph(*character, cell);
+}
+
+// The tables the printer draws from, as ESC t selects them.
+std::size_t tableIndex(CodePage table)
+{
+    switch (table) {
+    case CodePage::Cp858: return 1;
+    case CodePage::Wpc1252: return 2;
+    case CodePage::Utf8AsIs:
+    case CodePage::Cp437: break;
+    }
+    return 0;
+}
+constexpr std::size_t TableCount = 3;
 
 }  // namespace
 
@@ -186,13 +215,21 @@ char32_t codePage437Character(std::uint8_t byte)
     return byte < 0x80 ? char32_t(byte) : char32_t(Cp437High[byte - 0x80]);
 }
 
+std::optional<char32_t> printedCharacter(CodePage table, std::uint8_t byte)
+{
+    if (tableIndex(table) == 0) return codePage437Character(byte);
+    // The printers keep the house sign at 7F in code page 858 as in 437.
+    if (table == CodePage::Cp858 && byte == 0x7F) return codePage437Character(byte);
+    return codePageCharacter(table, byte);
+}
+
 // Fonts are slow, dots are not.
-const DotMask& printerGlyph(std::uint8_t byte, bool fontB)
+const DotMask& printerGlyph(std::uint8_t byte, bool fontB, CodePage table)
 {
     static std::mutex mutex;
-    static std::array<std::unique_ptr<const DotMask>, 512> glyphs;
+    static std::array<std::unique_ptr<const DotMask>, TableCount * 512> glyphs;
     const std::lock_guard lock(mutex);
-    auto& glyph = glyphs[(fontB ? 256 : 0) + byte];
-    if (!glyph) glyph = std::make_unique<const DotMask>(makeGlyph(byte, fontCell(fontB)));
+    auto& glyph = glyphs[tableIndex(table) * 512 + (fontB ? 256 : 0) + byte];
+    if (!glyph) glyph = std::make_unique<const DotMask>(makeGlyph(byte, table, fontCell(fontB)));
     return *glyph;
 }

@@ -4,7 +4,10 @@
 // Glyphs from the font need a QGuiApplication.
 #pragma once
 
+#include "print_profile.h"
+
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // A picture of dots, one byte each; nonzero prints.
@@ -35,5 +38,12 @@ inline const CellSize& fontCell(bool fontB) { return fontB ? FontB : FontA; }
 // themselves, 7F the house sign.
 char32_t codePage437Character(std::uint8_t byte);
 
-// BYTE as font A or B prints it, drawn once per process (safe from any thread).
-const DotMask& printerGlyph(std::uint8_t byte, bool fontB);
+// The character BYTE prints as in TABLE (ESC t): code page 437, the
+// printer's default, for UTF-8 apa adanya; nothing for a byte the table
+// leaves unassigned.
+std::optional<char32_t> printedCharacter(CodePage table, std::uint8_t byte);
+
+// BYTE as font A or B prints it from TABLE, drawn once per process (safe from
+// any thread). Box and block characters of every table are drawn as lines and
+// areas; an unassigned byte is a blank cell.
+const DotMask& printerGlyph(std::uint8_t byte, bool fontB, CodePage table = CodePage::Cp437);

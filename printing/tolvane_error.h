@@ -3,6 +3,8 @@
 // at their boundary and show it in the standard error box.
 #pragma once
 
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <stdexcept>
 
@@ -15,3 +17,6 @@ public:
 private:
     QString message_;
 };
+
+// A file as messages name it: its absolute path, with the system's separators.
+inline QString fullName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }

@@ -26,6 +26,9 @@ shift $((OPTIND - 1))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(picture composer renderer document param cli)
 
+# The fuzz targets are built among the tests, so the test set is needed too.
+"$here/scripts/install-deps.sh" running testing fuzzing
+
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTOLVANE_FUZZ=ON -DTOLVANE_SANITIZE=OFF -DTOLVANE_WERROR=OFF -DTOLVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target fuzz_targets

@@ -1,22 +1,46 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Tolvane needs to build, run and test, and
-# nothing that is already there. Safe to run again.
+# Installs the Debian 12 packages of the named sets, and nothing that is
+# already there. Safe to run again.
+#
+#   scripts/install-deps.sh [running] [testing] [fuzzing]   (default: running)
+#
+# A new need goes into the one set that needs it:
+#   running  to build and start the program: scripts/run.sh
+#   testing  to build and run the tests and benchmarks: scripts/test.sh (with running)
+#   fuzzing  to build the fuzz targets with clang: scripts/fuzz.sh (with running and testing)
 set -euo pipefail
 
-packages=(
+running=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-tools-dev qt6-l10n-tools
   libcups2-dev cups cups-client
   libqrencode-dev
+  fonts-dejavu-core
+)
+testing=(
   xvfb xauth
   openbox x11-utils xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-dejavu-core zlib1g-dev e2fsprogs util-linux
+  zlib1g-dev e2fsprogs util-linux
   poppler-utils zbar-tools
-  clang libclang-rt-14-dev
   dpkg-dev file gzip groff-base
 )
+fuzzing=(
+  clang libclang-rt-14-dev
+)
+
+sets=("$@")
+[ ${#sets[@]} -gt 0 ] || sets=(running)
+packages=()
+for set in "${sets[@]}"; do
+  case $set in
+    running) packages+=("${running[@]}") ;;
+    testing) packages+=("${testing[@]}") ;;
+    fuzzing) packages+=("${fuzzing[@]}") ;;
+    *) echo "install-deps.sh: tidak ada kumpulan paket \"$set\" (running, testing, fuzzing)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${TOLVANE_RUN_BUILD:-$here/build-release}
 work=${TOLVANE_WORK_DIR:-$here/run}
 
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" running
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=OFF -DTOLVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tolvane tolvane-cli

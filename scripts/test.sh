@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${TOLVANE_TEST_BUILD:-$here/build-test}
 
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" running testing
 
 # A compiler cache, where the machine has one, makes rebuilds in other
 # checkouts cheap; CI builds without it.

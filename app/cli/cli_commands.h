@@ -37,3 +37,7 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err);
 // /dev/usb/lp0) is written straight into. Symbolic links are followed.
 // Throws TolvaneError naming the file.
 void writeOutputFile(const std::string& path, const std::string& bytes);
+
+// Writes BYTES to OUT (standard output) and flushes it. Throws TolvaneError
+// when the stream failed, so a closed pipe is an error, not a success.
+void writeStandardOutput(std::ostream& out, const std::string& bytes);

@@ -27,9 +27,7 @@ int cliImage(const CliArgs& args, std::ostream& out, std::ostream&)
     if (output) {
         writeOutputFile(*output, bytes.toStdString());
     } else {
-        out.write(bytes.constData(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
+        writeStandardOutput(out, bytes.toStdString());
     }
     return exit_code::Success;
 }

@@ -51,7 +51,7 @@ ShownPanels parsePanelList(const QString& list)
         const int last = match.captured(2).isEmpty() ? first : match.captured(2).toInt();
         if (!match.hasMatch() || last < first)
             badOption(QStringLiteral("Opsi --panels: daftar \"%1\" tidak sah (panel 4 sampai 9, mis. 4,6-9 atau none)").arg(list));
-        for (int panel = first; panel <= last; ++panel) shown[std::size_t(panel - 4)] = true;
+        for (int panel = first; panel <= last; ++panel) shown[shownIndex(panel)] = true;
     }
     return shown;
 }
@@ -201,9 +201,7 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
     if (!options.output.isEmpty()) {
         writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes.toStdString());
     } else {
-        out.write(bytes.constData(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
+        writeStandardOutput(out, bytes.toStdString());
     }
     return exit_code::Success;
 }

@@ -8,7 +8,6 @@
 #include "receipt_job.h"
 #include "tolvane_error.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,28 +61,24 @@ PreviewArgs parsePreviewArgs(const CliArgs& args)
 
 namespace {
 
-QString shownPath(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
-
 QByteArray readRawStream(const QString& path)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile())
-        throw TolvaneError(QStringLiteral("File \"%1\" tidak ditemukan").arg(shownPath(path)));
+        throw TolvaneError(QStringLiteral("File \"%1\" tidak ditemukan").arg(fullName(path)));
     if (!file.open(QIODevice::ReadOnly))
-        throw TolvaneError(QStringLiteral("Tidak dapat membaca file \"%1\": %2").arg(shownPath(path), file.errorString()));
+        throw TolvaneError(QStringLiteral("Tidak dapat membaca file \"%1\": %2").arg(fullName(path), file.errorString()));
     if (file.size() > MaxRawStreamBytes)
         throw TolvaneError(QStringLiteral("File \"%1\" terlalu besar untuk pratinjau (lebih dari %2 MB)")
-                               .arg(shownPath(path))
+                               .arg(fullName(path))
                                .arg(MaxRawStreamBytes / (1024 * 1024)));
     return file.readAll();
 }
 
 QByteArray png(const QImage& image)
 {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) throw TolvaneError(QStringLiteral("Gambar pratinjau tidak dapat dibuat sebagai PNG"));
+    QByteArray data = paperPng(image);
+    if (data.isEmpty()) throw TolvaneError(QStringLiteral("Gambar pratinjau tidak dapat dibuat sebagai PNG"));
     return data;
 }
 
@@ -111,6 +106,6 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
     writeOutputFile(QFile::encodeName(parsed.output).toStdString(), png(receipt.image).toStdString());
     if (receipt.truncated)
         err << "tolvane-cli: peringatan: struk lebih panjang dari " << MaxPaperLengthDots
-            << " titik; sisanya tidak digambar di \"" << shownPath(parsed.output).toStdString() << "\"\n";
+            << " titik; sisanya tidak digambar di \"" << fullName(parsed.output).toStdString() << "\"\n";
     return exit_code::Success;
 }

@@ -176,3 +176,10 @@ void writeOutputFile(const std::string& path, const std::string& bytes)
     else
         writeWholeFile(name, content);
 }
+
+void writeStandardOutput(std::ostream& out, const std::string& bytes)
+{
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.flush();
+    if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));
+}

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -41,8 +43,13 @@ private:
         }
         QWidget* w = QApplication::activePopupWidget();
         if (!w) w = QApplication::activeModalWidget();
+        if (w && qEnvironmentVariableIsSet("TOLVANE_TRACE_DIALOGS"))
+            qInfo("poll %s \"%s\" same %d visible %d exposed %d", w->metaObject()->className(),
+                  qPrintable(w->windowTitle()), w == last_, w->isVisible(),
+                  w->windowHandle() && w->windowHandle()->isExposed());
         if (!w || w == last_ || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) return;
         last_ = w;
+        if (qEnvironmentVariableIsSet("TOLVANE_TRACE_DIALOGS")) qInfo("dialog %s \"%s\"", w->metaObject()->className(), qPrintable(w->windowTitle()));
         const DialogStep step = steps_.front();
         steps_.pop_front();
         step(w);
@@ -60,6 +67,15 @@ private:
     QPointer<QWidget> last_;
     bool timedOut_ = false;
 };
+
+// Types PATH into a file dialog's name box and presses Enter, as a user would.
+inline void typeFileName(QWidget* fileDialog, const QString& path)
+{
+    auto* name = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) qFatal("no file name box in %s", qPrintable(fileDialog->objectName()));
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
 
 // Opens the context menu of WIDGET as a right click at its middle would.
 inline void postContextMenu(QWidget* widget)

@@ -103,7 +103,7 @@ private slots:
         ReceiptJob expected;
         expected.pendingLogo = logo;
         expected.autoCut = true;
-        expected.spacing = {SpacingItem::Dots30, QStringLiteral("0")};
+        expected.spacing = {SpacingChoice::Dots30, QStringLiteral("0")};
         expected.panels = {{{QStringLiteral("TOKO MAJU"), QStringLiteral("~~~~~~~~")}, {true, false, false, false, true}},
                            {{QStringLiteral("[BAREAN13]123456789012[ENDBAR]")}, {}},
                            {{QStringLiteral("Terima kasih")}, {}},
@@ -153,7 +153,7 @@ private slots:
              [&] { expected.panels[0].lines = {QStringLiteral("Kopi 2")}; }},
             {"a style flag", [&] { f.panel(1).tengah->setChecked(true); }, [&] { expected.panels[0].flags.tengah = true; }},
             {"a spacing command", [&] { f.click(QStringLiteral("MenuBarisSpasi90")); },
-             [&] { expected.spacing = {SpacingItem::Dots90, QStringLiteral("0")}; }},
+             [&] { expected.spacing = {SpacingChoice::Dots90, QStringLiteral("0")}; }},
             {"a panel hidden", [&] { f.click(QStringLiteral("MenuPanel5")); }, [&] { expected.panels.pop_back(); }},
             {"the extra panels shown",
              [&] {
@@ -192,6 +192,49 @@ private slots:
             QVERIFY2(preview->paper() == before, step.name);
             QTRY_VERIFY2(preview->paper() == paperFor(expected), step.name);
         }
+        preview->close();
+        f.plus().close();
+    }
+
+    // The warnings name panel and line; a click on one puts the cursor on
+    // that line of that memo, in front, for the extra panels too; a mended
+    // line takes its warning away.
+    void warningsLeadToTheirLine()
+    {
+        WindowFixture f;
+        f.start();
+        const QString tooLong(40, QLatin1Char('x'));
+        f.memo(2)->setPlainText(QStringLiteral("ok\n") + tooLong);
+        f.memo(12)->setPlainText(QStringLiteral("a\nb\n") + tooLong);
+        f.click(QStringLiteral("MenuItem3"));
+        TFormPratinjau* preview = openPratinjau(f);
+
+        QListWidget* list = preview->lstPeringatan;
+        QCOMPARE(list->count(), 2);
+        QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("panel 2, baris 2: ")), qPrintable(list->item(0)->text()));
+        QVERIFY2(list->item(1)->text().startsWith(QStringLiteral("panel 12, baris 3: ")), qPrintable(list->item(1)->text()));
+        QVERIFY(preview->lblPeringatan->text().startsWith(QStringLiteral("Peringatan (2)")));
+
+        struct Row {
+            int item;
+            int panel;
+            int block;
+            QWidget* window;
+        };
+        for (const Row& row : {Row{1, 12, 2, &f.plus()}, Row{0, 2, 1, &f.main()}}) {
+            preview->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), preview);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row.item)).center());
+            QCOMPARE(f.memo(row.panel)->textCursor().blockNumber(), row.block);
+            QCOMPARE(f.memo(row.panel)->textCursor().positionInBlock(), 0);
+            QTRY_COMPARE(QApplication::activeWindow(), row.window);
+            QTRY_VERIFY(f.memo(row.panel)->hasFocus());
+        }
+
+        f.memo(2)->setPlainText(QStringLiteral("ok"));
+        f.memo(12)->clear();
+        QTRY_COMPARE(list->count(), 0);
+        QCOMPARE(preview->lblPeringatan->text(), QStringLiteral("Peringatan: tidak ada."));
         preview->close();
         f.plus().close();
     }

@@ -3,56 +3,29 @@
 // printer, as a one-page document when its queue has a page driver, and as
 // our own ESC/POS dots when it is a receipt printer without one.
 #include "bitmap_encoder.h"
-#include "capture_printer.h"
+#include "compare_bytes.h"
 #include "fake_receipt_printer.h"
 #include "hex.h"
 #include "print_status_bar.h"
 #include "form_cetak_logo.h"
 #include "form_main.h"
-#include "private_cups.h"
+#include "pdf_images.h"
+#include "private_queues.h"
 #include "window_fixture.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
-#include <cups/cups.h>
-#include <memory>
+#include <optional>
 
 namespace {
 
-// Width, height and resolution of each picture placed in a PDF, as poppler's
-// pdfimages lists them.
-QList<QList<int>> pdfImages(const QByteArray& pdf)
+// The title of the newest job of QUEUE.
+QString newestTitle(const char* queue)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("page.pdf"));
-    writeBytes(file, pdf);
-    QProcess list;
-    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
-    list.waitForFinished(20000);
-    QList<QList<int>> images;
-    const QStringList rows = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
-    for (const QString& row : rows.mid(2)) {
-        const QStringList f = row.simplified().split(' ');
-        if (f.size() >= 14) images.append({f[3].toInt(), f[4].toInt(), f[12].toInt()});
-    }
-    return images;
-}
-
-QString lastJobTitle(const char* queue)
-{
-    cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
-    QString title;
-    int newest = 0;
-    for (int i = 0; i < n; ++i)
-        if (jobs[i].id > newest) {
-            newest = jobs[i].id;
-            title = QString::fromUtf8(jobs[i].title);
-        }
-    cupsFreeJobs(n, jobs);
-    return title;
+    const auto jobs = spoolerJobs(queue);
+    return jobs.empty() ? QString() : jobs.back().title;
 }
 
 // The dots of a page: initialise, the bit image of PICTURE's leftmost
@@ -62,12 +35,6 @@ QByteArray ownDots(const QImage& picture, int paperDots, bool cut)
     const QImage onPaper = picture.copy(0, 0, std::min(picture.width(), paperDots), picture.height());
     return hexBytes("1B 40") + encodeBitImage(dotMask(onPaper.convertToFormat(QImage::Format_RGBA8888)))
            + (cut ? hexBytes("1D 56 42 00") : QByteArray());
-}
-
-QString bytesMessage(const QByteArray& actual, const QByteArray& expected)
-{
-    return QStringLiteral("\nactual:   %1\nexpected: %2").arg(hexDump(actual.left(64)), hexDump(expected.left(64)))
-           + QStringLiteral("\nsizes %1 and %2").arg(actual.size()).arg(expected.size());
 }
 
 // A picture whose every quadrant differs, so a crop or a scale shows.
@@ -89,17 +56,13 @@ class LogoPrintTest : public QObject {
 private slots:
     void initTestCase()
     {
-        cups_ = std::make_unique<PrivateCups>();
-        kasir_ = std::make_unique<CapturePrinter>();
-        logo_ = std::make_unique<CapturePrinter>();
-        cups_->addRawQueue(QStringLiteral("Kasir"), kasir_->port());
-        cups_->addPageQueue(QStringLiteral("Halaman"), logo_->port());
-        cups_->setDefault(QStringLiteral("Halaman"));
+        queues_.emplace(QStringList{QStringLiteral("Kasir")}, QStringList{QStringLiteral("Halaman")});
+        queues_->cups.setDefault(QStringLiteral("Halaman"));
     }
     void init()
     {
-        kasir_->clear();
-        logo_->clear();
+        kasir().clear();
+        logo().clear();
     }
     void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
@@ -125,20 +88,20 @@ private slots:
         QCOMPARE(preview.Image1->pixmap().size(), QSize(200, 100));
         QCOMPARE(f.main().MenuLogo->text(), QStringLiteral("Logo"));
 
-        const QByteArray page = logo_->waitForOneJob();
-        QVERIFY2(page.startsWith("%PDF"), qPrintable(cups_->errorLog()));
+        const QByteArray page = logo().waitForOneJob();
+        QVERIFY2(page.startsWith("%PDF"), qPrintable(queues_->cups.errorLog()));
         const auto images = pdfImages(page);
-        QCOMPARE(images.size(), 1);
-        QCOMPARE(images[0][0], 200);
-        QCOMPARE(images[0][1], 100);
-        QCOMPARE(lastJobTitle("Halaman"), QStringLiteral("ZQoK"));
+        QCOMPARE(images.size(), std::size_t(1));
+        QCOMPARE(images[0].width, 200);
+        QCOMPARE(images[0].height, 100);
+        QCOMPARE(newestTitle("Halaman"), QStringLiteral("ZQoK"));
 
         f.main().panel(1).memo->setPlainText(QStringLiteral("ABC"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
-        const QByteArray raw = kasir_->waitForOneJob();
+        const QByteArray raw = kasir().waitForOneJob();
         QVERIFY(raw.startsWith(QByteArray("\x1B\x21\x00", 3)));
         QVERIFY(raw.contains("ABC\r\n"));
-        QCOMPARE(logo_->jobs().size(), std::size_t(1));
+        QCOMPARE(logo().jobs().size(), std::size_t(1));
         preview.close();
     }
 
@@ -152,7 +115,7 @@ private slots:
         QVERIFY(quadrants(40, 30).save(file));
         f.dialogs.answerFile(file);
         f.click(QStringLiteral("MenuCetakLogoBW"));
-        QVERIFY(logo_->waitForJobs(1));
+        QVERIFY(logo().waitForJobs(1));
 
         TFormCetakLogo& preview = *f.windows.FormCetakLogo;
         f.dialogs.answerFile(std::nullopt);
@@ -160,7 +123,7 @@ private slots:
         QCOMPARE(f.dialogs.askedOf(ScriptedDialogs::Kind::OpenFile).size(), std::size_t(2));
         QVERIFY(preview.isVisible());
         QCOMPARE(preview.Image1->pixmap().size(), QSize(40, 30));
-        QVERIFY(!logo_->waitForJobs(2, 2000));
+        QVERIFY(!logo().waitForJobs(2, 2000));
         preview.close();
     }
 
@@ -177,7 +140,7 @@ private slots:
         QCOMPARE(f.dialogs.errors().size(), 1);
         QVERIFY2(f.dialogs.errors()[0].contains(file), qPrintable(f.dialogs.errors()[0]));
         QVERIFY(!f.windows.FormCetakLogo->isVisible());
-        QVERIFY(!logo_->waitForJobs(1, 2000));
+        QVERIFY(!logo().waitForJobs(1, 2000));
     }
 
     // The preview shows a large picture at its own size from the top-left
@@ -199,10 +162,10 @@ private slots:
         QCOMPARE(shown.size(), QSize(310, 217));
         QCOMPARE(shown, picture.copy(0, 0, 310, 217));
 
-        const auto images = pdfImages(logo_->waitForOneJob());
-        QCOMPARE(images.size(), 1);
-        QCOMPARE(images[0][0], 700);
-        QCOMPARE(images[0][1], 500);
+        const auto images = pdfImages(logo().waitForOneJob());
+        QCOMPARE(images.size(), std::size_t(1));
+        QCOMPARE(images[0].width, 700);
+        QCOMPARE(images[0].height, 500);
         preview.close();
     }
 
@@ -237,11 +200,11 @@ private slots:
         f.click(QStringLiteral("MenuCetakLogoBW"));
 
         QVERIFY2(f.dialogs.errors().isEmpty(), qPrintable(f.dialogs.errors().join('\n')));
-        const QByteArray dots = kasir_->waitForOneJob();
+        const QByteArray dots = kasir().waitForOneJob();
         const QByteArray expected = ownDots(picture, paperDots, autoCut);
-        QVERIFY2(dots == expected, qPrintable(bytesMessage(dots, expected)));
-        QCOMPARE(lastJobTitle("Kasir"), QStringLiteral("ZQoK"));
-        QVERIFY(logo_->jobs().empty());
+        COMPARE_BYTES(dots, expected);
+        QCOMPARE(newestTitle("Kasir"), QStringLiteral("ZQoK"));
+        QVERIFY(logo().jobs().empty());
         QVERIFY(f.main().StatusBar1->text().startsWith(QStringLiteral("Struk terkirim ke Kasir")));
         f.windows.FormCetakLogo->close();
     }
@@ -251,7 +214,7 @@ private slots:
     // network receipt printer reached directly.
     void withoutACurrentPrinterTheMenusPrinterTakesIt()
     {
-        cups_->removeQueue(QStringLiteral("Halaman"));  // the default goes with it
+        queues_->cups.removeQueue(QStringLiteral("Halaman"));  // the default goes with it
         FakeReceiptPrinter network;
         WindowFixture f(crlfText(paramLines(network.name())));
         f.start();
@@ -263,20 +226,20 @@ private slots:
         f.click(QStringLiteral("MenuCetakLogoBW"));
 
         QVERIFY2(f.dialogs.errors().isEmpty(), qPrintable(f.dialogs.errors().join('\n')));
-        QVERIFY(network.waitForConnections(1));
+        QTRY_COMPARE(network.jobs().size(), std::size_t(1));
         const QByteArray expected = ownDots(picture, PaperDots58mm, true);
-        QVERIFY2(network.printed() == expected, qPrintable(bytesMessage(network.printed(), expected)));
-        QVERIFY(kasir_->jobs().empty());
+        COMPARE_BYTES(network.jobs()[0], expected);
+        QVERIFY(kasir().jobs().empty());
         f.windows.FormCetakLogo->close();
 
-        cups_->addPageQueue(QStringLiteral("Halaman"), logo_->port());
-        cups_->setDefault(QStringLiteral("Halaman"));
+        queues_->cups.addPageQueue(QStringLiteral("Halaman"), logo().port());
+        queues_->cups.setDefault(QStringLiteral("Halaman"));
     }
 
 private:
-    std::unique_ptr<PrivateCups> cups_;
-    std::unique_ptr<CapturePrinter> kasir_;
-    std::unique_ptr<CapturePrinter> logo_;
+    CapturePrinter& kasir() { return queues_->printer(QStringLiteral("Kasir")); }
+    CapturePrinter& logo() { return queues_->printer(QStringLiteral("Halaman")); }
+    std::optional<PrivateQueues> queues_;
 };
 
 QTEST_MAIN(LogoPrintTest)

@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -66,14 +65,6 @@ QPushButton* button(TFormPilihPrinter& dialog, const QString& caption)
     for (QAbstractButton* b : dialog.Tombol->buttons())
         if (b->text() == caption) return static_cast<QPushButton*>(b);
     qFatal("no button %s", qPrintable(caption));
-}
-
-// A closed port on loopback: nothing listens there.
-int closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
 }
 
 }  // namespace
@@ -249,14 +240,14 @@ private slots:
         QCOMPARE(questions.size(), std::size_t(offered));
         if (!offered) {
             QTest::qWait(300);
-            QVERIFY(printer.printed().isEmpty());
+            QVERIFY(printer.jobs().empty());
             return;
         }
         QCOMPARE(questions[0].text, QStringLiteral("Cetak struk tes ke %1?").arg(printer.name()));
-        QVERIFY(dialog.LabelStatus->text().contains(QStringLiteral("Struk tes terkirim.")));
+        QVERIFY(dialog.LabelStatus->text().contains(QStringLiteral("Struk tes terkirim")));
 
-        QTRY_VERIFY(!printer.printed().isEmpty());
-        const QByteArray printed = printer.printed();
+        QTRY_COMPARE(printer.jobs().size(), std::size_t(1));
+        const QByteArray printed = printer.jobs()[0];
         const auto stamp = QRegularExpression(QStringLiteral("\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d"))
                                .match(QString::fromLatin1(printed));
         QVERIFY(stamp.hasMatch());
@@ -270,7 +261,7 @@ private slots:
     void testButtonOnAnUnreachablePrinter()
     {
         WindowFixture f;
-        const QString name = QStringLiteral("socket://127.0.0.1:%1").arg(closedPort());
+        const QString name = QStringLiteral("socket://127.0.0.1:%1").arg(freeLoopbackPort());
         TFormPilihPrinter dialog(listPrinters(), name);
         QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
         QVERIFY2(dialog.LabelStatus->text().contains(name), qPrintable(dialog.LabelStatus->text()));

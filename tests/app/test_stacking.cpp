@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <memory>
 
 namespace {
@@ -103,9 +104,7 @@ private slots:
         std::deque<DialogStep> script;
         if (steps == 2)
             script.push_back([&](QWidget* dialog) {
-                auto* files = qobject_cast<QFileDialog*>(dialog);
-                files->selectFile(file);
-                files->accept();
+                typeFileName(dialog, file);
             });
         script.push_back([&](QWidget* dialog) {
             above = stackedAbove(dialog, &logo, order);

@@ -1,19 +1,17 @@
 // The main window's status bar under the panels: what became of each
 // receipt, from a private CUPS scheduler's queues followed on a timer and
 // from fake network receipt printers answering status requests.
-#include "capture_printer.h"
 #include "fake_receipt_printer.h"
 #include "form_main.h"
 #include "print_status_bar.h"
-#include "private_cups.h"
+#include "private_queues.h"
 #include "window_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
-#include <QTcpServer>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -25,14 +23,6 @@ void printReceipt(WindowFixture& f, const QString& text = QStringLiteral("Terima
     QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
 }
 
-// A loopback port nobody listens on: a queue whose device is there waits.
-int closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
 }  // namespace
 
 class StatusBarTest : public QObject {
@@ -41,17 +31,15 @@ class StatusBarTest : public QObject {
 private slots:
     void initTestCase()
     {
-        cups_ = std::make_unique<PrivateCups>();
-        kasir_ = std::make_unique<CapturePrinter>();
-        cups_->addRawQueue(QStringLiteral("Kasir"), kasir_->port());
-        cups_->admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("Gudang"), QStringLiteral("-v"),
-                                                 QStringLiteral("socket://127.0.0.1:%1").arg(closedPort()),
+        queues_.emplace();
+        queues_->cups.admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("Gudang"), QStringLiteral("-v"),
+                                                 QStringLiteral("socket://127.0.0.1:%1").arg(freeLoopbackPort()),
                                                  QStringLiteral("-E")});
     }
-    void init() { kasir_->clear(); }
+    void init() { kasir().clear(); }
     void cleanup()
     {
-        cups_->admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
+        queues_->cups.admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
         QTRY_VERIFY(noVisibleTopLevel());
     }
 
@@ -68,6 +56,13 @@ private slots:
         QCOMPARE(bar->geometry().top(), f.main().centralWidget()->geometry().bottom() + 1);
         QCOMPARE(bar->geometry().bottom(), f.main().height() - 1);
         QCOMPARE(statusText(f), QString());
+
+        // However long the message, the window keeps its width.
+        const int width = f.main().width();
+        f.main().StatusBar1->showText(QStringLiteral("Printer \"%1\" tidak siap.").arg(QString(300, QLatin1Char('x'))));
+        QTest::qWait(50);
+        QCOMPARE(f.main().width(), width);
+        QCOMPARE(f.main().centralWidget()->size(), QSize(643, 670));
     }
 
     // A queue's job: sent with its number, then completed.
@@ -80,7 +75,7 @@ private slots:
         const auto match = sent.match(statusText(f));
         QVERIFY2(match.hasMatch(), qPrintable(statusText(f)));
         const QString number = match.captured(1);
-        QVERIFY(kasir_->waitForJobs(1));
+        QVERIFY(kasir().waitForJobs(1));
         QTRY_COMPARE_WITH_TIMEOUT(statusText(f),
                                   QStringLiteral("Struk selesai dicetak di Kasir (nomor %1)").arg(number), 20000);
         QVERIFY(!f.main().StatusBar1->following());
@@ -99,7 +94,7 @@ private slots:
                                   QStringLiteral("Printer Gudang belum tersambung — struk menunggu di antrean"), 25000);
         QVERIFY(f.main().StatusBar1->following());
 
-        cups_->admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
+        queues_->cups.admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
         QTRY_VERIFY_WITH_TIMEOUT(statusText(f).endsWith(QStringLiteral("di Gudang dibatalkan")), 10000);
         QVERIFY(!f.main().StatusBar1->following());
     }
@@ -155,7 +150,8 @@ private slots:
         QCOMPARE(f.dialogs.errors().size(), printed ? 0 : 1);
         if (!printed) QVERIFY(f.dialogs.errors()[0].contains(network.name()));
         QTest::qWait(200);
-        QCOMPARE(network.printed().contains("Kopi susu"), printed);
+        QCOMPARE(network.jobs().size(), std::size_t(printed));
+        if (printed) QVERIFY(network.jobs()[0].contains("Kopi susu"));
     }
 
     // Paper that runs out while the receipt prints is a failure, though the
@@ -173,8 +169,8 @@ private slots:
     }
 
 private:
-    std::unique_ptr<PrivateCups> cups_;
-    std::unique_ptr<CapturePrinter> kasir_;
+    CapturePrinter& kasir() { return queues_->printer(QStringLiteral("Kasir")); }
+    std::optional<PrivateQueues> queues_;
 };
 
 QTEST_MAIN(StatusBarTest)

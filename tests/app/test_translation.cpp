@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeDatabase>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSet>
@@ -51,8 +53,10 @@ public:
     mutable QHash<QString, QString> missing;  // source -> where Qt asked for it
 };
 
+// The text as read: without its mnemonic marks and a menu item's shortcut.
 QString withoutMnemonic(QString text)
 {
+    text = text.section(QLatin1Char('\t'), 0, 0);
     text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     text.remove(QLatin1Char('&'));
     text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
@@ -159,6 +163,12 @@ private slots:
             if (withoutMnemonic(source) != withoutMnemonic(translation)) english_.insert(withoutMnemonic(source));
         for (const QString& translation : ourTranslations()) english_.remove(withoutMnemonic(translation));
         for (int e = 1; e < 134; ++e) systemTexts_ << QString::fromLocal8Bit(std::strerror(e));
+        // The file types the file dialogs show, as they read in English.
+        const QLocale indonesian;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        for (const char* name : {"x.png", "x.zqk", "x.cfg", "x.txt", "x.jpg", "x.bmp"})
+            english_.insert(QMimeDatabase().mimeTypeForFile(QString::fromLatin1(name), QMimeDatabase::MatchExtension).comment());
+        QLocale::setDefault(indonesian);
     }
     void init()
     {
@@ -191,7 +201,9 @@ private slots:
             [this](QWidget* dialog) {
                 QVERIFY(qobject_cast<QFileDialog*>(dialog));
                 expectIndonesian(dialog);
-                // The detail view shows the columns' headers, types and dates.
+                // The detail view of a folder with a picture shows the columns'
+                // headers, the file types and dates.
+                qobject_cast<QFileDialog*>(dialog)->setDirectory(fixture_->dir.path());
                 if (auto* detail = dialog->findChild<QToolButton*>(QStringLiteral("detailModeButton")))
                     detail->click();
                 QTest::qWait(300);
@@ -262,7 +274,7 @@ private slots:
         fixture_->windows.FormCetakLogo->BitBtn1->click();
         QVERIFY(script.done() && !script.timedOut());
         QVERIFY(!Dialogs::programEndRequested());
-        QCOMPARE(checked_, 5);
+        QCOMPARE(checked_, 6);
     }
 
     void logoMissingWarning()
@@ -300,7 +312,7 @@ private slots:
         });
         postContextMenu(fixture_->memo(1)->viewport());
         QTRY_VERIFY_WITH_TIMEOUT(script.done(), 20000);
-        QCOMPARE(checked_, 3);
+        QCOMPARE(checked_, 6);
     }
 
 private:
@@ -312,10 +324,12 @@ private:
         QStringList english;
         QList<ShownText> texts = shownTexts(top);
         for (const ShownText& t : texts) {
+            if (qEnvironmentVariableIsSet("TOLVANE_TRACE_DIALOGS")) qInfo("  %s: %s", qPrintable(t.where), qPrintable(t.text));
             const bool isQtText = english_.contains(t.text) || missing_.missing.contains(t.text);
             bool endsWithReason = false;
             for (const QString& reason : systemTexts_) endsWithReason |= t.text.contains(reason);
-            for (const QString& source : english_)
+            // A reason of Qt's at the end of one of our messages.
+            for (const QString& source : english_ + QSet<QString>(missing_.missing.keyBegin(), missing_.missing.keyEnd()))
                 endsWithReason |= source.contains(QLatin1Char(' ')) && source.size() > 14 && t.text.contains(source);
             if (isQtText || endsWithReason)
                 english << QStringLiteral("%1: \"%2\" %3").arg(t.where, t.text, missing_.missing.value(t.text));
@@ -338,8 +352,7 @@ private:
         auto* files = qobject_cast<QFileDialog*>(dialog);
         QVERIFY(files);
         expectIndonesian(dialog);
-        files->selectFile(path);
-        files->accept();
+        typeFileName(files, path);
     }
 
     std::unique_ptr<PrivateCups> cups_;

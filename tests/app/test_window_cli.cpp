@@ -2,19 +2,18 @@
 // opened in the program and printed with "Cetak" (or with its logo) reaches
 // the queue with exactly the bytes `tolvane-cli job` writes for it. And a very
 // large panel prints whole through the window.
-#include "capture_printer.h"
+#include "compare_bytes.h"
 #include "document_files.h"
 #include "form_main.h"
 #include "form_panel_plus.h"
-#include "hex.h"
-#include "private_cups.h"
+#include "private_queues.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -49,11 +48,9 @@ class WindowCliTest : public QObject {
 private slots:
     void initTestCase()
     {
-        cups_ = std::make_unique<PrivateCups>();
-        printer_ = std::make_unique<CapturePrinter>();
-        cups_->addRawQueue(QStringLiteral("Kasir"), printer_->port());
+        queues_.emplace();
     }
-    void init() { printer_->clear(); }
+    void init() { printer().clear(); }
     void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
     void windowAndCommandLineSendTheSameBytes_data()
@@ -81,7 +78,7 @@ private slots:
         else
             QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
         QVERIFY2(f.dialogs.errors().isEmpty(), qPrintable(f.dialogs.errors().join('\n')));
-        const QByteArray fromWindow = printer_->waitForOneJob();
+        const QByteArray fromWindow = printer().waitForOneJob();
         QVERIFY(!fromWindow.isEmpty());
 
         QStringList arguments = {QStringLiteral("job"), document, QStringLiteral("--panels"), QStringLiteral("5-7"),
@@ -93,8 +90,7 @@ private slots:
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitCode(), 0);
         const QByteArray fromCli = cli.readAllStandardOutput();
-        QVERIFY2(fromWindow == fromCli,
-                 qPrintable(QStringLiteral("window: %1\ncli: %2").arg(hexDump(fromWindow), hexDump(fromCli))));
+        COMPARE_BYTES(fromCli, fromWindow);
         f.plus().close();
     }
 
@@ -115,14 +111,14 @@ private slots:
         composePanel({{}, {}}, {}, expected);
         composePanel({{}, {}}, {}, expected);
         composePanel({{}, {}}, {}, expected);
-        const QByteArray printed = printer_->waitForOneJob(120000);
+        const QByteArray printed = printer().waitForOneJob(120000);
         QCOMPARE(printed.size(), expected.all.size());
         QVERIFY(printed == expected.all);
     }
 
 private:
-    std::unique_ptr<PrivateCups> cups_;
-    std::unique_ptr<CapturePrinter> printer_;
+    CapturePrinter& printer() { return queues_->printer(QStringLiteral("Kasir")); }
+    std::optional<PrivateQueues> queues_;
 };
 
 QTEST_MAIN(WindowCliTest)

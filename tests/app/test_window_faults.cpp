@@ -4,11 +4,11 @@
 // cannot be written, a full disk, damaged or oversized files. Each ends in a
 // message naming the printer or file (or in a job that waits, whole, in the
 // spooler), with nothing lost on screen or on disk and no half receipt.
-#include "capture_printer.h"
+#include "compare_bytes.h"
 #include "deadline.h"
 #include "document_files.h"
-#include "private_cups.h"
 #include "private_mounts.h"
+#include "private_queues.h"
 #include "scheduler_faults.h"
 #include "text_file.h"
 #include "window_fixture.h"
@@ -52,13 +52,10 @@ QString blackPicture(WindowFixture& f)
 
 // A scheduler of one test's own, with its queue Kasir, for a test that kills it.
 struct OwnScheduler {
-    OwnScheduler()
-    {
-        cups.addRawQueue(QStringLiteral("Kasir"), kasir.port());
-        cupsSetServer(nullptr);
-    }
-    PrivateCups cups;
-    CapturePrinter kasir;
+    OwnScheduler() { cupsSetServer(nullptr); }
+    PrivateQueues queues;
+    PrivateCups& cups = queues.cups;
+    CapturePrinter& kasir = queues.printer(QStringLiteral("Kasir"));
 };
 
 }  // namespace
@@ -75,41 +72,35 @@ class WindowFaultsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        cups_ = std::make_unique<PrivateCups>();
-        kasir_ = std::make_unique<CapturePrinter>();
-        dapur_ = std::make_unique<CapturePrinter>();
-        cups_->addRawQueue(QStringLiteral("Kasir"), kasir_->port());
-        cups_->addRawQueue(QStringLiteral("Dapur"), dapur_->port());
+        queues_.emplace(QStringList{QStringLiteral("Kasir"), QStringLiteral("Dapur")});
     }
     void init()
     {
         // A test with a scheduler of its own moved CUPS_SERVER away.
-        qputenv("CUPS_SERVER", QFile::encodeName(cups_->socketPath()));
+        qputenv("CUPS_SERVER", QFile::encodeName(queues_->cups.socketPath()));
         cupsSetServer(nullptr);
-        kasir_->clear();
-        dapur_->clear();
+        kasir().clear();
+        dapur().clear();
     }
     void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
     // ---- the spooler ----
 
-    // A rejecting queue refuses the job: the user hears it, and the logo
-    // request waits for the next print. A stopped queue takes the job and
-    // holds it whole: the print ends as any other (the spooler reports the
-    // stopped queue in its own tools), and the receipt prints, whole, when
-    // the queue is started again.
-    void queueRefusesOrHolds_data()
+    // A rejecting or stopped queue gets nothing (a stopped one would take the
+    // job and hold it without a word): the user hears it, naming the printer
+    // and why, and the logo request waits for the next print.
+    void queueRefuses_data()
     {
         QTest::addColumn<QStringList>("stop");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("rejecting") << QStringList{"cupsreject"} << true;
-        QTest::newRow("stopped") << QStringList{"cupsdisable"} << false;
-        QTest::newRow("stopped and rejecting") << QStringList{"cupsdisable", "cupsreject"} << true;
+        QTest::addColumn<QString>("why");
+        QTest::newRow("rejecting") << QStringList{"cupsreject"} << "menolak";
+        QTest::newRow("stopped") << QStringList{"cupsdisable"} << "dihentikan";
+        QTest::newRow("stopped and rejecting") << QStringList{"cupsdisable", "cupsreject"} << "dihentikan";
     }
-    void queueRefusesOrHolds()
+    void queueRefuses()
     {
         QFETCH(QStringList, stop);
-        QFETCH(bool, refused);
+        QFETCH(QString, why);
         WindowFixture f;
         f.start();
         composeReceipt(f);
@@ -117,11 +108,11 @@ private slots:
         f.dialogs.answerFile(logo);
         f.click(QStringLiteral("MenuLogo"));
         f.click(QStringLiteral("MenuCetakLogoSebelumData"));
-        const QByteArray whole = kasir_->waitForOneJob();
+        const QByteArray whole = kasir().waitForOneJob();
         QVERIFY(!whole.isEmpty());
-        kasir_->clear();
+        kasir().clear();
 
-        for (const QString& program : stop) cups_->admin(program, {QStringLiteral("Kasir")});
+        for (const QString& program : stop) queues_->cups.admin(program, {QStringLiteral("Kasir")});
         struct Restart {
             PrivateCups& cups;
             ~Restart()
@@ -129,25 +120,22 @@ private slots:
                 cups.admin(QStringLiteral("cupsenable"), {QStringLiteral("Kasir")});
                 cups.admin(QStringLiteral("cupsaccept"), {QStringLiteral("Kasir")});
             }
-        } restart{*cups_};
+        } restart{queues_->cups};
         f.main().MemoStatus->setLines({QStringLiteral("ADDLOGO"), logo});
         const QStringList before = screenState(f);
         f.click(QStringLiteral("MenuCetakRaw"));
 
-        QVERIFY(!kasir_->waitForJobs(1, 1500));
-        if (refused) {
-            VERIFY_ERROR_NAMES(f, QStringLiteral("\"Kasir\""));
-            QCOMPARE(screenState(f), before);
-            QVERIFY(unfinishedJobs().empty());
-        } else {
-            QVERIFY(f.dialogs.errors().isEmpty());
-            QVERIFY(f.main().MemoStatus->lines().isEmpty());  // the job was taken
-            QCOMPARE(unfinishedJobs().size(), std::size_t(1));
-        }
-        cups_->admin(QStringLiteral("cupsenable"), {QStringLiteral("Kasir")});
-        cups_->admin(QStringLiteral("cupsaccept"), {QStringLiteral("Kasir")});
-        if (!refused) QCOMPARE(kasir_->waitForOneJob(), whole);
-        QVERIFY(!kasir_->waitForJobs(refused ? 1 : 2, 1500));
+        QVERIFY(!kasir().waitForJobs(1, 1500));
+        VERIFY_ERROR_NAMES(f, QStringLiteral("\"Kasir\""));
+        VERIFY_ERROR_NAMES(f, why);
+        QCOMPARE(screenState(f), before);
+        QVERIFY(unfinishedJobs().empty());
+        queues_->cups.admin(QStringLiteral("cupsenable"), {QStringLiteral("Kasir")});
+        queues_->cups.admin(QStringLiteral("cupsaccept"), {QStringLiteral("Kasir")});
+        QVERIFY(!kasir().waitForJobs(1, 1500));
+        // The request waited: the next print brings the logo.
+        f.click(QStringLiteral("MenuCetakRaw"));
+        COMPARE_BYTES(kasir().waitForOneJob(), whole);
     }
 
     // The printer chosen in the menu is deleted: the choice of a deleted
@@ -155,14 +143,14 @@ private slots:
     void printerDeletedAfterItWasChosen()
     {
         CapturePrinter gudang;
-        cups_->addRawQueue(QStringLiteral("Gudang"), gudang.port());
-        cups_->addRawQueue(QStringLiteral("Hilang"), gudang.port());
+        queues_->cups.addRawQueue(QStringLiteral("Gudang"), gudang.port());
+        queues_->cups.addRawQueue(QStringLiteral("Hilang"), gudang.port());
         WindowFixture f;
         f.start();
         const QByteArray param = readBytes(f.paramPath());
 
         // Deleted while the dialog was open.
-        cups_->removeQueue(QStringLiteral("Hilang"));
+        queues_->cups.removeQueue(QStringLiteral("Hilang"));
         f.dialogs.answerPrinter(QStringLiteral("Hilang"));
         f.click(QStringLiteral("MenuPrinter"));
         VERIFY_ERROR_NAMES(f, QStringLiteral("\"Hilang\""));
@@ -174,14 +162,14 @@ private slots:
         f.dialogs.answerPrinter(QStringLiteral("Gudang"));
         f.click(QStringLiteral("MenuPrinter"));
         QVERIFY(f.dialogs.errors().isEmpty());
-        cups_->removeQueue(QStringLiteral("Gudang"));
+        queues_->cups.removeQueue(QStringLiteral("Gudang"));
         composeReceipt(f);
         f.dialogs.answerFile(blackPicture(f));
         f.click(QStringLiteral("MenuCetakLogoSebelumData"));
         VERIFY_ERROR_NAMES(f, QStringLiteral("\"Gudang\""));
         QCOMPARE(f.main().MemoStatus->lines().value(0), QStringLiteral("ADDLOGO"));  // the request waits
         QVERIFY(!gudang.waitForJobs(1, 1500));
-        QVERIFY(kasir_->jobs().empty());
+        QVERIFY(kasir().jobs().empty());
         QVERIFY(unfinishedJobs().empty());
     }
 
@@ -211,7 +199,7 @@ private slots:
         const RestartedScheduler again(own.cups);
         QVERIFY(!own.kasir.waitForJobs(1, 2000));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
-        QCOMPARE(own.kasir.waitForOneJob(), whole);
+        COMPARE_BYTES(own.kasir.waitForOneJob(), whole);
         QVERIFY(!own.kasir.waitForJobs(2, 1500));
     }
 
@@ -237,7 +225,7 @@ private slots:
         QVERIFY(cupsd > 0);
         std::atomic<bool> printing{true};
         std::thread killer([&] {
-            // As soon as the job exists, the document is open and being written.
+            // As soon as the job exists, the scheduler has the whole receipt.
             while (printing && unfinishedJobs().empty()) QThread::msleep(5);
             ::kill(cupsd, SIGKILL);
         });
@@ -394,8 +382,8 @@ private slots:
 
         f.memo(1)->setPlainText(QStringLiteral("ke kasir"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
-        QVERIFY(kasir_->waitForJobs(1));
-        QVERIFY(dapur_->jobs().empty());
+        QVERIFY(kasir().waitForJobs(1));
+        QVERIFY(dapur().jobs().empty());
     }
 
     void startUpWithAParamFileOf10MB()
@@ -413,9 +401,9 @@ private slots:
     }
 
 private:
-    std::unique_ptr<PrivateCups> cups_;
-    std::unique_ptr<CapturePrinter> kasir_;
-    std::unique_ptr<CapturePrinter> dapur_;
+    CapturePrinter& kasir() { return queues_->printer(QStringLiteral("Kasir")); }
+    CapturePrinter& dapur() { return queues_->printer(QStringLiteral("Dapur")); }
+    std::optional<PrivateQueues> queues_;
 };
 
 int main(int argc, char** argv)

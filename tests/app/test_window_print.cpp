@@ -2,10 +2,10 @@
 // bytes that reach the queue's printer for what the windows show, the logo
 // request, and failures that must leave nothing half-printed.
 #include "bitmap_encoder.h"
-#include "capture_printer.h"
+#include "compare_bytes.h"
 #include "document_files.h"
 #include "hex.h"
-#include "private_cups.h"
+#include "private_queues.h"
 #include "window_fixture.h"
 
 #include <QImage>
@@ -13,7 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QWindow>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -24,32 +24,21 @@ const QByteArray Cut = hexBytes("1D 56 42 00");
 QString textOf(int n) { return QStringLiteral("Panel %1\nbaris dua").arg(n); }
 StyleFlags flagsOf(int n) { return {n % 2 == 1, n % 3 == 0, false, n % 4 == 0, n % 5 == 0}; }
 
-QByteArray panelBytes(int n, SpacingItem spacing = SpacingItem::Dots60)
+QByteArray panelBytes(int n, SpacingChoice spacing = SpacingChoice::Dots60)
 {
     MemoryOutput out;
     composePanel({panelLines(textOf(n)), flagsOf(n)}, {spacing, {}}, out);
     return out.all;
 }
 
-QByteArray panelsBytes(const QList<int>& panels, SpacingItem spacing = SpacingItem::Dots60)
+QByteArray panelsBytes(const QList<int>& panels, SpacingChoice spacing = SpacingChoice::Dots60)
 {
     QByteArray bytes;
     for (int n : panels) bytes += panelBytes(n, spacing);
     return bytes;
 }
 
-QString bytesMessage(const QByteArray& actual, const QByteArray& expected)
-{
-    return QStringLiteral("\nactual:   %1\nexpected: %2").arg(hexDump(actual), hexDump(expected));
-}
-
 }  // namespace
-
-#define COMPARE_BYTES(actual, expected)                                                           \
-    do {                                                                                          \
-        const QByteArray a_ = (actual), e_ = (expected);                                          \
-        QVERIFY2(a_ == e_, qPrintable(bytesMessage(a_, e_)));                                     \
-    } while (false)
 
 class WindowPrintTest : public QObject {
     Q_OBJECT
@@ -57,11 +46,9 @@ class WindowPrintTest : public QObject {
 private slots:
     void initTestCase()
     {
-        cups_ = std::make_unique<PrivateCups>();
-        printer_ = std::make_unique<CapturePrinter>();
-        cups_->addRawQueue(QStringLiteral("Kasir"), printer_->port());
+        queues_.emplace();
     }
-    void init() { printer_->clear(); }
+    void init() { printer().clear(); }
     void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
     void noOptionSet()
@@ -72,7 +59,7 @@ private slots:
         f.click(QStringLiteral("MenuPanel4"));
         f.click(QStringLiteral("MenuPanel5"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
-        COMPARE_BYTES(printer_->waitForOneJob(), StandardFont + panelsBytes({1, 2, 3}));
+        COMPARE_BYTES(printer().waitForOneJob(), StandardFont + panelsBytes({1, 2, 3}));
         QVERIFY(f.dialogs.asked.empty());
     }
 
@@ -102,7 +89,7 @@ private slots:
             QTRY_VERIFY(!f.plus().isVisible());
         }
         f.click(QStringLiteral("MenuCetakRaw"));
-        COMPARE_BYTES(printer_->waitForOneJob(), StandardFont + panelsBytes(printed));
+        COMPARE_BYTES(printer().waitForOneJob(), StandardFont + panelsBytes(printed));
         for (int n = 1; n <= 15; ++n) QCOMPARE(f.memo(n)->toPlainText(), textOf(n));  // printing keeps every text
         f.plus().hide();
     }
@@ -116,10 +103,10 @@ private slots:
         f.click(QStringLiteral("MenuBarisSpasi30"));
         f.click(QStringLiteral("MenuBarisSpasi30"));  // no spacing marked: the print uses 60 dots
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
-        const QByteArray job = printer_->waitForOneJob();
-        COMPARE_BYTES(job, StandardFont + panelsBytes({1, 2, 3, 4, 5}, SpacingItem::Dots60) + Cut);
+        const QByteArray job = printer().waitForOneJob();
+        COMPARE_BYTES(job, StandardFont + panelsBytes({1, 2, 3, 4, 5}, SpacingChoice::Dots60) + Cut);
 
-        printer_->clear();
+        printer().clear();
         f.dialogs.answerInput(QStringLiteral("24"));
         f.click(QStringLiteral("MenuBarisSpasiSendiri"));
         f.click(QStringLiteral("MenuAutoCut"));
@@ -127,10 +114,10 @@ private slots:
         QByteArray custom;
         for (int n = 1; n <= 5; ++n) {
             MemoryOutput out;
-            composePanel({panelLines(textOf(n)), flagsOf(n)}, {SpacingItem::Custom, QStringLiteral("24")}, out);
+            composePanel({panelLines(textOf(n)), flagsOf(n)}, {SpacingChoice::Custom, QStringLiteral("24")}, out);
             custom += out.all;
         }
-        COMPARE_BYTES(printer_->waitForOneJob(), StandardFont + custom);
+        COMPARE_BYTES(printer().waitForOneJob(), StandardFont + custom);
     }
 
     void pendingLogoComesFirstAndIsUsedOnce()
@@ -146,13 +133,13 @@ private slots:
 
         f.click(QStringLiteral("MenuCetakLogoSebelumData"));
         const QByteArray logoBytes = hexBytes("1B 40") + TssESCPosPrintBitmap().RenderBitmap(logo);
-        COMPARE_BYTES(printer_->waitForOneJob(), logoBytes + StandardFont + panelBytes(1) + emptyPanels(4));
+        COMPARE_BYTES(printer().waitForOneJob(), logoBytes + StandardFont + panelBytes(1) + emptyPanels(4));
         QVERIFY(f.main().MemoStatus->lines().isEmpty());
         QVERIFY(f.dialogs.askedOf(ScriptedDialogs::Kind::OpenFile).size() == 1);  // the remembered logo needs no dialog
 
-        printer_->clear();
+        printer().clear();
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
-        COMPARE_BYTES(printer_->waitForOneJob(), StandardFont + panelBytes(1) + emptyPanels(4));
+        COMPARE_BYTES(printer().waitForOneJob(), StandardFont + panelBytes(1) + emptyPanels(4));
     }
 
     void logoCommandWithoutAUsableLogo_data()
@@ -184,7 +171,7 @@ private slots:
         QCOMPARE(messages[0].text, QStringLiteral("File logo tidak ada atau belum ditentukan"));
         QCOMPARE(messages[0].messageKind, MessageKind::Information);
         QCOMPARE(messages[0].buttons, MessageButtons::Ok);
-        QVERIFY(!printer_->waitForJobs(1, 1500));
+        QVERIFY(!printer().waitForJobs(1, 1500));
         QVERIFY(f.main().MemoStatus->lines().isEmpty());
     }
 
@@ -198,7 +185,7 @@ private slots:
 
         QCOMPARE(f.dialogs.errors().size(), 1);
         QVERIFY2(f.dialogs.errors()[0].contains(QStringLiteral("\"Hilang\"")), qPrintable(f.dialogs.errors()[0]));
-        QVERIFY(!printer_->waitForJobs(1, 1500));
+        QVERIFY(!printer().waitForJobs(1, 1500));
         QCOMPARE(f.main().MemoStatus->lines(), QStringList({"ADDLOGO", logo}));  // the request waits
     }
 
@@ -222,14 +209,14 @@ private slots:
         QCOMPARE(f.dialogs.errors().size(), 1);
         QVERIFY2(f.dialogs.errors()[0].contains(QStringLiteral("abc")), qPrintable(f.dialogs.errors()[0]));
         QCOMPARE(f.main().MemoStatus->lines(), QStringList({"ADDLOGO", logo}));
-        QVERIFY(!printer_->waitForJobs(1, 2000));
-        QCOMPARE(pendingJobs(), QString());
+        QVERIFY(!printer().waitForJobs(1, 2000));
+        QVERIFY(spoolerJobs(nullptr, CUPS_WHICHJOBS_ACTIVE).empty());
 
         f.click(QStringLiteral("MenuBarisSpasi60"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
-        QVERIFY(printer_->waitForJobs(1));
-        QVERIFY(!printer_->waitForJobs(2, 1500));  // the cancelled job never comes out
-        const QByteArray job = printer_->jobs().front();
+        QVERIFY(printer().waitForJobs(1));
+        QVERIFY(!printer().waitForJobs(2, 1500));  // the cancelled job never comes out
+        const QByteArray job = printer().jobs().front();
         QVERIFY2(job.startsWith(hexBytes("1B 40") + TssESCPosPrintBitmap().RenderBitmap(logo)), qPrintable(hexDump(job)));
         QVERIFY(f.main().MemoStatus->lines().isEmpty());
     }
@@ -245,8 +232,8 @@ private slots:
 
         QCOMPARE(f.dialogs.errors().size(), 1);
         QVERIFY2(f.dialogs.errors()[0].contains(broken), qPrintable(f.dialogs.errors()[0]));
-        QVERIFY(!printer_->waitForJobs(1, 2000));
-        QCOMPARE(pendingJobs(), QString());
+        QVERIFY(!printer().waitForJobs(1, 2000));
+        QVERIFY(spoolerJobs(nullptr, CUPS_WHICHJOBS_ACTIVE).empty());
     }
 
 private:
@@ -276,17 +263,9 @@ private:
         }
         return bytes;
     }
-    // Jobs the scheduler still holds (none once a job is cancelled or done).
-    static QString pendingJobs()
-    {
-        QProcess lpstat;
-        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
-        lpstat.waitForFinished(10000);
-        return QString::fromLocal8Bit(lpstat.readAllStandardOutput()).trimmed();
-    }
 
-    std::unique_ptr<PrivateCups> cups_;
-    std::unique_ptr<CapturePrinter> printer_;
+    CapturePrinter& printer() { return queues_->printer(QStringLiteral("Kasir")); }
+    std::optional<PrivateQueues> queues_;
 };
 
 QTEST_MAIN(WindowPrintTest)

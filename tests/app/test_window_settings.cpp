@@ -2,7 +2,7 @@
 // printer choice in param.cfg, the marks of the option items, the custom line
 // spacing, the logo, and saving and opening receipts.
 #include "document_files.h"
-#include "printer_access.h"
+#include "printer_list.h"
 #include "private_cups.h"
 #include "window_fixture.h"
 
@@ -68,7 +68,7 @@ private slots:
         lines[18] = QStringLiteral("Dapur");
         QCOMPARE(readBytes(f.paramPath()), crlfText(lines));
         QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Dapur"));
-        QCOMPARE(PrinterAccess::instance().currentPrinter(), QStringLiteral("Dapur"));
+        QCOMPARE(currentPrinter(), QStringLiteral("Dapur"));
         QVERIFY(f.dialogs.errors().isEmpty());
 
         // The choice outlives the run.

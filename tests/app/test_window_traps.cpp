@@ -2,16 +2,15 @@
 // private CUPS scheduler: a logo whose picture cannot be read must not block
 // every later print; the standard error box must not end the program on Esc
 // and asks before closing; the extra-panels window shows its numbers whole.
-#include "capture_printer.h"
 #include "hex.h"
-#include "private_cups.h"
+#include "private_queues.h"
 #include "real_dialogs.h"
 #include "window_fixture.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -20,7 +19,7 @@ const QByteArray StandardFont = hexBytes("1B 21 00");
 QByteArray panelBytes(const QString& text)
 {
     MemoryOutput out;
-    composePanel({panelLines(text), {}}, {SpacingItem::Dots60, {}}, out);
+    composePanel({panelLines(text), {}}, {SpacingChoice::Dots60, {}}, out);
     return out.all;
 }
 
@@ -39,11 +38,9 @@ class WindowTrapsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        cups_ = std::make_unique<PrivateCups>();
-        printer_ = std::make_unique<CapturePrinter>();
-        cups_->addRawQueue(QStringLiteral("Kasir"), printer_->port());
+        queues_.emplace();
     }
-    void init() { printer_->clear(); }
+    void init() { printer().clear(); }
     void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
     // "Cetak Data (RAW) dengan Logo" with a logo that is no readable picture
@@ -71,11 +68,11 @@ private slots:
         const QString error = f.dialogs.errors()[0];
         QVERIFY2(error.contains(logo) && error.contains(QStringLiteral("Permintaan logo dibatalkan")), qPrintable(error));
         QVERIFY(f.main().MemoStatus->lines().isEmpty());
-        QVERIFY(!printer_->waitForJobs(1, 1500));
+        QVERIFY(!printer().waitForJobs(1, 1500));
 
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
         QCOMPARE(f.dialogs.errors().size(), 1);
-        const QByteArray job = printer_->waitForOneJob();
+        const QByteArray job = printer().waitForOneJob();
         QVERIFY2(job.startsWith(StandardFont + panelBytes(QStringLiteral("Toko Maju"))), qPrintable(hexDump(job)));
     }
 
@@ -187,8 +184,8 @@ private slots:
     }
 
 private:
-    std::unique_ptr<PrivateCups> cups_;
-    std::unique_ptr<CapturePrinter> printer_;
+    CapturePrinter& printer() { return queues_->printer(QStringLiteral("Kasir")); }
+    std::optional<PrivateQueues> queues_;
 };
 
 QTEST_MAIN(WindowTrapsTest)

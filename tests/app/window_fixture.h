@@ -5,7 +5,7 @@
 
 #include "file_fixtures.h"
 #include "line_memo.h"
-#include "printer_access.h"
+#include "printer_list.h"
 #include "scripted_dialogs.h"
 #include "startup.h"
 
@@ -59,7 +59,7 @@ public:
     void start()
     {
         // A fresh program: the printer access layer follows the CUPS default.
-        PrinterAccess::instance().clearSelection();
+        clearPrinterSelection();
         windows = createWindows();
         main().show();
         QVERIFY(QTest::qWaitForWindowExposed(&main()));

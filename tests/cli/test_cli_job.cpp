@@ -6,6 +6,7 @@
 #include "capture_printer.h"
 #include "cli_job.h"
 #include "document_files.h"
+#include "error_of.h"
 #include "exit_codes.h"
 #include "hex.h"
 #include "private_cups.h"
@@ -17,7 +18,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <cups/cups.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -30,16 +30,6 @@ CliArgs args(const QStringList& list)
     CliArgs result;
     for (const QString& arg : list) result.push_back(arg.toStdString());
     return result;
-}
-
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const TolvaneError& e) {
-        return e.message().toStdString();
-    }
-    return "(no error)";
 }
 
 QByteArray receiptBytes(const ReceiptJob& job)
@@ -83,7 +73,7 @@ protected:
     {
         ReceiptJob job;
         for (int panel : panels) job.panels.push_back({panelLines(saved.panelTexts[panel - 1]), saved.flags[panel - 1]});
-        job.spacing = {SpacingItem::Custom, QStringLiteral("24")};
+        job.spacing = {SpacingChoice::Custom, QStringLiteral("24")};
         job.autoCut = true;
         return job;
     }
@@ -273,12 +263,8 @@ protected:
     // Titles of the jobs the queue has seen, newest last.
     static QStringList jobTitles(const char* queue)
     {
-        cupsSetServer(nullptr);  // take CUPS_SERVER of this scheduler
-        cups_job_t* jobs = nullptr;
-        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
         QStringList titles;
-        for (int i = 0; i < count; ++i) titles << QString::fromUtf8(jobs[i].title);
-        cupsFreeJobs(count, jobs);
+        for (const SpoolerJob& job : spoolerJobs(queue)) titles << job.title;
         return titles;
     }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using ::testing::HasSubstr;
 
@@ -73,13 +74,13 @@ TEST(DocumentJob, PanelsKeepTheirLinesAndFlagsAndTheOptionsCome)
     EXPECT_EQ(job.panels[5].lines, (QStringList{"P10", "kedua"}));
     EXPECT_EQ(job.panels[5].flags, doc.flags[9]);
     EXPECT_EQ(job.panels[1].flags, doc.flags[1]);
-    EXPECT_EQ(job.spacing, (LineSpacing{SpacingItem::Dots0, {}}));
+    EXPECT_EQ(job.spacing, (LineSpacing{SpacingChoice::Dots0, {}}));
     EXPECT_TRUE(job.autoCut);
     EXPECT_TRUE(job.smallFont);
     EXPECT_FALSE(job.pendingLogo);
 
     doc.spacingLine = QStringLiteral("0");
-    EXPECT_EQ(documentJob(doc, {}).spacing, (LineSpacing{SpacingItem::Custom, QStringLiteral("0")}));
+    EXPECT_EQ(documentJob(doc, {}).spacing, (LineSpacing{SpacingChoice::Custom, QStringLiteral("0")}));
 }
 
 TEST(DocumentJob, LogoRequests)
@@ -108,6 +109,13 @@ TEST(DocumentJob, LogoRequests)
     EXPECT_THAT(errorOf([&] { documentJob(doc, fromDocument); }), HasSubstr(fullName(missing).toStdString()));
     chosen.logoFile = missing;
     EXPECT_THAT(errorOf([&] { documentJob(doc, chosen); }), HasSubstr(fullName(missing).toStdString()));
+    // A folder would fail the print, a FIFO hang it: only a regular file is a logo.
+    const QString fifo = dir.filePath(QStringLiteral("pipa.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& notAFile : {dir.path(), fifo}) {
+        chosen.logoFile = notAFile;
+        EXPECT_THAT(errorOf([&] { documentJob(doc, chosen); }), HasSubstr(fullName(notAFile).toStdString()));
+    }
 }
 
 TEST(DocumentJob, LogoCaption)

@@ -17,30 +17,30 @@ TEST(SpacingPresets, ClickTurnsOthersOffAndTogglesItself)
     struct Case {
         const char* name;
         SpacingMarks before;
-        SpacingItem clicked;
+        SpacingChoice clicked;
         SpacingMarks after;
     };
     const Case cases[] = {
-        {"another preset replaces 60", Only60, SpacingItem::Dots30, {false, true, false, false, false}},
-        {"the marked preset again leaves none", Only60, SpacingItem::Dots60, NoMarks},
-        {"a preset after a custom value", OnlyCustom, SpacingItem::Dots90, {false, false, false, true, false}},
-        {"from nothing marked", NoMarks, SpacingItem::Dots0, {true, false, false, false, false}},
+        {"another preset replaces 60", Only60, SpacingChoice::Dots30, {false, true, false, false, false}},
+        {"the marked preset again leaves none", Only60, SpacingChoice::Dots60, NoMarks},
+        {"a preset after a custom value", OnlyCustom, SpacingChoice::Dots90, {false, false, false, true, false}},
+        {"from nothing marked", NoMarks, SpacingChoice::Dots0, {true, false, false, false, false}},
     };
     for (const Case& c : cases) EXPECT_EQ(clickPreset(c.before, c.clicked), c.after) << c.name;
 }
 
 TEST(SpacingPresets, ThirtyTwiceFallsBackToTheDefault)
 {
-    const SpacingMarks twice = clickPreset(clickPreset(Only60, SpacingItem::Dots30), SpacingItem::Dots30);
+    const SpacingMarks twice = clickPreset(clickPreset(Only60, SpacingChoice::Dots30), SpacingChoice::Dots30);
     EXPECT_EQ(twice, NoMarks);
-    EXPECT_EQ(spacingFromMarks(twice), SpacingItem::None);
+    EXPECT_EQ(spacingFromMarks(twice), SpacingChoice::None);
     EXPECT_EQ(spacingLine({spacingFromMarks(twice), {}}), "60");
 }
 
 TEST(SpacingPresets, FirstMarkedItemWins)
 {
-    EXPECT_EQ(spacingFromMarks({false, true, false, false, true}), SpacingItem::Dots30);
-    EXPECT_EQ(spacingFromMarks(OnlyCustom), SpacingItem::Custom);
+    EXPECT_EQ(spacingFromMarks({false, true, false, false, true}), SpacingChoice::Dots30);
+    EXPECT_EQ(spacingFromMarks(OnlyCustom), SpacingChoice::Custom);
 }
 
 TEST(CustomSpacing, ParsesSigned32BitOrGivesZero)
@@ -77,15 +77,15 @@ TEST(SpacingLine, StoredCodesAndWhatTheyReopenAs)
         LineSpacing reopened;
     };
     const Case cases[] = {
-        {"0 dot is stored as 1", {SpacingItem::Dots0, {}}, "1", {SpacingItem::Dots0, {}}},
-        {"30", {SpacingItem::Dots30, {}}, "30", {SpacingItem::Dots30, {}}},
-        {"60", {SpacingItem::Dots60, {}}, "60", {SpacingItem::Dots60, {}}},
-        {"90", {SpacingItem::Dots90, {}}, "90", {SpacingItem::Dots90, {}}},
-        {"nothing marked saves 60", {SpacingItem::None, {}}, "60", {SpacingItem::Dots60, {}}},
-        {"custom text unchanged", {SpacingItem::Custom, QStringLiteral("24")}, "24", {SpacingItem::Custom, QStringLiteral("24")}},
-        {"custom 0 stays custom", {SpacingItem::Custom, QStringLiteral("0")}, "0", {SpacingItem::Custom, QStringLiteral("0")}},
-        {"custom 30 reopens as the preset", {SpacingItem::Custom, QStringLiteral("30")}, "30", {SpacingItem::Dots30, {}}},
-        {"custom 1 reopens as 0 dot", {SpacingItem::Custom, QStringLiteral("1")}, "1", {SpacingItem::Dots0, {}}},
+        {"0 dot is stored as 1", {SpacingChoice::Dots0, {}}, "1", {SpacingChoice::Dots0, {}}},
+        {"30", {SpacingChoice::Dots30, {}}, "30", {SpacingChoice::Dots30, {}}},
+        {"60", {SpacingChoice::Dots60, {}}, "60", {SpacingChoice::Dots60, {}}},
+        {"90", {SpacingChoice::Dots90, {}}, "90", {SpacingChoice::Dots90, {}}},
+        {"nothing marked saves 60", {SpacingChoice::None, {}}, "60", {SpacingChoice::Dots60, {}}},
+        {"custom text unchanged", {SpacingChoice::Custom, QStringLiteral("24")}, "24", {SpacingChoice::Custom, QStringLiteral("24")}},
+        {"custom 0 stays custom", {SpacingChoice::Custom, QStringLiteral("0")}, "0", {SpacingChoice::Custom, QStringLiteral("0")}},
+        {"custom 30 reopens as the preset", {SpacingChoice::Custom, QStringLiteral("30")}, "30", {SpacingChoice::Dots30, {}}},
+        {"custom 1 reopens as 0 dot", {SpacingChoice::Custom, QStringLiteral("1")}, "1", {SpacingChoice::Dots0, {}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(spacingLine(c.saved), c.line) << c.name;
@@ -96,6 +96,6 @@ TEST(SpacingLine, StoredCodesAndWhatTheyReopenAs)
 TEST(SpacingLine, OnlyExactCodesArePresets)
 {
     for (const char* line : {"30 ", " 60", "060", "9O", ""})
-        EXPECT_EQ(spacingFromLine(QString::fromUtf8(line)), (LineSpacing{SpacingItem::Custom, QString::fromUtf8(line)}))
+        EXPECT_EQ(spacingFromLine(QString::fromUtf8(line)), (LineSpacing{SpacingChoice::Custom, QString::fromUtf8(line)}))
             << '"' << line << '"';
 }

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReceiptJob job;
     job.smallFont = mode & 1;
     job.autoCut = mode & 2;
-    job.spacing.item = SpacingItem((mode >> 2) % 6);
-    job.spacing.customText = in.text();
+    job.spacing.item = SpacingChoice((mode >> 2) % 6);
+    job.spacing.customValue = in.text();
     while (!in.empty() && job.panels.size() < 15) {
         const StyleFlags flags = flagsOf(in.byte());
         job.panels.push_back({panelLines(in.text()), flags});
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool anyLine = false;
     for (const PanelContent& panel : job.panels) anyLine = anyLine || !panel.lines.isEmpty();
     // A spacing text that is not a number must stop the receipt, not print it.
-    if (job.spacing.item == SpacingItem::Custom && anyLine) FUZZ_CHECK(isDecimal(job.spacing.customText));
+    if (job.spacing.item == SpacingChoice::Custom && anyLine) FUZZ_CHECK(isDecimal(job.spacing.customValue));
 
     QByteArray joined;
     for (const QByteArray& write : out.writes) joined += write;

@@ -18,7 +18,7 @@ deb=$work/out/tolvane_22.0_$(dpkg --print-architecture).deb
 [ "$(dpkg-deb -f "$deb" Version)" = 22.0 ]
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libcups2; do
-  grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || { echo "Depends lacks $library: $depends"; exit 1; }
+  tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -Fqx "$library" || { echo "Depends lacks $library: $depends"; exit 1; }
 done
 
 root=$work/root

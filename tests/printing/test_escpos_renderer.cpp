@@ -4,7 +4,9 @@
 #include "escpos.h"
 #include "escpos_renderer.h"
 #include "hex.h"
+#include "qr_code.h"
 #include "tolvane_error.h"
+#include "zbar_read.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -219,6 +221,135 @@ TEST(EscPosRenderer, Utf8TextShowsAsTwoPrinterCharacters)
     ASSERT_TRUE(box);
     EXPECT_GT(box->right(), 12) << "the second byte has a cell of its own";
     for (int y = 0; y < 24; ++y) EXPECT_TRUE(ink(paper, 5, y) || ink(paper, 6, y)) << "├ spans its cell, row " << y;
+}
+
+// The same character through different tables draws the same dots; a byte
+// means what the table chosen by ESC t says, and ESC @ goes back to 437.
+TEST(EscPosRenderer, CharacterTablesDrawTheirOwnCharacters)
+{
+    struct Row {
+        const char* name;
+        const char* stream;
+        const char* sameAs;  // the same character through another table
+    };
+    const Row rows[] = {
+        {"é in 858", "1B 74 13 82 0A", "82 0A"},
+        {"é in 1252", "1B 74 10 E9 0A", "82 0A"},
+        {"× in 858 and 1252", "1B 74 13 9E 0A", "1B 74 10 D7 0A"},
+        {"€ in 858 and 1252", "1B 74 13 D5 0A", "1B 74 10 80 0A"},
+        {"curly quotes and en dash in 1252", "1B 74 10 93 94 96 0A", "1B 74 10 93 94 96 0A"},
+        {"box lines in 858 as in 437", "1B 74 13 C4 CD B3 0A", "C4 CD B3 0A"},
+        {"an unknown table keeps 1252", "1B 74 10 1B 74 63 E9 0A", "82 0A"},
+        {"ESC @ goes back to 437", "1B 74 10 1B 40 82 0A", "82 0A"},
+        {"a byte 1252 leaves unassigned is a blank cell", "1B 74 10 81 41 0A", "20 41 0A"},
+    };
+    for (const Row& row : rows) {
+        const QImage paper = renderReceipt(hexBytes(row.stream));
+        EXPECT_EQ(paper, renderReceipt(hexBytes(row.sameAs))) << row.name;
+        EXPECT_TRUE(inkBox(paper)) << row.name << ": ink";
+    }
+    // The glyphs differ where the tables do: € is no ╒, and the curly
+    // quotes and en dash of 1252 are no ô ö û of 437.
+    EXPECT_NE(renderReceipt(hexBytes("1B 74 13 D5 0A")), renderReceipt(hexBytes("D5 0A")));
+    EXPECT_NE(renderReceipt(hexBytes("1B 74 10 93 94 96 0A")), renderReceipt(hexBytes("93 94 96 0A")));
+    // € has ink where the font draws it: compare with the font's own euro in
+    // a table that has it at another byte, dot for dot (above), and with a
+    // letter that is not it.
+    EXPECT_NE(renderReceipt(hexBytes("1B 74 10 80 0A")), renderReceipt(hexBytes("1B 74 10 45 0A")));
+}
+
+// A GS ( k function with the data stored from B, in the order other
+// encoders send them: store first, then model, level and size.
+QByteArray handWrittenQr(const QByteArray& data, int moduleSize, char level, bool centred)
+{
+    const int stored = int(data.size()) + 3;
+    QByteArray stream = hexBytes(centred ? "1B 61 01" : "1B 61 00");
+    stream += hexBytes("1D 28 6B") + char(stored & 0xFF) + char(stored >> 8) + hexBytes("31 50 30") + data;
+    stream += hexBytes("1D 28 6B 04 00 31 41 32 00");
+    stream += hexBytes("1D 28 6B 03 00 31 45") + level;
+    stream += hexBytes("1D 28 6B 03 00 31 43") + char(moduleSize);
+    stream += hexBytes("1D 28 6B 03 00 31 51 30 0A");
+    return stream;
+}
+
+// Every QR code drawn from GS ( k is read back by a scanner, at module
+// sizes from small to large and all four levels, and is as wide as its
+// version and module size make it.
+TEST(EscPosRenderer, QrCodesFromGsParenKAreReadBack)
+{
+    struct Row {
+        QByteArray data;
+        int moduleSize;
+        char level;  // '0' L, '1' M, '2' Q, '3' H
+        int paper;
+    };
+    const QByteArray qrisLike = "00020101021126570011ID.DANA.WWW011893600915302259148102090225914810303UMI51440014ID.CO.QRIS."
+                                "WWW0215ID10200211817450303UMI5204549953033605802ID5911Toko Contoh6013Kota Bandung61054011"
+                                "162070703A0163046C1F";
+    const Row rows[] = {
+        {"ABC", 2, '0', PaperWidth58mm},
+        {"Terima kasih, café", 3, '1', PaperWidth58mm},
+        {"https://contoh.co.id/struk/000123", 4, '2', PaperWidth58mm},
+        {"H", 16, '3', PaperWidth58mm},
+        {qrisLike, 3, '1', PaperWidth80mm},
+        {QByteArray(300, '7'), 2, '0', PaperWidth58mm},  // pH of 1
+    };
+    for (const Row& row : rows) {
+        for (const bool centred : {false, true}) {
+            const QImage paper = renderReceipt(handWrittenQr(row.data, row.moduleSize, row.level, centred), row.paper);
+            // Raw bytes back: the scanner guesses no character set for them.
+            EXPECT_EQ(zbarRead(paper, {QStringLiteral("-Sbinary")}), QString::fromUtf8(row.data))
+                << row.data.left(20).data() << " n=" << row.moduleSize;
+            const auto box = inkBox(paper);
+            ASSERT_TRUE(box);
+            const auto symbol = encodeQrSymbol(row.data, QrLevel(row.level - '0'));
+            ASSERT_TRUE(symbol);
+            const int side = symbol->size * row.moduleSize;
+            EXPECT_EQ(box->size(), QSize(side, side)) << row.data.left(20).data() << " n=" << row.moduleSize;
+            EXPECT_EQ(box->left(), centred ? (row.paper - side) / 2 : 0);
+            EXPECT_EQ(box->top(), 0);
+        }
+    }
+}
+
+// Tolvane's own QR block, a line of text after it, and what the printer
+// does not print: another model, a code wider than the paper, a print with
+// text waiting in the line, a print without data.
+TEST(EscPosRenderer, QrBlockOfTheReceiptAndSymbolsThePrinterSkips)
+{
+    const QByteArray block = hexBytes("1B 33 3C 1D 28 6B 04 00 31 41 32 00 1D 28 6B 03 00 31 43 08 1D 28 6B 03 00 31 45 31"
+                                      " 1D 28 6B 06 00 31 50 30 41 42 43 1D 28 6B 03 00 31 51 30 0A");
+    const QImage paper = renderReceipt(block + "Lunas\r\n");
+    EXPECT_EQ(zbarRead(paper.copy(0, 0, paper.width(), 21 * 8)), QStringLiteral("ABC"));
+    const auto runs = inkedRowRuns(paper);
+    ASSERT_EQ(runs.size(), 2u) << "the code, then the text";
+    EXPECT_EQ(runs[0], std::make_pair(0, 21 * 8 - 1));
+    EXPECT_GE(runs[1].first, 21 * 8 + 60) << "the LF after the code feeds a line";
+
+    const QByteArray store = hexBytes("1D 28 6B 06 00 31 50 30 41 42 43");
+    const QByteArray print = hexBytes("1D 28 6B 03 00 31 51 30 0A");
+    struct Row {
+        const char* name;
+        QByteArray stream;
+    };
+    const Row skipped[] = {
+        {"model 1", hexBytes("1D 28 6B 04 00 31 41 31 00") + store + print},
+        {"wider than the paper", hexBytes("1D 28 6B 03 00 31 43 10") + hexBytes("1D 28 6B 1B 00 31 50 30") + QByteArray(24, 'x')
+                                    + print},
+        {"text waiting in the line", store + "A" + print.chopped(1)},
+        {"nothing stored", print},
+        {"stored data forgotten by ESC @", store + hexBytes("1B 40") + print},
+    };
+    for (const Row& row : skipped) {
+        const QImage skippedPaper = renderReceipt(row.stream);
+        const auto box = inkBox(skippedPaper);
+        EXPECT_TRUE(!box || box->height() <= 24) << row.name << ": no symbol, at most the waiting text";
+    }
+    // A module size out of range keeps the one before; other 2D symbols
+    // (PDF417, cn 48) are skipped by their length.
+    const QImage kept = renderReceipt(hexBytes("1D 28 6B 03 00 31 43 04 1D 28 6B 03 00 31 43 11 1D 28 6B 03 00 30 41 00")
+                                      + store + print);
+    EXPECT_EQ(inkBox(kept)->width(), 21 * 4);
 }
 
 // A picture with two full bands and a partial one, in a pattern that shows

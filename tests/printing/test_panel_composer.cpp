@@ -30,16 +30,16 @@ std::vector<QByteArray> compose(const QStringList& lines, StyleFlags flags = {},
 }
 
 const StyleFlags plain{};
-const LineSpacing spacing60{SpacingItem::Dots60, {}};
+const LineSpacing spacing60{SpacingChoice::Dots60, {}};
 
 }  // namespace
 
 TEST(PanelComposer, WorkedExamplesWriteByWrite)
 {
-    EXPECT_EQ(compose({"ABC", "", "~~~"}, {.tebal = true, .tengah = true}, {SpacingItem::Dots30, {}}),
+    EXPECT_EQ(compose({"ABC", "", "~~~"}, {.tebal = true, .tengah = true}, {SpacingChoice::Dots30, {}}),
               writesOf("1B 21 08 | 1B 61 01 | 1B 33 1E | 41 42 43 0D 0A | 1B 33 1E | 1B 33 1E | C4 C4 C4 0D 0A"
                        " | 1B 21 00"));
-    EXPECT_EQ(compose({"[BAR39]123[ENDBAR]"}, plain, {SpacingItem::None, {}}),
+    EXPECT_EQ(compose({"[BAR39]123[ENDBAR]"}, plain, {SpacingChoice::None, {}}),
               writesOf("1B 61 00 | 1B 33 3C | 1D 68 50 1D 48 02 1D 6B 04 31 32 33 00 0A | 1B 21 00"));
 }
 
@@ -77,18 +77,18 @@ TEST(PanelComposer, SpacingCommandGoesBeforeEveryLine)
         const char* command;
     };
     const Row rows[] = {
-        {"0 dots sends 1", {SpacingItem::Dots0, {}}, "1B 33 01"},
-        {"30 dots", {SpacingItem::Dots30, {}}, "1B 33 1E"},
-        {"60 dots", {SpacingItem::Dots60, {}}, "1B 33 3C"},
-        {"90 dots", {SpacingItem::Dots90, {}}, "1B 33 5A"},
-        {"none marked", {SpacingItem::None, {}}, "1B 33 3C"},
-        {"custom 45", {SpacingItem::Custom, "45"}, "1B 33 2D"},
-        {"custom with plus sign", {SpacingItem::Custom, "+7"}, "1B 33 07"},
-        {"custom 300 keeps the low byte", {SpacingItem::Custom, "300"}, "1B 33 2C"},
-        {"custom -1", {SpacingItem::Custom, "-1"}, "1B 33 FF"},
-        {"custom int max", {SpacingItem::Custom, "2147483647"}, "1B 33 FF"},
-        {"custom int min", {SpacingItem::Custom, "-2147483648"}, "1B 33 00"},
-        {"custom text ignored when not chosen", {SpacingItem::Dots30, "abc"}, "1B 33 1E"},
+        {"0 dots sends 1", {SpacingChoice::Dots0, {}}, "1B 33 01"},
+        {"30 dots", {SpacingChoice::Dots30, {}}, "1B 33 1E"},
+        {"60 dots", {SpacingChoice::Dots60, {}}, "1B 33 3C"},
+        {"90 dots", {SpacingChoice::Dots90, {}}, "1B 33 5A"},
+        {"none marked", {SpacingChoice::None, {}}, "1B 33 3C"},
+        {"custom 45", {SpacingChoice::Custom, "45"}, "1B 33 2D"},
+        {"custom with plus sign", {SpacingChoice::Custom, "+7"}, "1B 33 07"},
+        {"custom 300 keeps the low byte", {SpacingChoice::Custom, "300"}, "1B 33 2C"},
+        {"custom -1", {SpacingChoice::Custom, "-1"}, "1B 33 FF"},
+        {"custom int max", {SpacingChoice::Custom, "2147483647"}, "1B 33 FF"},
+        {"custom int min", {SpacingChoice::Custom, "-2147483648"}, "1B 33 00"},
+        {"custom text ignored when not chosen", {SpacingChoice::Dots30, "abc"}, "1B 33 1E"},
     };
     for (const Row& row : rows) {
         const QByteArray command = hexBytes(row.command);
@@ -105,7 +105,7 @@ TEST(PanelComposer, CustomSpacingThatIsNoIntegerFailsOnlyWhenALineNeedsIt)
     const char* const badTexts[] = {"", "abc", "12a", " 12", "12 ", "1.5", "0x10", "$10", "2147483648",
                                     "-2147483649", "--1", "+"};
     for (const char* text : badTexts) {
-        const LineSpacing spacing{SpacingItem::Custom, QString::fromUtf8(text)};
+        const LineSpacing spacing{SpacingChoice::Custom, QString::fromUtf8(text)};
         EXPECT_EQ(compose({}, plain, spacing), writesOf("1B 61 00 | 1B 21 00")) << "no lines, text " << text;
 
         MemoryOutput out;

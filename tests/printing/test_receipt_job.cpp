@@ -86,7 +86,7 @@ TEST(ReceiptJob, FailureStopsTheStreamAtOnce)
 
     // A bad spacing text stops the job inside the first panel with lines.
     MemoryOutput out2;
-    const ReceiptJob job{std::nullopt, false, {{{}, {}}, panelA, panelB}, {SpacingItem::Custom, "x"}, true};
+    const ReceiptJob job{std::nullopt, false, {{{}, {}}, panelA, panelB}, {SpacingChoice::Custom, "x"}, true};
     EXPECT_THROW(writeReceipt(job, out2), TolvaneError);
     EXPECT_EQ(out2.writes, writesOf("1B 21 00 | 1B 61 00 | 1B 21 00 | 1B 61 00"));
 }

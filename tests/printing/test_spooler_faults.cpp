@@ -1,10 +1,10 @@
-// The printer access layer while the spooler fails under an open raw
-// document: the scheduler killed, the queue stopped, rejecting or deleted,
-// the job cancelled. Whatever happens, a receipt comes out whole or not at
-// all, a failure names the printer, and no call hangs.
+// Print jobs on a CUPS queue while the spooler fails under an open job: the
+// scheduler killed, the queue stopped, rejecting or deleted, its jobs
+// cancelled. Whatever happens, a receipt comes out whole or not at all, a
+// failure names the printer, and no call hangs.
 #include "capture_printer.h"
 #include "deadline.h"
-#include "printer_access.h"
+#include "print_job.h"
 #include "private_cups.h"
 #include "scheduler_faults.h"
 #include "tolvane_error.h"
@@ -18,8 +18,6 @@ using namespace std::chrono_literals;
 using namespace SchedulerFaults;
 
 namespace {
-
-PrinterAccess& access() { return PrinterAccess::instance(); }
 
 // A receipt big enough to span many writes; every piece differs.
 QByteArray receiptPiece(int n)
@@ -46,32 +44,32 @@ QString errorOf(const std::function<void()>& call)
     return {};
 }
 
-// A scheduler of its own with the queue Kasir, current, for each case: a
-// case may kill it.
+// A scheduler of its own with the queue Kasir for each case: a case may kill it.
 struct Spooler {
-    Spooler()
-    {
-        cups.addRawQueue("Kasir", kasir.port());
-        access().selectPrinter("Kasir");
-        access().setTitle("Tolvane");
-        access().setRawMode(true);
-    }
-    ~Spooler() { access().abortDocument(); }
+    Spooler() { cups.addRawQueue("Kasir", kasir.port()); }
     PrivateCups cups;
     CapturePrinter kasir;
 };
 
-// Begins a document and writes the receipt's first COUNT pieces; the rest
-// and the end follow in writeRestAndEnd.
-void beginAndWrite(int count)
+std::unique_ptr<PrintJob> beginKasir()
 {
-    access().beginDocument();
-    for (int n = 0; n < count; ++n) access().write(receiptPiece(n));
+    PrintRequest request;
+    request.printer = "Kasir";
+    return PrintJob::begin(request);
 }
-void writeRestAndEnd(int from)
+
+// Begins a job and writes the receipt's first COUNT pieces; the rest and the
+// end follow in writeRestAndEnd.
+std::unique_ptr<PrintJob> beginAndWrite(int count)
 {
-    for (int n = from; n < ReceiptPieces; ++n) access().write(receiptPiece(n));
-    access().endDocument();
+    auto job = beginKasir();
+    for (int n = 0; n < count; ++n) job->write(receiptPiece(n));
+    return job;
+}
+void writeRestAndEnd(PrintJob& job, int from)
+{
+    for (int n = from; n < ReceiptPieces; ++n) job.write(receiptPiece(n));
+    job.end();
 }
 
 }  // namespace
@@ -85,24 +83,22 @@ TEST(SpoolerFaults, SchedulerKilledDuringThePrint)
     for (const int writtenBeforeKill : {1, ReceiptPieces}) {
         SCOPED_TRACE(writtenBeforeKill);
         Spooler spooler;
-        beginAndWrite(writtenBeforeKill);
+        auto job = beginAndWrite(writtenBeforeKill);
         spooler.cups.kill();
         QString message;
         {
             const Deadline bound("the print after the scheduler died", 60s);
-            message = errorOf([&] { writeRestAndEnd(writtenBeforeKill); });
-            access().abortDocument();
+            message = errorOf([&] { writeRestAndEnd(*job, writtenBeforeKill); });
         }
         EXPECT_TRUE(message.contains("\"Kasir\"")) << message.toStdString();
-        EXPECT_FALSE(access().documentOpen());
+        EXPECT_FALSE(job->open());
 
-        // The killed scheduler kept the job, held without its document. The
-        // next print cancels it first, so nothing of it lingers or prints.
+        // Nothing of the failed job lingers in the restarted scheduler.
         const RestartedScheduler again(spooler.cups);
         EXPECT_FALSE(spooler.kasir.waitForJobs(1, 3000)) << "the failed job printed after the restart";
-        access().beginDocument();
-        access().write("next");
-        access().endDocument();
+        auto next = beginKasir();
+        next->write("next");
+        next->end();
         ASSERT_TRUE(spooler.kasir.waitForJobs(1));
         EXPECT_FALSE(spooler.kasir.waitForJobs(2, 2000));
         EXPECT_EQ(spooler.kasir.jobs().front(), "next");
@@ -110,14 +106,15 @@ TEST(SpoolerFaults, SchedulerKilledDuringThePrint)
     }
 }
 
-// The administrator changes the queue while a receipt is being sent. The
-// end either fails, naming the printer, and nothing of the job ever prints;
-// or it succeeds and the receipt prints whole once the queue runs again; or,
-// for a job the administrator cancelled, it succeeds and nothing prints, as
-// when the cancel comes a moment after the print.
-TEST(SpoolerFaults, QueueChangedWhileTheDocumentIsOpen)
+// The administrator changes the queue while a receipt is being written.
+// The receipt reaches the spooler only at the end, whole: a queue stopped
+// meanwhile holds it whole until it runs again, as CUPS does with any job
+// once the check before it passed; a queue that now rejects jobs or was
+// deleted refuses it, naming the printer, and nothing of it ever prints; a
+// cancel of the queue's jobs finds nothing of ours to cancel.
+TEST(SpoolerFaults, QueueChangedWhileTheJobIsOpen)
 {
-    enum class Outcome { PrintsWhole, FailsNamingThePrinter, Cancelled };
+    enum class Outcome { PrintsWhole, FailsNamingThePrinter };
     struct Case {
         const char* name;
         QString program;
@@ -125,25 +122,22 @@ TEST(SpoolerFaults, QueueChangedWhileTheDocumentIsOpen)
         Outcome outcome;
     };
     const Case cases[] = {
-        // A stopped queue holds the whole job until it is started again.
         {"stopped", "cupsdisable", {"Kasir"}, Outcome::PrintsWhole},
-        // Rejecting refuses new jobs; this one was accepted already.
-        {"rejecting", "cupsreject", {"Kasir"}, Outcome::PrintsWhole},
-        {"job cancelled by the administrator", "cancel", {"-a", "Kasir"}, Outcome::Cancelled},
+        {"rejecting", "cupsreject", {"Kasir"}, Outcome::FailsNamingThePrinter},
+        {"jobs cancelled by the administrator", "cancel", {"-a", "Kasir"}, Outcome::PrintsWhole},
         {"queue deleted", "lpadmin", {"-x", "Kasir"}, Outcome::FailsNamingThePrinter},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Spooler spooler;
-        beginAndWrite(ReceiptPieces / 2);
+        auto job = beginAndWrite(ReceiptPieces / 2);
         spooler.cups.admin(c.program, c.arguments);
         QString message;
         {
             const Deadline bound(std::string("the print on a queue ") + c.name, 60s);
-            message = errorOf([&] { writeRestAndEnd(ReceiptPieces / 2); });
-            access().abortDocument();
+            message = errorOf([&] { writeRestAndEnd(*job, ReceiptPieces / 2); });
         }
-        EXPECT_FALSE(access().documentOpen());
+        EXPECT_FALSE(job->open());
         if (c.outcome == Outcome::FailsNamingThePrinter)
             EXPECT_TRUE(message.contains("\"Kasir\"")) << message.toStdString();
         else
@@ -157,7 +151,7 @@ TEST(SpoolerFaults, QueueChangedWhileTheDocumentIsOpen)
             EXPECT_EQ(spooler.kasir.jobs().front(), wholeReceipt());
         }
         const std::size_t printed = c.outcome == Outcome::PrintsWhole ? 1 : 0;
-        EXPECT_FALSE(spooler.kasir.waitForJobs(printed + 1, 3000)) << "a failed, cancelled or second copy printed";
+        EXPECT_FALSE(spooler.kasir.waitForJobs(printed + 1, 3000)) << "a failed or second copy printed";
         EXPECT_TRUE(unfinishedJobs().empty());
     }
 }

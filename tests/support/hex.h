@@ -11,3 +11,5 @@ QString hexDump(const QByteArray& bytes);
 
 // GoogleTest prints QByteArray through this.
 inline void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << hexDump(bytes).toStdString(); }
+// ... and QString as its text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <cups/cups.h>
 #include <stdexcept>
@@ -22,19 +23,25 @@ void writeFile(const QString& path, const QString& text)
         throw std::runtime_error(("cannot write " + path).toStdString());
 }
 
-bool socketAnswers(const QString& path)
+}  // namespace
+
+bool socketAnswers(const QString& path, pid_t* peer)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    qstrncpy(addr.sun_path, native.constData(), sizeof addr.sun_path);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    qstrncpy(addr.sun_path, QFile::encodeName(path).constData(), sizeof addr.sun_path);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (ok && peer) {
+        ucred credentials{};
+        socklen_t size = sizeof credentials;
+        ok = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0;
+        *peer = credentials.pid;
+    }
     ::close(fd);
     return ok;
 }
 
-// A port on 127.0.0.1 that nobody listens on now.
 int freeLoopbackPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -51,7 +58,36 @@ int freeLoopbackPort()
     return ntohs(addr.sin_port);
 }
 
-}  // namespace
+void startCupsd(QProcess& cupsd, const QString& folder, const QString& socketPath, const QString& outputName)
+{
+    cupsd.setProcessChannelMode(QProcess::MergedChannels);
+    cupsd.setStandardOutputFile(folder + QStringLiteral("/log/") + outputName);
+    cupsd.start(QStringLiteral("/usr/sbin/cupsd"), {QStringLiteral("-f"), QStringLiteral("-c"), folder + "/cupsd.conf",
+                                                    QStringLiteral("-s"), folder + "/cups-files.conf"});
+    if (!cupsd.waitForStarted(10000)) throw std::runtime_error("cannot start /usr/sbin/cupsd");
+    for (int i = 0; i < 200; ++i) {
+        if (socketAnswers(socketPath)) return;
+        if (cupsd.state() == QProcess::NotRunning) throw std::runtime_error("cupsd stopped before it answered");
+        QThread::msleep(50);
+    }
+    throw std::runtime_error("cupsd does not answer");
+}
+
+std::vector<SpoolerJob> spoolerJobs(const char* queue, int which)
+{
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000,
+                                nullptr);
+    if (!http) return {};
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http, &jobs, queue, 0, which);
+    std::vector<SpoolerJob> result;
+    for (int i = 0; i < count; ++i)
+        result.push_back({jobs[i].id, QString::fromUtf8(jobs[i].dest), QString::fromUtf8(jobs[i].title), jobs[i].state});
+    cupsFreeJobs(count, jobs);
+    httpClose(http);
+    std::sort(result.begin(), result.end(), [](const SpoolerJob& a, const SpoolerJob& b) { return a.id < b.id; });
+    return result;
+}
 
 PrivateCups::PrivateCups(Options options) : dir_(QDir::tempPath() + QStringLiteral("/tolvane-cups-XXXXXX"))
 {
@@ -69,9 +105,28 @@ PrivateCups::PrivateCups(Options options) : dir_(QDir::tempPath() + QStringLiter
     }
     QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("1777"), d + "/tmp"});
 
+    // The system's filters and backends, and one of our own.
+    const QString bin = d + QStringLiteral("/bin");
+    QDir(d).mkpath(QStringLiteral("bin/backend"));
+    const QDir systemBin(QStringLiteral("/usr/lib/cups"));
+    for (const QString& entry : systemBin.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (entry != QLatin1String("backend")) QFile::link(systemBin.filePath(entry), bin + "/" + entry);
+    const QDir systemBackends(QStringLiteral("/usr/lib/cups/backend"));
+    for (const QString& entry : systemBackends.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        QFile::link(systemBackends.filePath(entry), bin + "/backend/" + entry);
+    writeFile(bin + "/backend/tolvane-stall",
+              QStringLiteral("#!/bin/sh\n"
+                             "[ $# -eq 0 ] && { echo 'network tolvane-stall \"Unknown\" \"Tolvane stall\"'; exit 0; }\n"
+                             "echo 'STATE: +connecting-to-device' >&2\n"
+                             "while :; do sleep 1; done\n"));
+    QFile::setPermissions(bin + "/backend/tolvane-stall", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                              | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                              | QFileDevice::ExeOther);
+
     QString files = QStringLiteral(
                         "ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\nCacheDir %1/cache\n"
-                        "StateDir %1/state\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+                        "StateDir %1/state\nServerBin %1/bin\nDataDir /usr/share/cups\n"
                         "AccessLog %1/log/access_log\nErrorLog %1/log/error_log\nPageLog %1/log/page_log\n")
                         .arg(d);
     files += root ? QStringLiteral("User lp\nGroup lp\nSystemGroup root\n")
@@ -95,13 +150,11 @@ PrivateCups::PrivateCups(Options options) : dir_(QDir::tempPath() + QStringLiter
                                      .arg(ippPort_));
 
     cupsd_ = std::make_unique<QProcess>();
-    cupsd_->setProcessChannelMode(QProcess::MergedChannels);
-    cupsd_->setStandardOutputFile(d + "/log/cupsd.out");
-    cupsd_->start(QStringLiteral("/usr/sbin/cupsd"),
-                  {QStringLiteral("-f"), QStringLiteral("-c"), d + "/cupsd.conf", QStringLiteral("-s"),
-                   d + "/cups-files.conf"});
-    if (!cupsd_->waitForStarted(10000)) throw std::runtime_error("cannot start /usr/sbin/cupsd");
-
+    try {
+        startCupsd(*cupsd_, d, socketPath(), QStringLiteral("cupsd.out"));
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(e.what() + (": " + errorLog()).toStdString());
+    }
     // Every CUPS client of this process (libcups, Qt's print support, the
     // admin tools) talks to this scheduler only; no default from outside.
     qputenv("CUPS_SERVER", QFile::encodeName(socketPath()));
@@ -109,7 +162,6 @@ PrivateCups::PrivateCups(Options options) : dir_(QDir::tempPath() + QStringLiter
     qunsetenv("PRINTER");
     // libcups remembers the first server it was given; make it read ours.
     cupsSetServer(nullptr);
-    waitUntilAnswering();
 }
 
 PrivateCups::~PrivateCups()
@@ -126,17 +178,6 @@ QString PrivateCups::folder() const { return dir_.path(); }
 QString PrivateCups::ippUri(const QString& queue) const
 {
     return QStringLiteral("ipp://127.0.0.1:%1/printers/%2").arg(ippPort_).arg(queue);
-}
-
-void PrivateCups::waitUntilAnswering()
-{
-    for (int i = 0; i < 200; ++i) {
-        if (socketAnswers(socketPath())) return;
-        if (cupsd_->state() == QProcess::NotRunning)
-            throw std::runtime_error(("cupsd stopped: " + errorLog()).toStdString());
-        QThread::msleep(50);
-    }
-    throw std::runtime_error(("cupsd does not answer: " + errorLog()).toStdString());
 }
 
 void PrivateCups::admin(const QString& program, const QStringList& arguments)
@@ -201,6 +242,12 @@ void PrivateCups::addPageQueue(const QString& name, int port)
     out.close();
     admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"),
                                       QStringLiteral("socket://127.0.0.1:%1").arg(port), QStringLiteral("-P"), file,
+                                      QStringLiteral("-E")});
+}
+
+void PrivateCups::addUnreachableQueue(const QString& name)
+{
+    admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"), QStringLiteral("tolvane-stall:/"),
                                       QStringLiteral("-E")});
 }
 

@@ -1,8 +1,7 @@
 // The test scheduler itself: a raw queue hands a job's bytes, 00 bytes
 // included, unchanged to the capturing printer.
-#include "capture_printer.h"
 #include "hex.h"
-#include "private_cups.h"
+#include "private_queues.h"
 
 #include <QProcess>
 #include <QTemporaryFile>
@@ -10,9 +9,7 @@
 
 TEST(PrivateCups, RawQueueDeliversBytesUnchanged)
 {
-    PrivateCups cups;
-    CapturePrinter printer;
-    cups.addRawQueue(QStringLiteral("Kasir"), printer.port());
+    const PrivateQueues queues;
 
     const QByteArray job = hexBytes("1B 21 00 41 42 43 00 0D 0A 1D 56 42 00");
     QTemporaryFile file;
@@ -25,5 +22,8 @@ TEST(PrivateCups, RawQueueDeliversBytesUnchanged)
     ASSERT_TRUE(lp.waitForFinished(20000));
     ASSERT_EQ(lp.exitCode(), 0) << lp.readAllStandardError().toStdString();
 
-    EXPECT_EQ(printer.waitForOneJob(), job) << cups.errorLog().toStdString();
+    EXPECT_EQ(queues.printer("Kasir").waitForOneJob(), job) << queues.cups.errorLog().toStdString();
+    const auto listed = spoolerJobs("Kasir");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].printer, "Kasir");
 }

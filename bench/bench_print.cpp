@@ -1,0 +1,162 @@
+// Speed of a print to a network receipt printer: a fifteen-panel receipt with
+// a 384 x 384 logo, from the print command (the receipt built, the status
+// asked, the bytes sent) until its last byte reached a printer on loopback
+// that answers status requests at once. The target is at most 20 ms.
+#include "print_job.h"
+#include "receipt_job.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <condition_variable>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Answers every DLE EOT at once with "ready" and counts the bytes that are
+// not status requests.
+class InstantPrinter {
+public:
+    InstantPrinter()
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listen_, 4);
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~InstantPrinter()
+    {
+        stopping_ = true;
+        thread_.join();
+        ::close(listen_);
+    }
+    QString name() const { return QStringLiteral("socket://127.0.0.1:%1").arg(port_); }
+
+    // Waits until COUNT data bytes arrived since the last call.
+    void waitForData(qsizetype count)
+    {
+        std::unique_lock lock(mutex_);
+        arrived_.wait(lock, [&] { return data_ >= count; });
+        data_ -= count;
+    }
+
+private:
+    void serve()
+    {
+        while (!stopping_) {
+            pollfd pfd{listen_, POLLIN, 0};
+            if (::poll(&pfd, 1, 50) <= 0) continue;
+            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            QByteArray tail;
+            char buffer[65536];
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0) break;
+                tail = (tail + QByteArray(buffer, n)).right(3);
+                const bool request = tail.size() == 3 && tail[0] == '\x10' && tail[1] == '\x04';
+                if (request) ::send(fd, "\x12", 1, MSG_NOSIGNAL);
+                std::lock_guard lock(mutex_);
+                data_ += n - (request ? 3 : 0);
+                arrived_.notify_all();
+            }
+            ::close(fd);
+        }
+    }
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    qsizetype data_ = 0;
+    std::thread thread_;
+};
+
+QString writeLogo(const QTemporaryDir& dir)
+{
+    QImage logo(384, 384, QImage::Format_ARGB32);
+    logo.fill(Qt::white);
+    QPainter painter(&logo);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QPoint(192, 192), 180, 180);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPoint(192, 192), 120, 120);
+    painter.end();
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    logo.save(path);
+    return path;
+}
+
+ReceiptJob fifteenPanelJob(const QString& logo)
+{
+    ReceiptJob job;
+    job.pendingLogo = logo;
+    job.autoCut = true;
+    for (int n = 1; n <= 15; ++n) {
+        PanelContent panel;
+        panel.flags.tebal = n % 3 == 0;
+        panel.flags.tengah = n % 2 == 0;
+        panel.lines = {QStringLiteral("Panel %1: Kopi susu gula aren").arg(n), QStringLiteral("  2 x Rp 15.000    Rp 30.000"),
+                       QStringLiteral("[BOLD]Diskon member[ENDBO] Rp -5.000"), QStringLiteral("TOTAL    Rp 25.000"),
+                       QString(), QStringLiteral("Terima kasih, café buka 08.00")};
+        if (n == 8) panel.lines << QStringLiteral("[BAREAN13]400638133393[ENDBAR]");
+        job.panels.push_back(panel);
+    }
+    return job;
+}
+
+// Counts the bytes the job writes, to know when the printer has them all.
+class CountingOutput : public RawOutput {
+public:
+    explicit CountingOutput(PrintJob& job) : job_(job) {}
+    void write(QByteArrayView bytes) override
+    {
+        job_.write(bytes);
+        count += bytes.size();
+    }
+    qsizetype count = 0;
+
+private:
+    PrintJob& job_;
+};
+
+void BM_PrintToNetworkPrinter(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const ReceiptJob receipt = fifteenPanelJob(writeLogo(dir));
+    InstantPrinter printer;
+    PrintRequest request;
+    request.printer = printer.name();
+    request.statusReplies = StatusReplies::Answers;
+    for (auto _ : state) {
+        auto job = PrintJob::begin(request);
+        CountingOutput out(*job);
+        writeReceipt(receipt, out);
+        job->end();
+        printer.waitForData(out.count);
+    }
+}
+BENCHMARK(BM_PrintToNetworkPrinter)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);  // the picture plugins
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,230 @@
+// tolvane-cli print, status and printers on every kind of printer: a network
+// receipt printer and a pseudo-terminal device answering DLE EOT, a CUPS
+// queue and the same scheduler reached over IPP. What is printed must equal
+// what `tolvane-cli job` writes, with the status requests taken out.
+#include "capture_printer.h"
+#include "cli_run.h"
+#include "document_files.h"
+#include "fake_receipt_printer.h"
+#include "hex.h"
+#include "private_cups.h"
+#include "scheduler_faults.h"
+
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::HasSubstr;
+using State = FakeReceiptPrinter::State;
+
+namespace {
+
+class CliPrinters : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { cups = new PrivateCups; }
+    static void TearDownTestSuite()
+    {
+        delete cups;
+        cups = nullptr;
+    }
+
+    void SetUp() override
+    {
+        // The learned printer settings go to a folder of the test's own.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+        QImage logo(40, 30, QImage::Format_RGB32);
+        logo.fill(Qt::white);
+        for (int i = 0; i < 30; ++i) logo.setPixel(i, i, qRgb(0, 0, 0));
+        ASSERT_TRUE(logo.save(dir.filePath("logo.png"), "PNG"));
+        ReceiptDocument doc;
+        for (int p = 0; p < PanelCount; ++p) doc.panelTexts[p] = QStringLiteral("Panel %1\r\nRp 5.000").arg(p + 1);
+        doc.flags[0] = {true, false, true, false, true};
+        doc.autoCut = true;
+        doc.spacingLine = QStringLiteral("60");
+        doc.logoCaption = "Logo=" + dir.filePath("logo.png");
+        saveDocument(document, doc);
+        cups->addRawQueue("Kasir", kasir.port());
+        cups->setDefault("Kasir");
+    }
+    void TearDown() override { cups->removeQueue("Kasir"); }
+
+    CliRun cli(const QStringList& arguments) { return runTolvaneCli(dir.path(), arguments); }
+
+    // What `tolvane-cli job` writes for the document with ARGS.
+    QByteArray jobBytes(const QStringList& args = {"--with-logo", "--extra"})
+    {
+        const CliRun run = cli(QStringList{"job", document} + args);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return run.out;
+    }
+
+    static void expectOneErrorLine(const CliRun& run, int exitCode, const QString& naming, const char* why)
+    {
+        EXPECT_EQ(run.exitCode, exitCode);
+        EXPECT_EQ(run.out, QByteArray());
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_THAT(run.err.toStdString(), HasSubstr(naming.toStdString()));
+        EXPECT_THAT(run.err.toStdString(), HasSubstr(why));
+    }
+
+    static inline PrivateCups* cups = nullptr;
+    QTemporaryDir dir;
+    QString document = dir.filePath("struk.zqk");
+    CapturePrinter kasir;
+};
+
+TEST_F(CliPrinters, EveryKindOfPrinterPrintsTheJobBytes)
+{
+    const QByteArray expected = jobBytes();
+    ASSERT_GT(expected.size(), 200);
+    const QStringList args = {"--with-logo", "--extra"};
+    {
+        FakeReceiptPrinter network(State::Ready);
+        const CliRun run = cli(QStringList{"print", document, "--printer", network.name()} + args);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err, QByteArray());
+        ASSERT_TRUE(network.waitForConnections(1));
+        EXPECT_EQ(network.jobs(), std::vector<QByteArray>{expected});
+        EXPECT_EQ(network.statusRequests(), 6);
+    }
+    {
+        FakeReceiptPrinter device(State::Ready, FakeReceiptPrinter::Link::PseudoTerminal);
+        const CliRun run = cli(QStringList{"print", document, "--printer", device.name()} + args);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ASSERT_TRUE(device.waitForPrinted(expected.size()));
+        EXPECT_EQ(device.printedSoFar(), expected);
+    }
+    for (const QString& name : {QStringLiteral("Kasir"), cups->ippUri("Kasir")}) {
+        SCOPED_TRACE(name.toStdString());
+        const CliRun run = cli(QStringList{"print", document, "--printer", name, "--wait"} + args);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(kasir.waitForOneJob(), expected) << cups->errorLog().toStdString();
+        kasir.clear();
+    }
+}
+
+// A printer that is not ready gets nothing and the exit code says so; near
+// end is only a warning.
+TEST_F(CliPrinters, PrinterStatesDecideTheExit)
+{
+    struct Case {
+        State state;
+        int exitCode;
+        const char* line;  // nullptr: nothing on standard error
+    };
+    const Case cases[] = {
+        {State::Ready, 0, nullptr},
+        {State::NearEnd, 0, "Kertas hampir habis"},
+        {State::NeverAnswers, 0, nullptr},
+        {State::PaperOut, 1, "Kertas habis"},
+        {State::CoverOpen, 1, "Tutup printer terbuka"},
+        {State::Offline, 1, "Printer offline"},
+    };
+    for (const Case& c : cases) {
+        FakeReceiptPrinter printer(c.state);
+        SCOPED_TRACE(printer.replyFor(c.state, 4));
+        const CliRun run = cli({"print", document, "--printer", printer.name()});
+        if (c.line) {
+            expectOneErrorLine(run, c.exitCode, printer.name(), c.line);
+        } else {
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_EQ(run.err, QByteArray());
+        }
+        ASSERT_TRUE(printer.waitForConnections(1));
+        EXPECT_EQ(printer.jobs().size(), c.exitCode == 0 ? 1u : 0u);
+    }
+}
+
+// The first answer is remembered in the program's own settings file; from
+// then on a silent printer is switched off, not merely quiet.
+TEST_F(CliPrinters, AnsweringPrinterIsRememberedSoSilenceMeansOffline)
+{
+    FakeReceiptPrinter printer(State::Ready);
+    ASSERT_EQ(cli({"print", document, "--printer", printer.name()}).exitCode, 0);
+    printer.setState(State::NeverAnswers);
+    expectOneErrorLine(cli({"print", document, "--printer", printer.name()}), 1, printer.name(), "Printer offline");
+    EXPECT_EQ(cli({"status", "--printer", printer.name()}).out, printer.name().toUtf8() + ": Printer offline\n");
+    ASSERT_TRUE(printer.waitForConnections(3));
+    EXPECT_EQ(printer.jobs().size(), 1u);
+
+    QSettings settings(dir.filePath("config/tolvane/tolvane.ini"), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QString::fromLatin1(QUrl::toPercentEncoding(printer.name())) + "/statusReplies"),
+              "answers");
+}
+
+TEST_F(CliPrinters, QueuesThatWouldHoldOrRefuseTheReceipt)
+{
+    for (const char* program : {"cupsdisable", "cupsreject"}) {
+        cups->admin(program, {"Kasir"});
+        for (const QString& name : {QStringLiteral("Kasir"), cups->ippUri("Kasir")})
+            expectOneErrorLine(cli({"print", document, "--printer", name}), 1, name, "Antrean printer");
+        cups->admin("cupsenable", {"Kasir"});
+        cups->admin("cupsaccept", {"Kasir"});
+    }
+    expectOneErrorLine(cli({"print", document, "--printer", "socket://127.0.0.1:1"}), 1, "socket://127.0.0.1:1",
+                       "tidak dapat dihubungi");
+    expectOneErrorLine(cli({"print", document, "--printer", "/dev/null"}), 1, "/dev/null", "");
+    EXPECT_FALSE(kasir.waitForJobs(1, 2000));
+}
+
+// --wait at its limit cancels the job, so that a retry cannot print twice.
+TEST_F(CliPrinters, WaitCancelsAJobThatDoesNotPrintInTime)
+{
+    cups->addUnreachableQueue("Mati");
+    const CliRun run = cli({"print", document, "--printer", "Mati", "--wait=2"});
+    expectOneErrorLine(run, 1, "Mati", "dibatalkan");
+    EXPECT_TRUE(SchedulerFaults::unfinishedJobs().empty());
+    cups->removeQueue("Mati");
+
+    for (const char* bad : {"--wait=0", "--wait=abc", "--wait="}) {
+        const CliRun refused = cli({"print", document, "--printer", "Kasir", bad});
+        EXPECT_NE(refused.exitCode, 0) << bad;
+        EXPECT_THAT(refused.err.toStdString(), HasSubstr("--wait")) << bad;
+    }
+    EXPECT_FALSE(kasir.waitForJobs(1, 1000));
+}
+
+TEST_F(CliPrinters, StatusIsOneLineAndTheExitCode)
+{
+    struct Case {
+        State state;
+        const char* words;
+        int exitCode;
+    };
+    for (const Case& c : {Case{State::Ready, "Siap", 0}, Case{State::NearEnd, "Kertas hampir habis", 0},
+                          Case{State::CoverOpen, "Tutup printer terbuka", 1},
+                          Case{State::NeverAnswers, "tidak diketahui", 3}}) {
+        FakeReceiptPrinter printer(c.state);
+        const CliRun run = cli({"status", "--printer", printer.name()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.words;
+        EXPECT_EQ(run.out, printer.name().toUtf8() + ": " + c.words + "\n");
+        EXPECT_TRUE(printer.jobs().empty());
+    }
+    // The printer is picked as print picks it: here the CUPS default.
+    const CliRun queue = cli({"status"});
+    EXPECT_EQ(queue.exitCode, 0) << queue.err.toStdString();
+    EXPECT_EQ(queue.out, "Kasir: Siap\n");
+    cups->admin("cupsdisable", {"Kasir"});
+    EXPECT_EQ(cli({"status", "--printer", "Kasir"}).exitCode, 1);
+    cups->admin("cupsenable", {"Kasir"});
+    expectOneErrorLine(cli({"status", "--printer", "Gudang"}), 1, "Gudang", "tidak dikenal");
+}
+
+TEST_F(CliPrinters, PrintersListsNameTabDescription)
+{
+    CapturePrinter other;
+    cups->addRawQueue("Dapur", other.port());
+    const CliRun run = cli({"printers"});
+    cups->removeQueue("Dapur");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> lines = run.out.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("Kasir\tAntrean CUPS")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Dapur\tAntrean CUPS")) << lines[1].toStdString();
+    for (const QByteArray& line : lines.mid(0, lines.size() - 1)) EXPECT_EQ(line.count('\t'), 1);
+    EXPECT_TRUE(run.out.endsWith('\n'));
+}
+
+}  // namespace
