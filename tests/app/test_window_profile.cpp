@@ -20,7 +20,6 @@ private slots:
         cups_ = std::make_unique<PrivateCups>();
         printer_ = std::make_unique<CapturePrinter>();
         cups_->addRawQueue(QStringLiteral("Kasir"), printer_->port());
-        savePrinterSettings(QStringLiteral("Kasir"), {{PaperDots80mm, CodePage::Cp858, false}, StatusReplies::Unknown});
     }
     void init() { printer_->clear(); }
     void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
@@ -28,6 +27,9 @@ private slots:
     void printsInThePrintersTable()
     {
         WindowFixture f;
+        PrinterSettings kasir;
+        kasir.profile = {PaperDots80mm, CodePage::Cp858, false};
+        savePrinterSettings(QStringLiteral("Kasir"), kasir);
         f.start();
         f.memo(1)->setPlainText(QString::fromUtf8("Café €\n[QR]ABC[ENDQR]"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
@@ -63,15 +65,5 @@ private:
     std::unique_ptr<CapturePrinter> printer_;
 };
 
-// The settings folder is chosen before the application exists: the toolkit
-// looks it up once per process.
-int main(int argc, char** argv)
-{
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    QApplication app(argc, argv);
-    WindowProfileTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_MAIN(WindowProfileTest)
 #include "test_window_profile.moc"
