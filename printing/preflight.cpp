@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace {
@@ -145,12 +146,16 @@ void textWarnings(const QString& text, const StyleFlags& flags, const PrintProfi
     // as lines.
     QByteArrayList pieces;
     qsizetype from = 0;
+    // Where each tag is next found; looked for again only once passed, so a
+    // long line is read a few times, not once per tag.
+    std::array<qsizetype, std::size(Symbologies)> found{};
+    for (std::size_t i = 0; i < found.size(); ++i) found[i] = bytes.indexOf(Symbologies[i].tag);
     while (true) {
         const Symbology* next = nullptr;
         qsizetype at = -1;
-        for (const Symbology& code : Symbologies) {
-            const qsizetype found = bytes.indexOf(code.tag, from);
-            if (found >= 0 && (at < 0 || found < at)) at = found, next = &code;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (found[i] >= 0 && found[i] < from) found[i] = bytes.indexOf(Symbologies[i].tag, from);
+            if (found[i] >= 0 && (at < 0 || found[i] < at)) at = found[i], next = &Symbologies[i];
         }
         if (!next) break;
         pieces << bytes.mid(from, at - from);
@@ -168,12 +173,12 @@ void textWarnings(const QString& text, const StyleFlags& flags, const PrintProfi
 
     const int perLine = paper / DotsPerCharacter / (flags.gemuk ? 2 : 1);
     qsizetype longest = 0;
-    for (QByteArray piece : pieces) {
-        // The font tags are ESC ! n now and take no room.
-        const QByteArrayView mode(escpos::PrintModePrefix.data(), qsizetype(escpos::PrintModePrefix.size()));
-        for (qsizetype at = piece.indexOf(mode); at >= 0; at = piece.indexOf(mode, at)) piece.remove(at, mode.size() + 1);
-        piece.replace(BarcodeEnd.toByteArray(), QByteArray());  // an end tag alone
-        longest = std::max(longest, piece.size());
+    const QByteArrayView mode(escpos::PrintModePrefix.data(), qsizetype(escpos::PrintModePrefix.size()));
+    for (const QByteArray& piece : pieces) {
+        // The font tags are ESC ! n now and take no room, nor does an end tag
+        // without its barcode.
+        const qsizetype room = piece.size() - piece.count(mode) * (mode.size() + 1) - piece.count(BarcodeEnd) * BarcodeEnd.size();
+        longest = std::max(longest, room);
     }
     if (longest > perLine)
         add(QStringLiteral("baris %1 karakter, lebih dari %2 yang muat di %3%4; printer melanjutkan sisanya di baris "
