@@ -26,10 +26,8 @@ private slots:
 
     void printsInThePrintersTable()
     {
-        WindowFixture f;
-        PrinterSettings kasir;
-        kasir.profile = {PaperDots80mm, CodePage::Cp858, false};
-        savePrinterSettings(QStringLiteral("Kasir"), kasir);
+        WindowFixture f;  // the settings file lives in the fixture's folder
+        savePrinterSettings(QStringLiteral("Kasir"), {{PaperDots80mm, CodePage::Cp858, false}, StatusReplies::Unknown});
         f.start();
         f.memo(1)->setPlainText(QString::fromUtf8("Café €\n[QR]ABC[ENDQR]"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
@@ -65,5 +63,15 @@ private:
     std::unique_ptr<CapturePrinter> printer_;
 };
 
-QTEST_MAIN(WindowProfileTest)
+// The settings folder is chosen before the application exists: the toolkit
+// looks it up once per process.
+int main(int argc, char** argv)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    WindowProfileTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_window_profile.moc"

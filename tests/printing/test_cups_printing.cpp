@@ -21,29 +21,6 @@ using SchedulerFaults::schedulerPid;
 
 namespace {
 
-struct SpoolerJob {
-    int id;
-    QString printer;
-    QString title;
-    ipp_jstate_t state;
-};
-
-// Every job the scheduler knows, finished ones included.
-std::vector<SpoolerJob> spoolerJobs()
-{
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                                10000, nullptr);
-    if (!http) return {};
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-    std::vector<SpoolerJob> result;
-    for (int i = 0; i < count; ++i)
-        result.push_back({jobs[i].id, QString::fromUtf8(jobs[i].dest), QString::fromUtf8(jobs[i].title), jobs[i].state});
-    cupsFreeJobs(count, jobs);
-    httpClose(http);
-    return result;
-}
-
 // The document format the client named for JOB, before the scheduler typed it.
 QString formatSupplied(int job)
 {
