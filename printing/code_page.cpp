@@ -3,6 +3,7 @@
 #include "escpos.h"
 #include "tolvane_error.h"
 
+#include <QSet>
 #include <array>
 #include <cerrno>
 #include <iconv.h>
@@ -122,10 +123,13 @@ QString unprintableCharacters(QStringView text, CodePage page)
 {
     const Table* table = tableOf(page);
     QString found;
+    QSet<QString> seen;
     forEachCharacter(text, [&](QStringView character, const QByteArray& utf8) {
         if (character.size() == 1 && character[0].unicode() < 0x80) return;
-        if (table && toTableByte(*table, utf8)) return;
-        if (!found.contains(character)) found += character;
+        const QString c = character.toString();
+        if (seen.contains(c)) return;
+        seen.insert(c);
+        if (!table || !toTableByte(*table, utf8)) found += c;
     });
     return found;
 }

@@ -81,10 +81,13 @@ std::vector<bool> keptAsTyped(const QString& text)
         for (qsizetype at = text.indexOf(tagged); at >= 0; at = text.indexOf(tagged, at + tagged.size()))
             keep(at, at + tagged.size());
     }
+    // A tag inside another one's data is kept with it, so each search goes on
+    // after the data: one pass over the line per tag, however many tags.
     for (const QLatin1StringView tag : BarcodeTags) {
-        for (qsizetype at = text.indexOf(tag); at >= 0; at = text.indexOf(tag, at + tag.size())) {
+        for (qsizetype at = text.indexOf(tag); at >= 0;) {
             const qsizetype dataEnd = text.indexOf(BarcodeEndTag, at + tag.size());
             keep(at + tag.size(), dataEnd < 0 ? text.size() : dataEnd);
+            at = dataEnd < 0 ? -1 : text.indexOf(tag, dataEnd);
         }
     }
     return kept;

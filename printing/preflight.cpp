@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace {
@@ -42,15 +43,20 @@ QString tooWide(const QString& what, int width, int paperDots)
         .arg(paperDots);
 }
 
-QString quotedList(const QString& characters)
+// The characters one by one, comma-separated; blanks and invisible ones by
+// their code, which a cashier can look up.
+QString characterList(const QString& characters)
 {
-    QStringList quoted;
+    QStringList shown;
     for (qsizetype i = 0; i < characters.size(); ++i) {
         const qsizetype length = characters[i].isHighSurrogate() && i + 1 < characters.size() ? 2 : 1;
-        quoted << QStringLiteral("“%1”").arg(characters.mid(i, length));
+        const QString c = characters.mid(i, length);
+        const char32_t code = c.toUcs4().value(0);
+        const bool visible = QChar::isPrint(code) && !QChar::isSpace(code);
+        shown << (visible ? c : QStringLiteral("U+%1").arg(quint32(code), 4, 16, QLatin1Char('0')).toUpper());
         i += length - 1;
     }
-    return quoted.join(QStringLiteral(", "));
+    return shown.join(QStringLiteral(", "));
 }
 
 struct Symbology {
@@ -88,7 +94,7 @@ std::optional<QString> barcodeProblem(const Symbology& code, QByteArrayView data
             if (c != u'*' && !barcodeBars(code.number, QString(c).toUtf8().toStdString(), 1) && !bad.contains(c)) bad += c;
         if (!bad.isEmpty())
             return QStringLiteral("kode batang CODE39 \"%1\" berisi karakter yang tidak dapat dikodekan (%2)")
-                       .arg(shown, quotedList(bad)) + skipped;
+                       .arg(shown, characterList(bad)) + skipped;
         return QStringLiteral("kode batang CODE39 \"%1\" tidak sah (kosong, atau \"*\" di tengah data)").arg(shown) + skipped;
     }
     const bool digitsOnly = std::all_of(view.begin(), view.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -117,10 +123,10 @@ void textWarnings(const QString& text, const StyleFlags& flags, const PrintProfi
         if (profile.codePage == CodePage::Utf8AsIs)
             add(QStringLiteral("karakter di luar ASCII (%1) tercetak sebagai simbol lain, karena printer memakai "
                                "tabel CP437; pilih Kode karakter di pengaturan printer")
-                    .arg(quotedList(bad)));
+                    .arg(characterList(bad)));
         else
             add(QStringLiteral("karakter %1 tidak ada di tabel %2; printer mencetak \"?\"")
-                    .arg(quotedList(bad), codePageLabel(profile.codePage)));
+                    .arg(characterList(bad), codePageLabel(profile.codePage)));
     }
 
     QByteArray bytes = lineBytesBeforeTags(text, profile.codePage);
@@ -140,12 +146,16 @@ void textWarnings(const QString& text, const StyleFlags& flags, const PrintProfi
     // as lines.
     QByteArrayList pieces;
     qsizetype from = 0;
+    // Where each tag is next found; looked for again only once passed, so a
+    // long line is read a few times, not once per tag.
+    std::array<qsizetype, std::size(Symbologies)> found{};
+    for (std::size_t i = 0; i < found.size(); ++i) found[i] = bytes.indexOf(Symbologies[i].tag);
     while (true) {
         const Symbology* next = nullptr;
         qsizetype at = -1;
-        for (const Symbology& code : Symbologies) {
-            const qsizetype found = bytes.indexOf(code.tag, from);
-            if (found >= 0 && (at < 0 || found < at)) at = found, next = &code;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (found[i] >= 0 && found[i] < from) found[i] = bytes.indexOf(Symbologies[i].tag, from);
+            if (found[i] >= 0 && (at < 0 || found[i] < at)) at = found[i], next = &Symbologies[i];
         }
         if (!next) break;
         pieces << bytes.mid(from, at - from);
@@ -163,12 +173,12 @@ void textWarnings(const QString& text, const StyleFlags& flags, const PrintProfi
 
     const int perLine = paper / DotsPerCharacter / (flags.gemuk ? 2 : 1);
     qsizetype longest = 0;
-    for (QByteArray piece : pieces) {
-        // The font tags are ESC ! n now and take no room.
-        const QByteArrayView mode(escpos::PrintModePrefix.data(), qsizetype(escpos::PrintModePrefix.size()));
-        for (qsizetype at = piece.indexOf(mode); at >= 0; at = piece.indexOf(mode, at)) piece.remove(at, mode.size() + 1);
-        piece.replace(BarcodeEnd.toByteArray(), QByteArray());  // an end tag alone
-        longest = std::max(longest, piece.size());
+    const QByteArrayView mode(escpos::PrintModePrefix.data(), qsizetype(escpos::PrintModePrefix.size()));
+    for (const QByteArray& piece : pieces) {
+        // The font tags are ESC ! n now and take no room, nor does an end tag
+        // without its barcode.
+        const qsizetype room = piece.size() - piece.count(mode) * (mode.size() + 1) - piece.count(BarcodeEnd) * BarcodeEnd.size();
+        longest = std::max(longest, room);
     }
     if (longest > perLine)
         add(QStringLiteral("baris %1 karakter, lebih dari %2 yang muat di %3%4; printer melanjutkan sisanya di baris "

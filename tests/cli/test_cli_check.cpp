@@ -198,7 +198,7 @@ TEST_F(CliSettings, CheckListsTheWarningsAndExits4)
     EXPECT_EQ(run.err, QByteArray());
     const QStringList lines = QString::fromUtf8(run.out).split('\n');
     ASSERT_EQ(lines.size(), 5) << run.out.toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("panel 1, baris 1: karakter di luar ASCII (“é”)"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("panel 1, baris 1: karakter di luar ASCII (é)"))) << lines[0].toStdString();
     EXPECT_EQ(lines[1], "panel 2, baris 1: baris 40 karakter, lebih dari 32 yang muat di kertas 58 mm; printer "
                         "melanjutkan sisanya di baris berikutnya");
     EXPECT_EQ(lines[2], "panel 2, baris 3: angka periksa kode batang EAN-13 \"5901234123450\" salah, seharusnya 7; "

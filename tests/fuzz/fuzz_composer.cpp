@@ -2,6 +2,7 @@
 // style flags, spacing choices and spacing text. Input: a mode byte, the
 // custom spacing text up to a NUL, then per panel a flag byte and its memo
 // text up to the next NUL.
+#include "code_page.h"
 #include "escpos.h"
 #include "fuzz_input.h"
 #include "receipt_job.h"
@@ -31,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     job.smallFont = mode & 1;
     job.autoCut = mode & 2;
     job.spacing.item = SpacingChoice((mode >> 2) % 6);
+    // The printer's profile from the same byte: paper, character table, QR form.
+    job.profile = {(mode & 0x10) ? PaperDots80mm : PaperDots58mm, CodePage((mode >> 5) & 3), bool(mode & 0x80)};
     job.spacing.customValue = in.text();
     while (!in.empty() && job.panels.size() < 15) {
         const StyleFlags flags = flagsOf(in.byte());
@@ -55,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView all(out.all);
     const std::string_view font = job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset;
     FUZZ_CHECK(all.startsWith(QByteArrayView(font.data(), qsizetype(font.size()))));
+    // The table is chosen once, right after the font command.
+    const QByteArray table = codePageCommand(job.profile.codePage);
+    FUZZ_CHECK(all.sliced(qsizetype(font.size())).startsWith(table));
     if (job.autoCut)
         FUZZ_CHECK(all.endsWith(QByteArrayView(escpos::PartialCutAfterFeed.data(), qsizetype(escpos::PartialCutAfterFeed.size()))));
     return 0;

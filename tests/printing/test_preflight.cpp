@@ -83,16 +83,17 @@ TEST_F(Preflight, CharactersTheTableCannotPrint)
 {
     const QString sixteen = QString(16, u'é');
     EXPECT_EQ(warningsOf(sixteen),
-              QStringList{QString::fromUtf8("karakter di luar ASCII (“é”) tercetak sebagai simbol lain, karena printer "
+              QStringList{QString::fromUtf8("karakter di luar ASCII (é) tercetak sebagai simbol lain, karena printer "
                                             "memakai tabel CP437; pilih Kode karakter di pengaturan printer")})
         << "16 two-byte characters fill the 32 of a line";
     const QStringList seventeen = warningsOf(sixteen + u'é');
     ASSERT_EQ(seventeen.size(), 2) << "in UTF-8 every byte counts";
     EXPECT_TRUE(seventeen[1].startsWith("baris 34 karakter"));
 
-    EXPECT_EQ(warningsOf(QString::fromUtf8("Café – “enak” 中😀中"), cp437),
-              QStringList{QString::fromUtf8("karakter “–”, ““”, “””, “中”, “😀” tidak ada di tabel CP437; printer "
-                                            "mencetak \"?\"")});
+    EXPECT_EQ(warningsOf(QString::fromUtf8("Café – “enak” 中😀中\u00A0\u200B"), cp437),
+              QStringList{QString::fromUtf8("karakter –, “, ”, 中, 😀, U+200B tidak ada di tabel CP437; printer "
+                                            "mencetak \"?\"")})
+        << "a no-break space is in the table; a zero-width space is not, and shows by its code";
     EXPECT_EQ(warningsOf(QString::fromUtf8("Café – “enak” €"), cp1252), QStringList{});
     // Picture paths and barcode data are not text of the table.
     EXPECT_EQ(warningsOf("[FILEIMG]" + path("small.png") + "[ENDIMG]", cp437), QStringList{});
@@ -121,7 +122,7 @@ TEST_F(Preflight, BarcodesThePrinterSkips)
          {"angka periksa kode batang UPC-A \"036000291453\" salah, seharusnya 2" + skipped}},
         {"CODE39 fits", "[BAR39]1234[ENDBAR]", paper58, {}},
         {"CODE39 lower case", "[BAR39]Ab-c[ENDBAR]", paper58,
-         {QString::fromUtf8("kode batang CODE39 \"Ab-c\" berisi karakter yang tidak dapat dikodekan (“b”, “c”)") + skipped}},
+         {QString::fromUtf8("kode batang CODE39 \"Ab-c\" berisi karakter yang tidak dapat dikodekan (b, c)") + skipped}},
         {"CODE39 wider than 58 mm", "[BAR39]ABCDEFGHIJKL[ENDBAR]", paper58,
          {"kode batang CODE39 \"ABCDEFGHIJKL\" lebar 627 titik, lebih lebar dari kertas 58 mm (384 titik)" + skipped}},
         {"the same is wider than 80 mm too", "[BAR39]ABCDEFGHIJKL[ENDBAR]", paper80,

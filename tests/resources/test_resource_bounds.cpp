@@ -6,6 +6,7 @@
 #include "bitmap_encoder.h"
 #include "escpos_renderer.h"
 #include "panel_composer.h"
+#include "preflight.h"
 #include "tolvane_error.h"
 
 #include <QFile>
@@ -182,6 +183,33 @@ void longLineCase(const std::vector<std::string>& args)
     reportComposed(out.all, QByteArray("\x1B\x61\x00", 3) + expectedLine(printable) + QByteArray("\x1B\x21\x00", 3));
 }
 
+// A line of barcodes and accents in a character table, composed and checked
+// before printing: the tags are found in a few passes over the line, not one
+// pass per tag.
+void taggedLineCase(const std::vector<std::string>& args)
+{
+    const qsizetype bytes = qsizetype(std::stol(args.at(0)));
+    const QString unit = QStringLiteral("[BAR39]1[ENDBAR]\u00e9 ");
+    const QByteArray unitBytes("\x1D\x68\x50\x1D\x48\x02\x1D\x6B\x04" "1\x00\x0A\x82 ", 14);
+    QString line;
+    QByteArray printable;
+    while (printable.size() < bytes) {
+        line += unit;
+        printable += unitBytes;
+    }
+    ReceiptJob job;
+    job.panels = {{{line}, {}, 1}};
+    job.profile.codePage = CodePage::Cp858;
+    if (const auto warnings = preflightWarnings(job); !warnings.empty()) {
+        std::cout << "wrong: " << warnings.size() << " warnings, the first " << warningLine(warnings[0]).toStdString() << std::endl;
+        return;
+    }
+    MemoryOutput out;
+    writeReceipt(job, out);
+    reportComposed(out.all, QByteArray("\x1B\x21\x00\x1B\x74\x13\x1B\x61\x00\x1B\x33\x3C", 12) + printable +
+                                QByteArray("\x1B\x21\x00", 3));
+}
+
 // A stream of COUNT repetitions of a piece, drawn on 80 mm paper.
 void rendererCase(const std::vector<std::string>& args)
 {
@@ -205,6 +233,7 @@ const std::map<std::string, Case>& cases()
         {"picture", pictureCase},
         {"many-lines", manyLinesCase},
         {"long-line", longLineCase},
+        {"tagged-line", taggedLineCase},
         {"renderer", rendererCase},
     };
     return all;
@@ -300,7 +329,8 @@ TEST_F(ResourceBounds, HugePicturesAndDecompressionBombsAreRefusedOrPrintedInBou
 
 TEST_F(ResourceBounds, HugePanelsComposeToExactBytesInBoundedMemory)
 {
-    const std::vector<std::vector<std::string>> runs = {{"many-lines", "100000"}, {"long-line", "1048576"}};
+    const std::vector<std::vector<std::string>> runs = {
+        {"many-lines", "100000"}, {"long-line", "1048576"}, {"tagged-line", "1048576"}};
     for (const auto& args : runs) {
         SCOPED_TRACE(args[0]);
         const ChildResult run = runCase(args);
