@@ -179,9 +179,9 @@ TEST(QrTag, LineIsSplitAtTheTag)
         {"lower case", "[qr]ABC[endqr]", "1B 33 3C | 5B 71 72 5D 41 42 43 5B 65 6E 64 71 72 5D 0D 0A"},
     };
     for (const Row& row : rows) {
-        QByteArray spec = QByteArray("1B 61 00 | ") + row.writes + " | 1B 21 00";
-        spec.replace("QR", abc);
-        EXPECT_EQ(compose({row.line}), writesOf(spec.constData())) << row.name;
+        QByteArray expected = QByteArray("1B 61 00 | ") + row.writes + " | 1B 21 00";
+        expected.replace("QR", abc);
+        EXPECT_EQ(compose({row.line}), writesOf(expected.constData())) << row.name;
     }
 }
 
