@@ -32,9 +32,7 @@ private slots:
     void initTestCase()
     {
         queues_.emplace();
-        queues_->cups.admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("Gudang"), QStringLiteral("-v"),
-                                                 QStringLiteral("socket://127.0.0.1:%1").arg(freeLoopbackPort()),
-                                                 QStringLiteral("-E")});
+        queues_->cups.addUnreachableQueue(QStringLiteral("Gudang"));
     }
     void init() { kasir().clear(); }
     void cleanup()
