@@ -78,7 +78,7 @@ std::vector<FamilyFile> familyFiles(const QString& documentPath, const ReceiptDo
 void writeWhole(const QString& path, const QByteArray& bytes, const QString& memberPath)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) cannotWrite(memberPath, fileReason(file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) cannotWrite(memberPath, libraryReason(file.errorString()));
     if (const QString failure = writeFully(file.handle(), bytes); !failure.isEmpty()) cannotWrite(memberPath, failure);
 }
 
@@ -196,7 +196,7 @@ void saveDocument(const QString& documentPath, const ReceiptDocument& doc)
     // every temporary and every old member moved aside.
     const QFileInfo document(documentPath);
     QTemporaryDir staging(document.absolutePath() + QStringLiteral("/.") + document.fileName() + QStringLiteral(".XXXXXX"));
-    if (!staging.isValid()) cannotWrite(documentPath, fileReason(staging.errorString()));
+    if (!staging.isValid()) cannotWrite(documentPath, libraryReason(staging.errorString()));
 
     std::vector<QString> staged;
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -20,10 +20,10 @@ QByteArray readRegularFile(const QString& path)
     if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file biasa").arg(fullName(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibuka: %2").arg(fullName(path), fileReason(file.errorString())));
+        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibuka: %2").arg(fullName(path), libraryReason(file.errorString())));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibaca: %2").arg(fullName(path), fileReason(file.errorString())));
+        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibaca: %2").arg(fullName(path), libraryReason(file.errorString())));
     return bytes;
 }
 
@@ -53,11 +53,11 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     QString failure;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        failure = fileReason(file.errorString());
+        failure = libraryReason(file.errorString());
     else if (failure = writeFully(int(file.handle()), bytes); !failure.isEmpty())
         file.cancelWriting();
     else if (!file.commit())
-        failure = fileReason(file.errorString());
+        failure = libraryReason(file.errorString());
     if (!failure.isEmpty())
         throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat ditulis: %2").arg(fullName(path), failure));
 }

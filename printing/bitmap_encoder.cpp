@@ -76,7 +76,7 @@ QImage loadPicture(const QString& fileName)
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw TolvaneError(QStringLiteral("%1 tidak dapat dibuka: %2").arg(what, fileReason(file.errorString())));
+        throw TolvaneError(QStringLiteral("%1 tidak dapat dibuka: %2").arg(what, libraryReason(file.errorString())));
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);  // a PNG named .jpg is still a PNG
     return decode(reader, what);

@@ -1,5 +1,6 @@
 #include "direct_link.h"
 
+#include "system_reason.h"
 #include "tolvane_error.h"
 
 #include <QElapsedTimer>
@@ -19,7 +20,7 @@
 
 namespace {
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error) { return systemReason(error); }
 
 TolvaneError linkError(const QString& printer, const QString& reason)
 {
@@ -174,7 +175,7 @@ int connectSocket(const QString& printer, const QString& host, int port, double 
     const int looked = ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
     if (looked != 0)
         throw linkError(printer, QStringLiteral("alamat \"%1\" tidak ditemukan (%2)")
-                                     .arg(host, QString::fromLocal8Bit(::gai_strerror(looked))));
+                                     .arg(host, libraryReason(QString::fromLocal8Bit(::gai_strerror(looked)))));
     int lastError = ECONNREFUSED;
     for (addrinfo* a = found; a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);

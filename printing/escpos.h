@@ -151,6 +151,11 @@ inline constexpr std::string_view BarcodeModuleWidthPrefix = detail::bytes("\x1D
 inline constexpr std::string_view BarcodeDigitsFontPrefix = detail::bytes("\x1D\x66");  // GS f n
 inline constexpr std::string_view RasterImagePrefix = detail::bytes("\x1D\x76\x30"); // GS v 0 m xL xH yL yH d..
 inline constexpr std::string_view GsFunctionPrefix = detail::bytes("\x1D\x28");     // GS ( fn pL pH d..
+static_assert(detail::joins(QrFunctionPrefix, {GsFunctionPrefix, detail::bytes("\x6B")}));
+static_assert(detail::joins(QrSelectModel2, {QrFunctionPrefix, detail::bytes("\x04\x00\x31\x41\x32\x00")}));
+static_assert(detail::joins(QrModuleSizePrefix, {QrFunctionPrefix, detail::bytes("\x03\x00\x31\x43")}));
+static_assert(detail::joins(QrErrorCorrectionM, {QrFunctionPrefix, detail::bytes("\x03\x00\x31\x45\x31")}));
+static_assert(detail::joins(QrPrintStored, {QrFunctionPrefix, detail::bytes("\x03\x00\x31\x51\x30")}));
 inline constexpr std::string_view DownloadImagePrefix = detail::bytes("\x1D\x2A");  // GS * x y d..
 // GS k m with m = 65..73 takes a length byte instead of the 00 terminator.
 inline constexpr std::uint8_t BarcodeLengthFormOffset = 65;

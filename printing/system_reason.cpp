@@ -44,6 +44,8 @@ const Reason Reasons[] = {
     {ETIMEDOUT, "Connection timed out", "Waktu koneksi habis"},
     {ECONNREFUSED, "Connection refused", "Koneksi ditolak"},
     {0, "file to open is a directory", "Yang dibuka adalah folder"},
+    {0, "Name or service not known", "Nama host tidak dikenal"},
+    {0, "Temporary failure in name resolution", "Nama host untuk sementara tidak dapat dicari"},
 };
 
 }  // namespace
@@ -55,7 +57,7 @@ QString systemReason(int errnum)
     return QStringLiteral("Kesalahan sistem nomor %1").arg(errnum);
 }
 
-QString fileReason(const QString& reason)
+QString libraryReason(const QString& reason)
 {
     const QString text = reason.trimmed();
     for (const Reason& r : Reasons) {

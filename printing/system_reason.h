@@ -8,7 +8,8 @@
 // The reason for the C library's error number ERRNUM.
 QString systemReason(int errnum);
 
-// REASON as a file class gave it (QFile, QSaveFile or QTemporaryDir
-// errorString): the C library's reasons and Qt's untranslated file texts in
-// Indonesian; anything else as it is (Qt's translated texts already are).
-QString fileReason(const QString& reason);
+// REASON as a library gave it (QFile, QSaveFile or QTemporaryDir
+// errorString, a name lookup's gai_strerror): the C library's reasons and
+// Qt's untranslated file texts in Indonesian; anything else as it is (Qt's
+// translated texts already are).
+QString libraryReason(const QString& reason);

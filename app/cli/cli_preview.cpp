@@ -6,6 +6,7 @@
 #include "escpos_renderer.h"
 #include "param_file.h"
 #include "receipt_job.h"
+#include "system_reason.h"
 #include "tolvane_error.h"
 
 #include <QDir>
@@ -67,7 +68,7 @@ QByteArray readRawStream(const QString& path)
     if (!QFileInfo(path).isFile())
         throw TolvaneError(QStringLiteral("File \"%1\" tidak ditemukan").arg(fullName(path)));
     if (!file.open(QIODevice::ReadOnly))
-        throw TolvaneError(QStringLiteral("Tidak dapat membaca file \"%1\": %2").arg(fullName(path), file.errorString()));
+        throw TolvaneError(QStringLiteral("Tidak dapat membaca file \"%1\": %2").arg(fullName(path), libraryReason(file.errorString())));
     if (file.size() > MaxRawStreamBytes)
         throw TolvaneError(QStringLiteral("File \"%1\" terlalu besar untuk pratinjau (lebih dari %2 MB)")
                                .arg(fullName(path))

@@ -1,5 +1,6 @@
 #include "cli_commands.h"
 #include "exit_codes.h"
+#include "system_reason.h"
 #include "text_file.h"
 #include "version.h"
 
@@ -37,7 +38,7 @@ const std::vector<Subcommand>& subcommands()
          "gambar pratinjau kertas struk",
          cliPreview},
         {"check", {"DOKUMEN.zqk [opsi cetak]"},
-         "peringatan sebelum mencetak, satu per baris: \"panel N, baris M: ...\"", cliCheck},
+         "peringatan sebelum cetak, satu per baris; keluar 4 bila ada peringatan", cliCheck},
     };
     return table;
 }
@@ -159,8 +160,8 @@ bool isExistingSpecialFile(const QByteArray& path)
 void writeIntoSpecialFile(const QString& path, const QByteArray& bytes)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    QString failure = fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : writeFully(fd, bytes);
-    if (fd >= 0 && ::close(fd) != 0 && failure.isEmpty()) failure = QString::fromLocal8Bit(std::strerror(errno));
+    QString failure = fd < 0 ? systemReason(errno) : writeFully(fd, bytes);
+    if (fd >= 0 && ::close(fd) != 0 && failure.isEmpty()) failure = systemReason(errno);
     if (!failure.isEmpty())
         throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat ditulis: %2").arg(fullName(path), failure));
 }

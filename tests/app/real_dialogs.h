@@ -43,13 +43,11 @@ private:
         }
         QWidget* w = QApplication::activePopupWidget();
         if (!w) w = QApplication::activeModalWidget();
-        if (w && qEnvironmentVariableIsSet("TOLVANE_TRACE_DIALOGS"))
-            qInfo("poll %s \"%s\" same %d visible %d exposed %d", w->metaObject()->className(),
-                  qPrintable(w->windowTitle()), w == last_, w->isVisible(),
-                  w->windowHandle() && w->windowHandle()->isExposed());
         if (!w || w == last_ || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) return;
         last_ = w;
-        if (qEnvironmentVariableIsSet("TOLVANE_TRACE_DIALOGS")) qInfo("dialog %s \"%s\"", w->metaObject()->className(), qPrintable(w->windowTitle()));
+        // TOLVANE_TRACE_DIALOGS=1 lists the dialogs as they come, to see where a script got stuck.
+        if (qEnvironmentVariableIsSet("TOLVANE_TRACE_DIALOGS"))
+            qInfo("dialog %s \"%s\"", w->metaObject()->className(), qPrintable(w->windowTitle()));
         const DialogStep step = steps_.front();
         steps_.pop_front();
         step(w);

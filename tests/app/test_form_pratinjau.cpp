@@ -246,8 +246,8 @@ private slots:
     {
         PrinterSettings wide;
         wide.profile.paperDots = PaperDots80mm;
+        WindowFixture f;  // the settings file lives in the fixture's folder
         savePrinterSettings(QStringLiteral("Kasir"), wide);
-        WindowFixture f;
         f.start();
         f.memo(1)->setPlainText(QString(48, QLatin1Char('W')));
 

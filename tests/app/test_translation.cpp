@@ -7,7 +7,7 @@
 // translate therefore fails here.
 #include "form_cetak_logo.h"
 #include "indonesian.h"
-#include "preview_window.h"
+#include "form_pratinjau.h"
 #include "private_cups.h"
 #include "real_dialogs.h"
 #include "window_fixture.h"
@@ -220,12 +220,14 @@ private slots:
         QCOMPARE(checked_, 4);
     }
 
+    // The input box, the message boxes and our printer dialog.
     void messageBoxesInputBoxAndClosingQuestion_data()
     {
         QTest::addColumn<QString>("command");
         QTest::newRow("Tentukan Sendiri") << QStringLiteral("MenuBarisSpasiSendiri");
         QTest::newRow("Tentang Program") << QStringLiteral("MenuItem14");
         QTest::newRow("Keluar") << QStringLiteral("MenuItem5");
+        QTest::newRow("Printer") << QStringLiteral("MenuPrinter");
     }
     void messageBoxesInputBoxAndClosingQuestion()
     {
@@ -242,7 +244,8 @@ private slots:
         fixture_->click(command);
         QVERIFY(!script.timedOut());
         QVERIFY(fixture_->main().isVisible());
-        QCOMPARE(checked_, command == QStringLiteral("MenuBarisSpasiSendiri") ? 2 : 1);
+        const bool withTextBox = command == QStringLiteral("MenuBarisSpasiSendiri") || command == QStringLiteral("MenuPrinter");
+        QCOMPARE(checked_, withTextBox ? 2 : 1);
     }
 
     // "Cetak Logo (BW)": the picture dialog, the logo window and, as no

@@ -1,15 +1,14 @@
 // The window prints with the settings of its printer (the one MenuPrinter
 // names): its character table and paper, and a QR code that cannot print
 // stops the whole receipt before the spooler sees any of it.
-#include "capture_printer.h"
 #include "hex.h"
 #include "printer_settings.h"
-#include "private_cups.h"
+#include "private_queues.h"
 #include "receipt_job.h"
 #include "window_fixture.h"
 
 #include <QPushButton>
-#include <memory>
+#include <optional>
 
 class WindowProfileTest : public QObject {
     Q_OBJECT
@@ -17,17 +16,15 @@ class WindowProfileTest : public QObject {
 private slots:
     void initTestCase()
     {
-        cups_ = std::make_unique<PrivateCups>();
-        printer_ = std::make_unique<CapturePrinter>();
-        cups_->addRawQueue(QStringLiteral("Kasir"), printer_->port());
-        savePrinterSettings(QStringLiteral("Kasir"), {{PaperDots80mm, CodePage::Cp858, false}, StatusReplies::Unknown});
+        queues_.emplace();
     }
-    void init() { printer_->clear(); }
+    void init() { printer().clear(); }
     void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
     void printsInThePrintersTable()
     {
-        WindowFixture f;
+        WindowFixture f;  // the settings file lives in the fixture's folder
+        savePrinterSettings(QStringLiteral("Kasir"), {{PaperDots80mm, CodePage::Cp858, false}, StatusReplies::Unknown});
         f.start();
         f.memo(1)->setPlainText(QString::fromUtf8("Café €\n[QR]ABC[ENDQR]"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
@@ -38,7 +35,7 @@ private slots:
         expected.profile = {PaperDots80mm, CodePage::Cp858, false};
         MemoryOutput out;
         writeReceipt(expected, out);
-        const QByteArray printed = printer_->waitForOneJob();
+        const QByteArray printed = printer().waitForOneJob();
         QCOMPARE(hexDump(printed), hexDump(out.all));
         QVERIFY(printed.contains(hexBytes("1B 74 13 1B 61 00 1B 33 3C 43 61 66 82 20 D5 0D 0A")));
         QVERIFY(f.dialogs.errors().empty());
@@ -55,12 +52,12 @@ private slots:
         const QString error = f.dialogs.errors()[0];
         QVERIFY2(error.contains(QStringLiteral("panel 2, baris 2")) && error.contains(QStringLiteral("seharusnya")),
                  qPrintable(error));
-        QVERIFY(!printer_->waitForJobs(1, 3000));
+        QVERIFY(!printer().waitForJobs(1, 3000));
     }
 
 private:
-    std::unique_ptr<PrivateCups> cups_;
-    std::unique_ptr<CapturePrinter> printer_;
+    CapturePrinter& printer() { return queues_->printer(QStringLiteral("Kasir")); }
+    std::optional<PrivateQueues> queues_;
 };
 
 // The settings folder is chosen before the application exists: the toolkit

@@ -3,6 +3,7 @@
 // every later print; the standard error box must not end the program on Esc
 // and asks before closing; the extra-panels window shows its numbers whole.
 #include "hex.h"
+#include "indonesian.h"
 #include "private_queues.h"
 #include "real_dialogs.h"
 #include "window_fixture.h"
@@ -38,6 +39,7 @@ class WindowTrapsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        useIndonesian();  // as the program: the boxes' own buttons read "Ya" and "Tidak"
         queues_.emplace();
     }
     void init() { printer().clear(); }

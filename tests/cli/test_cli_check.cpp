@@ -4,12 +4,11 @@
 // check lists the warnings and exits 4 when there are some.
 #include "cli_job.h"
 #include "cli_run.h"
-#include "capture_printer.h"
 #include "document_files.h"
 #include "error_of.h"
 #include "hex.h"
 #include "printer_settings.h"
-#include "private_cups.h"
+#include "private_queues.h"
 #include "receipt_job.h"
 
 #include <QDir>
@@ -227,24 +226,23 @@ TEST_F(CliSettings, CheckListsTheWarningsAndExits4)
 
     const CliRun help = cli({"--help"});
     EXPECT_THAT(help.out.toStdString(), HasSubstr("check DOKUMEN.zqk"));
-    EXPECT_THAT(help.out.toStdString(), HasSubstr("4 bila ada"));
+    EXPECT_THAT(help.out.toStdString(), HasSubstr("4  pemeriksaan menemukan peringatan (check)"));
     EXPECT_THAT(help.out.toStdString(), HasSubstr("--code-page utf8|437|858|1252"));
 }
 
 TEST_F(CliSettings, PrintUsesTheQueuesSettings)
 {
-    PrivateCups cups;
-    CapturePrinter printer;
-    cups.addRawQueue(QStringLiteral("Kasir"), printer.port());
+    PrivateQueues queues;
+    CapturePrinter& printer = queues.printer(QStringLiteral("Kasir"));
     writeParam("Kasir");
     const CliRun run = cli({"print", document});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(printer.waitForOneJob(), expectedBytes(kasir)) << cups.errorLog().toStdString();
+    EXPECT_EQ(printer.waitForOneJob(), expectedBytes(kasir)) << queues.cups.errorLog().toStdString();
     printer.clear();
 
     // The CUPS default printer's settings, when neither --printer nor param.cfg names one.
     QFile::remove(dir.filePath("param.cfg"));
-    cups.setDefault(QStringLiteral("Kasir"));
+    queues.cups.setDefault(QStringLiteral("Kasir"));
     ASSERT_EQ(cli({"print", document, "--code-page", "858"}).exitCode, 0);
     EXPECT_EQ(printer.waitForOneJob(), expectedBytes({PaperDots80mm, CodePage::Cp858, true}));
 }

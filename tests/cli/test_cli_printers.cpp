@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QSettings>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

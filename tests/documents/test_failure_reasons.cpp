@@ -32,12 +32,12 @@ TEST(FailureReasons, EveryCommonReasonHasItsIndonesianText)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(systemReason(c.errnum).toStdString(), c.indonesian);
         // Qt's file classes give the C library's text (some in their own English).
-        EXPECT_EQ(fileReason(QString::fromLocal8Bit(std::strerror(c.errnum))).toStdString(), c.indonesian);
+        EXPECT_EQ(libraryReason(QString::fromLocal8Bit(std::strerror(c.errnum))).toStdString(), c.indonesian);
     }
-    EXPECT_EQ(fileReason(QStringLiteral("Permission denied")).toStdString(), "Izin ditolak");
+    EXPECT_EQ(libraryReason(QStringLiteral("Permission denied")).toStdString(), "Izin ditolak");
     EXPECT_EQ(systemReason(9999).toStdString(), "Kesalahan sistem nomor 9999");
     // A reason that is no library text stays as it is.
-    EXPECT_EQ(fileReason(QStringLiteral("File tujuan sudah ada")).toStdString(), "File tujuan sudah ada");
+    EXPECT_EQ(libraryReason(QStringLiteral("File tujuan sudah ada")).toStdString(), "File tujuan sudah ada");
 }
 
 TEST(FailureReasons, MessagesOfRealFailuresEndInIndonesian)

@@ -7,7 +7,7 @@
 #include "job_follow.h"
 #include "print_job.h"
 #include "printer_list.h"
-#include "private_cups.h"
+#include "private_queues.h"
 #include "scheduler_faults.h"
 
 #include <QElapsedTimer>
@@ -20,29 +20,6 @@
 using SchedulerFaults::schedulerPid;
 
 namespace {
-
-struct SpoolerJob {
-    int id;
-    QString printer;
-    QString title;
-    ipp_jstate_t state;
-};
-
-// Every job the scheduler knows, finished ones included.
-std::vector<SpoolerJob> spoolerJobs()
-{
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                                10000, nullptr);
-    if (!http) return {};
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-    std::vector<SpoolerJob> result;
-    for (int i = 0; i < count; ++i)
-        result.push_back({jobs[i].id, QString::fromUtf8(jobs[i].dest), QString::fromUtf8(jobs[i].title), jobs[i].state});
-    cupsFreeJobs(count, jobs);
-    httpClose(http);
-    return result;
-}
 
 // The document format the client named for JOB, before the scheduler typed it.
 QString formatSupplied(int job)
@@ -103,15 +80,14 @@ class CupsPrinting : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cups.addRawQueue("Kasir", kasir.port());
-        cups.addRawQueue("Dapur", dapur.port());
         cups.setDefault("Kasir");
         clearPrinterSelection();
     }
 
-    PrivateCups cups;
-    CapturePrinter kasir;
-    CapturePrinter dapur;
+    PrivateQueues queues{{"Kasir", "Dapur"}};
+    PrivateCups& cups = queues.cups;
+    CapturePrinter& kasir = queues.printer("Kasir");
+    CapturePrinter& dapur = queues.printer("Dapur");
 };
 
 TEST_F(CupsPrinting, QueuesTheCurrentOneAndTheirDrivers)
