@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-
 namespace {
 
 // The kind of a printer name; a CUPS queue for a name that is none of the forms.

@@ -11,7 +11,6 @@
 #include <vector>
 
 class QComboBox;
-class QFormLayout;
 
 struct SettingsChoice {
     QString caption;

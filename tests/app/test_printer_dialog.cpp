@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(saved.profile.paperDots, PaperDots80mm);
         QVERIFY(saved.statusReplies == StatusReplies::Off);
         QCOMPARE(loadPrinterSettings(QStringLiteral("Dapur")), PrinterSettings{});
-        QVERIFY(QFile::exists(f.config.filePath(QStringLiteral("tolvane/tolvane.ini"))));
+        QVERIFY(QFile::exists(f.settingsFolder + QStringLiteral("/tolvane/tolvane.ini")));
         QVERIFY(!readBytes(f.paramPath()).contains("576"));
     }
 

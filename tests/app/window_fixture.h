@@ -36,15 +36,25 @@ inline QByteArray crlfText(const QStringList& lines)
     return bytes;
 }
 
+// The folder of the program's settings file in window tests: the one the test
+// chose itself (a temporary folder), else a temporary folder of this process;
+// never the user's own.
+inline QString privateSettingsFolder()
+{
+    static QTemporaryDir processFolder;
+    const QString chosen = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (chosen.startsWith(QDir::tempPath() + QLatin1Char('/'))) return chosen;
+    qputenv("XDG_CONFIG_HOME", processFolder.path().toUtf8());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, processFolder.path());
+    return processFolder.path();
+}
+
 class WindowFixture {
 public:
     // PARAM is the content of param.cfg; nullopt leaves the file out.
     explicit WindowFixture(std::optional<QByteArray> param = crlfText(paramLines(QStringLiteral("Kasir"))))
-        : previous_(QDir::currentPath())
+        : settingsFolder(privateSettingsFolder()), previous_(QDir::currentPath())
     {
-        // The program's own settings file lives in this test's folder.
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
         QDir::setCurrent(dir.path());
         if (param) writeBytes(paramPath(), *param);
     }
@@ -83,9 +93,9 @@ public:
     const ReceiptPanel& panel(int n) { return n <= 9 ? main().panel(n) : plus().panel(n); }
 
     QTemporaryDir dir;
-    QTemporaryDir config;  // XDG_CONFIG_HOME
     ScriptedDialogs dialogs;
     TolvaneWindows windows;
+    const QString settingsFolder;  // XDG_CONFIG_HOME
 
 private:
     QString previous_;
