@@ -17,6 +17,18 @@ SettingsChoice statusChoice(const QString& caption, StatusReplies replies)
             [replies](PrinterSettings& s) { s.statusReplies = replies; }};
 }
 
+SettingsChoice codePageChoice(const QString& caption, CodePage page)
+{
+    return {caption, [page](const PrinterSettings& s) { return s.profile.codePage == page; },
+            [page](PrinterSettings& s) { s.profile.codePage = page; }};
+}
+
+SettingsChoice qrChoice(const QString& caption, bool asImage)
+{
+    return {caption, [asImage](const PrinterSettings& s) { return s.profile.qrAsImage == asImage; },
+            [asImage](PrinterSettings& s) { s.profile.qrAsImage = asImage; }};
+}
+
 }  // namespace
 
 const std::vector<SettingsRow>& printerSettingsRows()
@@ -31,6 +43,16 @@ const std::vector<SettingsRow>& printerSettingsRows()
          {statusChoice(QStringLiteral("Otomatis (belum pernah menjawab)"), StatusReplies::Unknown),
           statusChoice(QStringLiteral("Ya, printer menjawab"), StatusReplies::Answers),
           statusChoice(QStringLiteral("Tidak, jangan tanya"), StatusReplies::Off)}},
+        {QStringLiteral("cbKodeKarakter"),
+         QStringLiteral("Kode karakter"),
+         {codePageChoice(QStringLiteral("UTF-8 apa adanya"), CodePage::Utf8AsIs),
+          codePageChoice(QStringLiteral("CP437 (Amerika)"), CodePage::Cp437),
+          codePageChoice(QStringLiteral("CP858 (Eropa, dengan €)"), CodePage::Cp858),
+          codePageChoice(QStringLiteral("WPC1252 (Windows Latin)"), CodePage::Wpc1252)}},
+        {QStringLiteral("cbQrGambar"),
+         QStringLiteral("QR sebagai gambar"),
+         {qrChoice(QStringLiteral("Tidak, printer mencetak QR sendiri"), false),
+          qrChoice(QStringLiteral("Ya, kirim QR sebagai gambar"), true)}},
     };
     return rows;
 }

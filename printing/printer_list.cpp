@@ -62,6 +62,7 @@ std::vector<PrinterListing> listCupsQueues(double timeoutSeconds)
             QString detail = QString::fromUtf8(cupsGetOption("printer-info", dest.num_options, dest.options));
             if (detail.isEmpty() || detail == queue.name)
                 detail = QString::fromUtf8(cupsGetOption("printer-make-and-model", dest.num_options, dest.options));
+            if (detail == LocalRawPrinter) detail = QStringLiteral("tanpa driver (RAW)");  // CUPS' own English words
             queue.description = QStringLiteral("Antrean CUPS");
             if (!detail.isEmpty()) queue.description += QStringLiteral(": ") + detail;
             if (queue.isDefault) queue.description += QStringLiteral(" (bawaan)");

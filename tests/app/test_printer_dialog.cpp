@@ -149,6 +149,8 @@ private slots:
             QVERIFY(!dialog.ListPrinter->currentItem());
             dialog.Seting->row(QStringLiteral("cbLebarKertas"))->setCurrentText(QStringLiteral("80 mm (576 titik)"));
             dialog.Seting->row(QStringLiteral("cbStatusPrinter"))->setCurrentText(QStringLiteral("Tidak, jangan tanya"));
+            dialog.Seting->row(QStringLiteral("cbKodeKarakter"))->setCurrentText(QStringLiteral("CP858 (Eropa, dengan €)"));
+            dialog.Seting->row(QStringLiteral("cbQrGambar"))->setCurrentText(QStringLiteral("Ya, kirim QR sebagai gambar"));
             QTest::mouseClick(button(dialog, QStringLiteral("Pilih")), Qt::LeftButton);
         });
         f.click(QStringLiteral("MenuPrinter"));
@@ -160,6 +162,8 @@ private slots:
         const PrinterSettings saved = loadPrinterSettings(network);
         QCOMPARE(saved.profile.paperDots, PaperDots80mm);
         QVERIFY(saved.statusReplies == StatusReplies::Off);
+        QVERIFY(saved.profile.codePage == CodePage::Cp858);
+        QVERIFY(saved.profile.qrAsImage);
         QCOMPARE(loadPrinterSettings(QStringLiteral("Dapur")), PrinterSettings{});
         QVERIFY(QFile::exists(f.settingsFolder + QStringLiteral("/tolvane/tolvane.ini")));
         QVERIFY(!readBytes(f.paramPath()).contains("576"));
