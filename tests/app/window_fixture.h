@@ -36,25 +36,16 @@ inline QByteArray crlfText(const QStringList& lines)
     return bytes;
 }
 
-// The folder of the program's settings file in window tests: the one the test
-// chose itself (a temporary folder), else a temporary folder of this process;
-// never the user's own.
-inline QString privateSettingsFolder()
-{
-    static QTemporaryDir processFolder;
-    const QString chosen = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (chosen.startsWith(QDir::tempPath() + QLatin1Char('/'))) return chosen;
-    qputenv("XDG_CONFIG_HOME", processFolder.path().toUtf8());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, processFolder.path());
-    return processFolder.path();
-}
-
 class WindowFixture {
 public:
     // PARAM is the content of param.cfg; nullopt leaves the file out.
     explicit WindowFixture(std::optional<QByteArray> param = crlfText(paramLines(QStringLiteral("Kasir"))))
-        : settingsFolder(privateSettingsFolder()), previous_(QDir::currentPath())
+        : previous_(QDir::currentPath())
     {
+        // The program's settings file lives in this fixture's own folder, never
+        // the user's, and nothing of one test's settings reaches the next.
+        qputenv("XDG_CONFIG_HOME", settingsFolder.toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder);
         QDir::setCurrent(dir.path());
         if (param) writeBytes(paramPath(), *param);
     }
@@ -95,7 +86,8 @@ public:
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     TolvaneWindows windows;
-    const QString settingsFolder;  // XDG_CONFIG_HOME
+    QTemporaryDir config;
+    const QString settingsFolder = config.path();  // XDG_CONFIG_HOME
 
 private:
     QString previous_;
