@@ -2,11 +2,11 @@
 // a 384 x 384 logo, from the print command (the receipt built, the status
 // asked, the bytes sent) until its last byte reached a printer on loopback
 // that answers status requests at once. The target is at most 20 ms.
+#include "bench_receipt.h"
 #include "print_job.h"
 #include "receipt_job.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <atomic>
@@ -84,39 +84,6 @@ private:
     qsizetype data_ = 0;
     std::thread thread_;
 };
-
-QString writeLogo(const QTemporaryDir& dir)
-{
-    QImage logo(384, 384, QImage::Format_ARGB32);
-    logo.fill(Qt::white);
-    QPainter painter(&logo);
-    painter.setBrush(Qt::black);
-    painter.drawEllipse(QPoint(192, 192), 180, 180);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPoint(192, 192), 120, 120);
-    painter.end();
-    const QString path = dir.filePath(QStringLiteral("logo.png"));
-    logo.save(path);
-    return path;
-}
-
-ReceiptJob fifteenPanelJob(const QString& logo)
-{
-    ReceiptJob job;
-    job.pendingLogo = logo;
-    job.autoCut = true;
-    for (int n = 1; n <= 15; ++n) {
-        PanelContent panel;
-        panel.flags.tebal = n % 3 == 0;
-        panel.flags.tengah = n % 2 == 0;
-        panel.lines = {QStringLiteral("Panel %1: Kopi susu gula aren").arg(n), QStringLiteral("  2 x Rp 15.000    Rp 30.000"),
-                       QStringLiteral("[BOLD]Diskon member[ENDBO] Rp -5.000"), QStringLiteral("TOTAL    Rp 25.000"),
-                       QString(), QStringLiteral("Terima kasih, café buka 08.00")};
-        if (n == 8) panel.lines << QStringLiteral("[BAREAN13]400638133393[ENDBAR]");
-        job.panels.push_back(panel);
-    }
-    return job;
-}
 
 // Counts the bytes the job writes, to know when the printer has them all.
 class CountingOutput : public RawOutput {
