@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+// A listening TCP socket on 127.0.0.1 at a port the system picks, which goes
+// into PORT. Throws std::runtime_error when none can be had.
+int listenOnLoopback(int& port);
+
 class CapturePrinter {
 public:
     CapturePrinter();  // listens on 127.0.0.1 at a free port
