@@ -1,7 +1,7 @@
 #include "dialogs.h"
 
 #include "form_pilih_printer.h"
-#include "printer_list.h"
+#include "printers/printer_list.h"
 #include "tolvane_error.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // scripted provider that answers them (and records what was asked).
 #pragma once
 
-#include "printer_settings.h"
+#include "documents/printer_settings.h"
 
 #include <QString>
 #include <QStringList>

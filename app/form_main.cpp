@@ -1,19 +1,19 @@
 #include "form_main.h"
 
 #include "dialogs.h"
-#include "document_files.h"
-#include "document_job.h"
+#include "documents/document_files.h"
+#include "documents/document_job.h"
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
 #include "line_memo.h"
-#include "page_print.h"
-#include "param_file.h"
-#include "print_options.h"
+#include "printers/page_print.h"
+#include "documents/param_file.h"
+#include "documents/print_options.h"
 #include "print_status_bar.h"
-#include "printer_list.h"
-#include "printer_settings.h"
-#include "raw_pages.h"
+#include "printers/printer_list.h"
+#include "documents/printer_settings.h"
+#include "escpos/raw_pages.h"
 #include "tolvane_error.h"
 #include "version.h"
 
@@ -399,7 +399,7 @@ PrintChoices TFormMain::printChoices() const
     return choices;
 }
 
-ReceiptJob TFormMain::receiptJob() const { return documentJob(screenDocument(), printChoices()); }
+Receipt TFormMain::receiptJob() const { return receiptOf(screenDocument(), printChoices()); }
 
 void TFormMain::printReceipt()
 {
@@ -500,7 +500,7 @@ void TFormMain::MenuPratinjauClick()
     if (!FormPratinjau) {
         FormPratinjau = new TFormPratinjau(
             [this](bool withLogo) {
-                ReceiptJob job = receiptJob();
+                Receipt job = receiptJob();
                 if (withLogo) {
                     const QString logo = logoFile();
                     if (logo.isEmpty()) throw TolvaneError(MissingLogoMessage);

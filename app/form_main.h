@@ -13,9 +13,9 @@
 // on a click is undone before a handler runs (see bindCommand).
 #pragma once
 
-#include "document_job.h"
-#include "print_job.h"
-#include "receipt_job.h"
+#include "documents/document_job.h"
+#include "printers/print_job.h"
+#include "escpos/receipt.h"
 #include "receipt_panel.h"
 
 #include <QByteArrayView>
@@ -159,7 +159,7 @@ private:
     // screen: together what "Cetak" prints, read from the controls now.
     ReceiptDocument screenDocument() const;
     PrintChoices printChoices() const;
-    ReceiptJob receiptJob() const;
+    Receipt receiptJob() const;
     void printReceipt();
     // The logo picture of the options when it is a file; empty otherwise.
     QString logoFile() const;

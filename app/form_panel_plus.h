@@ -3,7 +3,7 @@
 // panels while it is showing.
 #pragma once
 
-#include "panel_numbers.h"
+#include "documents/panel_numbers.h"
 #include "receipt_panel.h"
 
 #include <QWidget>

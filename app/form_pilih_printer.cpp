@@ -1,11 +1,11 @@
 #include "form_pilih_printer.h"
 
 #include "dialogs.h"
-#include "print_job.h"
-#include "printer_name.h"
+#include "printers/print_job.h"
+#include "printers/printer_name.h"
 #include "printer_settings_editor.h"
-#include "printer_status.h"
-#include "raw_pages.h"
+#include "printers/printer_status.h"
+#include "escpos/raw_pages.h"
 #include "tolvane_error.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dialogs.h"
-#include "printer_list.h"
+#include "printers/printer_list.h"
 
 #include <QDialog>
 #include <QString>

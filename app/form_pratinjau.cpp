@@ -1,9 +1,9 @@
 #include "form_pratinjau.h"
 
 #include "dialogs.h"
-#include "escpos_renderer.h"
-#include "raw_output.h"
-#include "text_file.h"
+#include "preview/escpos_renderer.h"
+#include "escpos/raw_output.h"
+#include "documents/text_file.h"
 #include "tolvane_error.h"
 
 #include <QCheckBox>
@@ -269,7 +269,7 @@ void TFormPratinjau::refresh()
     QString status;
     std::vector<PreflightWarning> warnings;
     try {
-        ReceiptJob job = receiptJob_(cbxDenganLogo->isChecked());
+        Receipt job = receiptJob_(cbxDenganLogo->isChecked());
         // Another printer, or its paper changed: show that paper; until
         // then the paper chosen here stays.
         if (job.profile.paperDots != printerPaper_) choosePaper(job.profile.paperDots);
@@ -277,7 +277,7 @@ void TFormPratinjau::refresh()
         warnings = preflightWarnings(job);
         MemoryOutput out;
         writeReceipt(job, out);
-        const RenderedReceipt rendered = renderReceiptPaper(out.all, paperDots());
+        const RenderedReceipt rendered = renderPaper(out.all, paperDots());
         paper_ = rendered.image;
         if (rendered.truncated)
             status = QStringLiteral("Struk terlalu panjang: hanya %1 dot pertama yang ditampilkan.").arg(MaxPaperLengthDots);

@@ -5,8 +5,8 @@
 // refresh, which comes once the typing has paused.
 #pragma once
 
-#include "preflight.h"
-#include "receipt_job.h"
+#include "preview/preflight.h"
+#include "escpos/receipt.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -67,7 +67,7 @@ public:
     // asks for the logo ahead of the data, as "Cetak Data (RAW) dengan Logo"
     // prints it. It throws TolvaneError when the print would fail before
     // writing anything (a bad spacing value, no logo file).
-    using JobSource = std::function<ReceiptJob(bool withLogo)>;
+    using JobSource = std::function<Receipt(bool withLogo)>;
     explicit TFormPratinjau(JobSource receiptJob, QWidget* parent = nullptr);
 
     // Opens (or brings back) the window at PAPERDOTS, the paper of the

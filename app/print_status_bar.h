@@ -4,7 +4,7 @@
 // runs off the window's thread, so a slow scheduler never freezes the window.
 #pragma once
 
-#include "job_follow.h"
+#include "printers/job_follow.h"
 
 #include <QStatusBar>
 #include <QTimer>

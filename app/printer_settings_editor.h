@@ -3,7 +3,7 @@
 // when it is the one shown and what it sets. A new setting is a new entry.
 #pragma once
 
-#include "printer_settings.h"
+#include "documents/printer_settings.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "receipt_panel.h"
 
-#include "text_file.h"
+#include "documents/text_file.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

@@ -4,7 +4,7 @@
 // and "Siapkan Baru" read and write a panel only through these controls.
 #pragma once
 
-#include "panel_composer.h"
+#include "escpos/panel_composer.h"
 
 #include <QPoint>
 #include <QString>

@@ -4,7 +4,7 @@
 //
 //   bench_bitmap_encoder [benchmark options]
 //   bench_bitmap_encoder --write-pictures DIR   (writes receipt.png and logo.png, for timing tolvane-cli)
-#include "bitmap_encoder.h"
+#include "escpos/bitmap_encoder.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -3,8 +3,8 @@
 // asked, the bytes sent) until its last byte reached a printer on loopback
 // that answers status requests at once. The target is at most 20 ms.
 #include "bench_receipt.h"
-#include "print_job.h"
-#include "receipt_job.h"
+#include "printers/print_job.h"
+#include "escpos/receipt.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -103,7 +103,7 @@ private:
 void BM_PrintToNetworkPrinter(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const ReceiptJob receipt = fifteenPanelJob(writeLogo(dir));
+    const Receipt receipt = fifteenPanelJob(writeLogo(dir));
     InstantPrinter printer;
     PrintRequest request;
     request.printer = printer.name();

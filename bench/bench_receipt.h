@@ -2,7 +2,7 @@
 // text, lines, font tags and a barcode, cut at the end.
 #pragma once
 
-#include "receipt_job.h"
+#include "escpos/receipt.h"
 
 #include <QFont>
 #include <QImage>
@@ -28,9 +28,9 @@ inline QString writeLogo(const QTemporaryDir& dir)
     return path;
 }
 
-inline ReceiptJob fifteenPanelJob(const QString& logo)
+inline Receipt fifteenPanelJob(const QString& logo)
 {
-    ReceiptJob job;
+    Receipt job;
     job.pendingLogo = logo;
     job.autoCut = true;
     for (int n = 1; n <= 15; ++n) {

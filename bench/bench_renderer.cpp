@@ -8,10 +8,10 @@
 //   bench_renderer [benchmark options]
 //   bench_renderer --write-paper FILE.png   (the rendered receipt, to look at)
 #include "bench_receipt.h"
-#include "escpos_renderer.h"
+#include "preview/escpos_renderer.h"
 #include "form_pratinjau.h"
-#include "raw_output.h"
-#include "receipt_job.h"
+#include "escpos/raw_output.h"
+#include "escpos/receipt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +22,7 @@
 
 namespace {
 
-QByteArray receiptBytes(const ReceiptJob& job)
+QByteArray receiptBytes(const Receipt& job)
 {
     MemoryOutput out;
     writeReceipt(job, out);
@@ -36,7 +36,7 @@ void BM_RenderReceipt(benchmark::State& state)
     const QByteArray bytes = receiptBytes(fifteenPanelJob(*logoPath));
     int height = 0;
     for (auto _ : state) {
-        const QImage paper = renderReceipt(bytes, int(state.range(0)));
+        const QImage paper = renderPaper(bytes, int(state.range(0))).image;
         height = paper.height();
         benchmark::DoNotOptimize(paper.constBits());
     }
@@ -47,9 +47,9 @@ BENCHMARK(BM_RenderReceipt)->Arg(PaperWidth58mm)->Arg(PaperWidth80mm)->Unit(benc
 
 void BM_ComposeAndRenderReceipt(benchmark::State& state)
 {
-    const ReceiptJob job = fifteenPanelJob(*logoPath);
+    const Receipt job = fifteenPanelJob(*logoPath);
     for (auto _ : state) {
-        const QImage paper = renderReceipt(receiptBytes(job));
+        const QImage paper = renderPaper(receiptBytes(job)).image;
         benchmark::DoNotOptimize(paper.constBits());
     }
 }
@@ -65,14 +65,14 @@ void BM_RenderRepeatedLargeQr(benchmark::State& state)
     QByteArray stream = QByteArray("\x1D\x28\x6B\x03\x00\x31\x43\x10", 8);
     stream += QByteArray("\x1D\x28\x6B", 3) + char(stored & 0xFF) + char(stored >> 8) + QByteArray("\x31\x50\x30", 3) + data;
     for (int i = 0; i < 5000; ++i) stream += QByteArray("\x1D\x28\x6B\x03\x00\x31\x51\x30", 8);
-    for (auto _ : state) benchmark::DoNotOptimize(renderReceipt(stream).constBits());
+    for (auto _ : state) benchmark::DoNotOptimize(renderPaper(stream).image.constBits());
     state.counters["bytes"] = double(stream.size());
 }
 BENCHMARK(BM_RenderRepeatedLargeQr)->Unit(benchmark::kMillisecond);
 
 void BM_PratinjauFullRefresh(benchmark::State& state)
 {
-    const ReceiptJob job = fifteenPanelJob(*logoPath);
+    const Receipt job = fifteenPanelJob(*logoPath);
     TFormPratinjau window([&job](bool) { return job; });
     window.openAt(int(state.range(0)), nullptr);
     for (auto _ : state) {
@@ -94,14 +94,14 @@ int main(int argc, char** argv)
     QString logo = writeLogo(dir);
     logoPath = &logo;
     if (argc == 3 && QByteArray(argv[1]) == "--write-paper")
-        return renderReceipt(receiptBytes(fifteenPanelJob(logo))).save(QString::fromLocal8Bit(argv[2])) ? EXIT_SUCCESS
+        return renderPaper(receiptBytes(fifteenPanelJob(logo))).image.save(QString::fromLocal8Bit(argv[2])) ? EXIT_SUCCESS
                                                                                                       : EXIT_FAILURE;
     {
         // The first render of a process also draws the font's glyphs once.
         const QByteArray bytes = receiptBytes(fifteenPanelJob(logo));
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(renderReceipt(bytes).constBits());
+        benchmark::DoNotOptimize(renderPaper(bytes).image.constBits());
         std::cerr << "first render, glyphs included: " << timer.nsecsElapsed() / 1e6 << " ms\n";
     }
     benchmark::Initialize(&argc, argv);

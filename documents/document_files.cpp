@@ -1,6 +1,6 @@
-#include "document_files.h"
+#include "documents/document_files.h"
 
-#include "text_file.h"
+#include "documents/text_file.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
 

@@ -3,8 +3,8 @@
 // N.0 (78 lines of flags and options). UTF-8, no byte-order mark.
 #pragma once
 
-#include "panel_composer.h"
-#include "panel_numbers.h"
+#include "escpos/panel_composer.h"
+#include "documents/panel_numbers.h"
 
 #include <QString>
 #include <QStringList>

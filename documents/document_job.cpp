@@ -1,7 +1,7 @@
-#include "document_job.h"
+#include "documents/document_job.h"
 
-#include "print_options.h"
-#include "text_file.h"
+#include "documents/print_options.h"
+#include "documents/text_file.h"
 #include "tolvane_error.h"
 
 #include <QFileInfo>
@@ -34,9 +34,9 @@ ReceiptDocument freshlyOpened(const OpenedDocument& opened)
     return doc;
 }
 
-ReceiptJob documentJob(const ReceiptDocument& doc, const PrintChoices& choices)
+Receipt receiptOf(const ReceiptDocument& doc, const PrintChoices& choices)
 {
-    ReceiptJob job;
+    Receipt job;
     if (choices.logo != LogoRequest::None) job.pendingLogo = requestedLogo(doc, choices);
     job.smallFont = choices.smallFont;
     for (int panel = 1; panel <= PanelCount; ++panel)

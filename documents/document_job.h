@@ -4,9 +4,9 @@
 // logo request, the small font).
 #pragma once
 
-#include "document_files.h"
-#include "panel_numbers.h"
-#include "receipt_job.h"
+#include "documents/document_files.h"
+#include "documents/panel_numbers.h"
+#include "escpos/receipt.h"
 
 #include <QString>
 #include <optional>
@@ -46,4 +46,4 @@ ReceiptDocument freshlyOpened(const OpenedDocument& opened);
 // TolvaneError when a logo is requested and the document names none or its
 // picture is not a regular file (a folder or a device would fail or hang the
 // print), naming it.
-ReceiptJob documentJob(const ReceiptDocument& doc, const PrintChoices& choices);
+Receipt receiptOf(const ReceiptDocument& doc, const PrintChoices& choices);

@@ -1,7 +1,7 @@
-#include "param_file.h"
+#include "documents/param_file.h"
 
-#include "document_files.h"
-#include "text_file.h"
+#include "documents/document_files.h"
+#include "documents/text_file.h"
 #include "tolvane_error.h"
 
 

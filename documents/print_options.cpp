@@ -1,4 +1,4 @@
-#include "print_options.h"
+#include "documents/print_options.h"
 
 namespace {
 

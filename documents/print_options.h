@@ -2,7 +2,7 @@
 // custom value, and how a spacing choice is stored in a receipt document.
 #pragma once
 
-#include "panel_composer.h"
+#include "escpos/panel_composer.h"
 
 #include <QString>
 #include <array>

@@ -1,4 +1,4 @@
-#include "printer_settings.h"
+#include "documents/printer_settings.h"
 
 #include "tolvane_error.h"
 

@@ -3,9 +3,9 @@
 // percent-encoded printer name, since '/' separates groups.
 #pragma once
 
-#include "print_profile.h"
-#include "print_job.h"
-#include "printer_status.h"
+#include "escpos/print_profile.h"
+#include "printers/print_job.h"
+#include "printers/printer_status.h"
 
 #include <QString>
 #include <optional>

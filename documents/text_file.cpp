@@ -1,4 +1,4 @@
-#include "text_file.h"
+#include "documents/text_file.h"
 
 #include "system_reason.h"
 #include "tolvane_error.h"

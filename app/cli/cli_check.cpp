@@ -3,8 +3,8 @@
 #include "cli_commands.h"
 #include "cli_job.h"
 #include "exit_codes.h"
-#include "param_file.h"
-#include "preflight.h"
+#include "documents/param_file.h"
+#include "preview/preflight.h"
 #include "tolvane_error.h"
 
 #include <ostream>
@@ -12,7 +12,7 @@
 int cliCheck(const CliArgs& args, std::ostream& out, std::ostream&)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Check);
-    const ReceiptJob job = cliReceiptJob(options, settingsPrinter(options.printer, ParamFileName));
+    const Receipt job = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
     const std::vector<PreflightWarning> warnings = preflightWarnings(job);
     for (const PreflightWarning& warning : warnings) out << warningLine(warning).toStdString() << '\n';
     out.flush();

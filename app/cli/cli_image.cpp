@@ -1,5 +1,5 @@
 // tolvane-cli image FILE [-o OUT]: the bit-image bytes of a picture.
-#include "bitmap_encoder.h"
+#include "escpos/bitmap_encoder.h"
 #include "cli_commands.h"
 #include "exit_codes.h"
 

@@ -1,12 +1,12 @@
 #include "cli_job.h"
 
 #include "exit_codes.h"
-#include "param_file.h"
-#include "job_follow.h"
-#include "printer_list.h"
-#include "printer_settings.h"
-#include "receipt_job.h"
-#include "text_file.h"
+#include "documents/param_file.h"
+#include "printers/job_follow.h"
+#include "printers/printer_list.h"
+#include "documents/printer_settings.h"
+#include "escpos/receipt.h"
+#include "documents/text_file.h"
 #include "tolvane_error.h"
 
 #include <QFile>
@@ -163,18 +163,18 @@ PrintProfile jobProfile(const CliJobOptions& options, const QString& printer)
     return profile;
 }
 
-ReceiptJob cliReceiptJob(const CliJobOptions& options, const QString& printer)
+Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
 {
     requireDocumentFile(options.document);
     PrintChoices choices = options.choices;
     choices.profile = jobProfile(options, printer);
-    return documentJob(freshlyOpened(readDocument(options.document)), choices);
+    return receiptOf(freshlyOpened(readDocument(options.document)), choices);
 }
 
 QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer)
 {
     MemoryOutput bytes;
-    writeReceipt(cliReceiptJob(options, printer), bytes);
+    writeReceipt(cliReceipt(options, printer), bytes);
     return bytes.all;
 }
 
@@ -256,35 +256,5 @@ int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)
         err << "tolvane-cli: " << QStringLiteral("Printer \"%1\": %2").arg(sent.printer, sent.warning).toStdString()
             << "\n";
     if (options.waitSeconds > 0) return waitForJob(sent, options.waitSeconds, err);
-    return exit_code::Success;
-}
-
-int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
-{
-    QString given;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--printer" && i + 1 < args.size() && given.isEmpty() && !args[i + 1].empty()) {
-            given = QString::fromStdString(args[++i]);
-        } else {
-            badOption(QStringLiteral("Opsi tidak dikenal untuk status: %1").arg(QString::fromStdString(args[i])));
-        }
-    }
-    const QString printer = normalisedPrinterName(printerForPrint(given, ParamFileName));
-    const PrintRequest request = printRequestFor(printer);
-    const PrinterStatus status = queryPrinterStatus(printer, request.statusReplies);
-    learnStatusReplies(printer, status);
-    out << QStringLiteral("%1: %2").arg(printer, statusWords(status)).toStdString() << "\n";
-    out.flush();
-    if (!status.known) return exit_code::StatusUnknown;
-    return status.ready() ? exit_code::Success : exit_code::Failure;
-}
-
-int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream&)
-{
-    if (!args.empty())
-        badOption(QStringLiteral("Perintah printers tidak memakai argumen: %1").arg(QString::fromStdString(args[0])));
-    for (const PrinterListing& printer : listPrinters())
-        out << printer.name.toStdString() << '\t' << printer.description.toStdString() << '\n';
-    out.flush();
     return exit_code::Success;
 }

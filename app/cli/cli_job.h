@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cli_commands.h"
-#include "document_job.h"
+#include "documents/document_job.h"
 
 #include <QString>
 #include <optional>
@@ -48,7 +48,7 @@ QString settingsPrinter(const QString& given, const QString& paramPath);
 PrintProfile jobProfile(const CliJobOptions& options, const QString& printer);
 
 // The job the print command would send to PRINTER for the options.
-ReceiptJob cliReceiptJob(const CliJobOptions& options, const QString& printer);
+Receipt cliReceipt(const CliJobOptions& options, const QString& printer);
 
 // The receipt bytes the print command would send for the options, to
 // PRINTER or, when not given, to settingsPrinter's choice. Throws

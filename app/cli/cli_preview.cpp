@@ -3,9 +3,9 @@
 #include "cli_job.h"
 #include "cli_preview.h"
 #include "exit_codes.h"
-#include "escpos_renderer.h"
-#include "param_file.h"
-#include "receipt_job.h"
+#include "preview/escpos_renderer.h"
+#include "documents/param_file.h"
+#include "escpos/receipt.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
 
@@ -94,7 +94,7 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
     if (parsed.raw.isEmpty()) {
         CliJobOptions options = parseJobOptions(parsed.jobArgs, CliJobCommand::Preview);
         if (parsed.width) options.paperDots = parsed.width;
-        const ReceiptJob job = cliReceiptJob(options, settingsPrinter(options.printer, ParamFileName));
+        const Receipt job = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
         MemoryOutput bytes;
         writeReceipt(job, bytes);
         stream = bytes.all;
@@ -103,7 +103,7 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
         stream = readRawStream(parsed.raw);
         width = parsed.width.value_or(jobProfile({}, settingsPrinter({}, ParamFileName)).paperDots);
     }
-    const RenderedReceipt receipt = renderReceiptPaper(stream, width);
+    const RenderedReceipt receipt = renderPaper(stream, width);
     writeOutputFile(QFile::encodeName(parsed.output).toStdString(), png(receipt.image).toStdString());
     if (receipt.truncated)
         err << "tolvane-cli: peringatan: struk lebih panjang dari " << MaxPaperLengthDots

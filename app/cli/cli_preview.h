@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli_commands.h"
-#include "escpos_renderer.h"
+#include "preview/escpos_renderer.h"
 
 #include <QString>
 #include <optional>

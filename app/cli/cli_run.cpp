@@ -1,7 +1,7 @@
 #include "cli_commands.h"
 #include "exit_codes.h"
 #include "system_reason.h"
-#include "text_file.h"
+#include "documents/text_file.h"
 #include "version.h"
 
 #include <QFile>

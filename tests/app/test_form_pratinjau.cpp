@@ -2,12 +2,12 @@
 // the bytes "Cetak" would send at this moment, follows every change by
 // itself once typing pauses, lists what the cashier should know first, and
 // sends nothing anywhere.
-#include "bitmap_encoder.h"
-#include "escpos_renderer.h"
+#include "escpos/bitmap_encoder.h"
+#include "preview/escpos_renderer.h"
 #include "form_main.h"
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
-#include "printer_settings.h"
+#include "documents/printer_settings.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -26,18 +26,18 @@
 
 namespace {
 
-QImage paperFor(ReceiptJob job, int width = PaperWidth58mm)
+QImage paperFor(Receipt job, int width = PaperWidth58mm)
 {
     job.profile.paperDots = width;
     MemoryOutput out;
     writeReceipt(job, out);
-    return renderReceipt(out.all, width);
+    return renderPaper(out.all, width).image;
 }
 
 // What a fresh start prints: panels 1 to 5, empty.
-ReceiptJob freshJob()
+Receipt freshJob()
 {
-    ReceiptJob job;
+    Receipt job;
     job.panels.resize(5);
     return job;
 }
@@ -87,7 +87,7 @@ private slots:
         QVERIFY(preview && preview->isVisible());
         QVERIFY(f.dialogs.asked.empty());
 
-        ReceiptJob expected;
+        Receipt expected;
         expected.pendingLogo = logo;
         expected.autoCut = true;
         expected.spacing = {SpacingChoice::Dots30, QStringLiteral("0")};
@@ -120,7 +120,7 @@ private slots:
         f.start();
         f.memo(5)->setPlainText(QStringLiteral("Panel lima"));
         TFormPratinjau* preview = openPratinjau(f);
-        ReceiptJob expected = freshJob();
+        Receipt expected = freshJob();
         expected.panels[4].lines = {QStringLiteral("Panel lima")};
         QCOMPARE(preview->paper(), paperFor(expected));
 
@@ -130,7 +130,7 @@ private slots:
             std::function<void()> expect;
         };
         const QString document = f.path(QStringLiteral("nota.zqk"));
-        ReceiptJob saved;
+        Receipt saved;
         const Step steps[] = {
             {"typing in Memo1",
              [&] {
@@ -321,7 +321,7 @@ private slots:
         const QString logo = writeBlackPicture(f, QStringLiteral("logo.png"), 100, 40);
         f.dialogs.answerFile(logo);
         f.click(QStringLiteral("MenuLogo"));
-        ReceiptJob expected = freshJob();
+        Receipt expected = freshJob();
         expected.panels[0].lines = {QStringLiteral("Nota")};
         expected.pendingLogo = logo;
         QTRY_VERIFY(preview->paper() == paperFor(expected));

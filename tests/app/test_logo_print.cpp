@@ -2,7 +2,7 @@
 // the picture shows in the "Cetak Logo" window and goes to the current
 // printer, as a one-page document when its queue has a page driver, and as
 // our own ESC/POS dots when it is a receipt printer without one.
-#include "bitmap_encoder.h"
+#include "escpos/bitmap_encoder.h"
 #include "compare_bytes.h"
 #include "fake_receipt_printer.h"
 #include "hex.h"

@@ -8,7 +8,7 @@
 #include "form_pilih_printer.h"
 #include "printer_settings_editor.h"
 #include "private_cups.h"
-#include "raw_pages.h"
+#include "escpos/raw_pages.h"
 #include "window_fixture.h"
 
 #include <QComboBox>

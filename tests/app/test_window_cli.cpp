@@ -3,7 +3,7 @@
 // the queue with exactly the bytes `tolvane-cli job` writes for it. And a very
 // large panel prints whole through the window.
 #include "compare_bytes.h"
-#include "document_files.h"
+#include "documents/document_files.h"
 #include "form_main.h"
 #include "form_panel_plus.h"
 #include "private_queues.h"

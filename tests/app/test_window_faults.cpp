@@ -6,11 +6,11 @@
 // spooler), with nothing lost on screen or on disk and no half receipt.
 #include "compare_bytes.h"
 #include "deadline.h"
-#include "document_files.h"
+#include "documents/document_files.h"
 #include "private_mounts.h"
 #include "private_queues.h"
 #include "scheduler_faults.h"
-#include "text_file.h"
+#include "documents/text_file.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // Printing through the real windows and a real (private) CUPS scheduler: the
 // bytes that reach the queue's printer for what the windows show, the logo
 // request, and failures that must leave nothing half-printed.
-#include "bitmap_encoder.h"
+#include "escpos/bitmap_encoder.h"
 #include "compare_bytes.h"
-#include "document_files.h"
+#include "documents/document_files.h"
 #include "hex.h"
 #include "private_queues.h"
 #include "window_fixture.h"

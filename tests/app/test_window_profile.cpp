@@ -2,9 +2,9 @@
 // names): its character table and paper, and a QR code that cannot print
 // stops the whole receipt before the spooler sees any of it.
 #include "hex.h"
-#include "printer_settings.h"
+#include "documents/printer_settings.h"
 #include "private_queues.h"
-#include "receipt_job.h"
+#include "escpos/receipt.h"
 #include "window_fixture.h"
 
 #include <QPushButton>
@@ -29,7 +29,7 @@ private slots:
         f.memo(1)->setPlainText(QString::fromUtf8("Café €\n[QR]ABC[ENDQR]"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
 
-        ReceiptJob expected;
+        Receipt expected;
         expected.panels = {{{QString::fromUtf8("Café €"), "[QR]ABC[ENDQR]"}, {}, 1}, {{}, {}, 2}, {{}, {}, 3},
                            {{}, {}, 4}, {{}, {}, 5}};
         expected.profile = {PaperDots80mm, CodePage::Cp858, false};

@@ -1,8 +1,8 @@
 // The "Seting" menu and the document commands through the real windows: the
 // printer choice in param.cfg, the marks of the option items, the custom line
 // spacing, the logo, and saving and opening receipts.
-#include "document_files.h"
-#include "printer_list.h"
+#include "documents/document_files.h"
+#include "printers/printer_list.h"
 #include "private_cups.h"
 #include "window_fixture.h"
 

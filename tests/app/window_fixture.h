@@ -5,7 +5,7 @@
 
 #include "file_fixtures.h"
 #include "line_memo.h"
-#include "printer_list.h"
+#include "printers/printer_list.h"
 #include "scripted_dialogs.h"
 #include "startup.h"
 

@@ -4,12 +4,12 @@
 // check lists the warnings and exits 4 when there are some.
 #include "cli_job.h"
 #include "cli_run.h"
-#include "document_files.h"
+#include "documents/document_files.h"
 #include "error_of.h"
 #include "hex.h"
-#include "printer_settings.h"
+#include "documents/printer_settings.h"
 #include "private_queues.h"
-#include "receipt_job.h"
+#include "escpos/receipt.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,7 @@ CliArgs args(const QStringList& list)
     return result;
 }
 
-QByteArray receiptBytes(const ReceiptJob& job)
+QByteArray receiptBytes(const Receipt& job)
 {
     MemoryOutput out;
     writeReceipt(job, out);
@@ -74,7 +74,7 @@ protected:
     // The bytes of the document as a fresh program prints it for PROFILE.
     QByteArray expectedBytes(const PrintProfile& profile) const
     {
-        ReceiptJob job;
+        Receipt job;
         for (int panel = 1; panel <= 5; ++panel) job.panels.push_back({panelLines(doc.panelTexts[panel - 1]), {}, panel});
         job.profile = profile;
         return receiptBytes(job);

@@ -2,7 +2,7 @@
 // output or to OUT, and on failure exit 1 (2 for wrong arguments), one line
 // naming the file, no OUT.
 #include "cli_run.h"
-#include "bitmap_encoder.h"
+#include "escpos/bitmap_encoder.h"
 #include "exit_codes.h"
 #include "hex.h"
 

@@ -5,12 +5,12 @@
 #include "cli_run.h"
 #include "capture_printer.h"
 #include "cli_job.h"
-#include "document_files.h"
+#include "documents/document_files.h"
 #include "error_of.h"
 #include "exit_codes.h"
 #include "hex.h"
 #include "private_cups.h"
-#include "receipt_job.h"
+#include "escpos/receipt.h"
 #include "tolvane_error.h"
 
 #include <QDir>
@@ -32,7 +32,7 @@ CliArgs args(const QStringList& list)
     return result;
 }
 
-QByteArray receiptBytes(const ReceiptJob& job)
+QByteArray receiptBytes(const Receipt& job)
 {
     MemoryOutput out;
     writeReceipt(job, out);
@@ -69,9 +69,9 @@ protected:
     CliRun cli(const QStringList& arguments) { return runTolvaneCli(dir.path(), arguments); }
 
     // The job a fresh program prints: panels 1 to 5 unless told otherwise.
-    ReceiptJob expectedJob(std::initializer_list<int> panels) const
+    Receipt expectedJob(std::initializer_list<int> panels) const
     {
-        ReceiptJob job;
+        Receipt job;
         for (int panel : panels) job.panels.push_back({panelLines(saved.panelTexts[panel - 1]), saved.flags[panel - 1]});
         job.spacing = {SpacingChoice::Custom, QStringLiteral("24")};
         job.autoCut = true;
@@ -168,15 +168,15 @@ TEST_F(CliJob, BytesAreThoseOfTheFreshlyOpenedDocument)
     struct Case {
         const char* name;
         QStringList options;
-        ReceiptJob job;
+        Receipt job;
     };
-    ReceiptJob shownAndExtra = expectedJob({1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    Receipt shownAndExtra = expectedJob({1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
     shownAndExtra.panels[6].lines.clear();  // panel 8
-    ReceiptJob small = expectedJob({1, 2, 3});
+    Receipt small = expectedJob({1, 2, 3});
     small.smallFont = true;
-    ReceiptJob withDocumentLogo = expectedJob({1, 2, 3, 4, 5});
+    Receipt withDocumentLogo = expectedJob({1, 2, 3, 4, 5});
     withDocumentLogo.pendingLogo = logo;
-    ReceiptJob withChosenLogo = expectedJob({1, 2, 3, 4, 5});
+    Receipt withChosenLogo = expectedJob({1, 2, 3, 4, 5});
     withChosenLogo.pendingLogo = otherLogo;
 
     const Case cases[] = {

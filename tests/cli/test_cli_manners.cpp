@@ -4,7 +4,7 @@
 // toolkit writes its own note first. And -o OUT writes into what OUT is: a
 // FIFO or a device is written into, never replaced by a regular file.
 #include "cli_run.h"
-#include "document_files.h"
+#include "documents/document_files.h"
 #include "exit_codes.h"
 #include "version.h"
 

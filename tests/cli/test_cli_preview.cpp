@@ -3,8 +3,8 @@
 // line naming the file, exit 1 and no picture; bad arguments likewise with
 // exit 2.
 #include "cli_run.h"
-#include "document_files.h"
-#include "escpos_renderer.h"
+#include "documents/document_files.h"
+#include "preview/escpos_renderer.h"
 #include "exit_codes.h"
 #include "hex.h"
 
@@ -42,7 +42,7 @@ protected:
         EXPECT_EQ(job.exitCode, 0) << job.err.toStdString();
         QFile file(bytes);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return renderReceipt(file.readAll(), width);
+        return renderPaper(file.readAll(), width).image;
     }
 
     static void expectSamePicture(const QString& png, const QImage& expected)
@@ -91,7 +91,7 @@ TEST_F(CliPreview, RawStreamIsDrawnAsItIs)
     file.close();
     const CliRun run = cli({"preview", "--raw", raw, "-o", png, "--width", "576"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    expectSamePicture(png, renderReceipt(stream, PaperWidth80mm));
+    expectSamePicture(png, renderPaper(stream, PaperWidth80mm).image);
 }
 
 TEST_F(CliPreview, PaperLongerThanTheLimitIsDrawnWithAWarning)

@@ -4,7 +4,7 @@
 // what `tolvane-cli job` writes, with the status requests taken out.
 #include "capture_printer.h"
 #include "cli_run.h"
-#include "document_files.h"
+#include "documents/document_files.h"
 #include "fake_receipt_printer.h"
 #include "hex.h"
 #include "private_cups.h"

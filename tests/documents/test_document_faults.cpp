@@ -3,11 +3,11 @@
 // families damaged by hand. A failed save leaves every byte on disk as it
 // was and names the file; a failed open names the file or the missing line.
 #include "error_of.h"
-#include "document_files.h"
+#include "documents/document_files.h"
 #include "file_fixtures.h"
-#include "param_file.h"
+#include "documents/param_file.h"
 #include "private_mounts.h"
-#include "text_file.h"
+#include "documents/text_file.h"
 #include "tolvane_error.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // Receipt document families: the byte format kept with existing files, reading
 // of hand-edited files, and saves and opens that fail without damage.
 #include "error_of.h"
-#include "document_files.h"
+#include "documents/document_files.h"
 #include "file_fixtures.h"
-#include "text_file.h"
+#include "documents/text_file.h"
 #include "tolvane_error.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // A document turned into the print job a freshly started program would send.
 #include "error_of.h"
-#include "document_job.h"
+#include "documents/document_job.h"
 #include "file_fixtures.h"
-#include "text_file.h"
+#include "documents/text_file.h"
 #include "tolvane_error.h"
 
 #include <QTemporaryDir>
@@ -26,7 +26,7 @@ ReceiptDocument numberedDocument()
 }
 
 // The first line of each printed panel names it.
-QStringList printedPanels(const ReceiptJob& job)
+QStringList printedPanels(const Receipt& job)
 {
     QStringList names;
     for (const PanelContent& panel : job.panels) names << panel.lines.value(0);
@@ -56,7 +56,7 @@ TEST(DocumentJob, PrintablePanels)
         PrintChoices choices;
         choices.shownPanels = c.shown;
         choices.extraPanelsShown = c.extra;
-        EXPECT_EQ(printedPanels(documentJob(numberedDocument(), choices)), c.panels) << c.name;
+        EXPECT_EQ(printedPanels(receiptOf(numberedDocument(), choices)), c.panels) << c.name;
     }
 }
 
@@ -68,7 +68,7 @@ TEST(DocumentJob, PanelsKeepTheirLinesAndFlagsAndTheOptionsCome)
     PrintChoices choices;
     choices.extraPanelsShown = true;
     choices.smallFont = true;
-    const ReceiptJob job = documentJob(doc, choices);
+    const Receipt job = receiptOf(doc, choices);
 
     ASSERT_EQ(job.panels.size(), 11u);
     EXPECT_EQ(job.panels[5].lines, (QStringList{"P10", "kedua"}));
@@ -80,7 +80,7 @@ TEST(DocumentJob, PanelsKeepTheirLinesAndFlagsAndTheOptionsCome)
     EXPECT_FALSE(job.pendingLogo);
 
     doc.spacingLine = QStringLiteral("0");
-    EXPECT_EQ(documentJob(doc, {}).spacing, (LineSpacing{SpacingChoice::Custom, QStringLiteral("0")}));
+    EXPECT_EQ(receiptOf(doc, {}).spacing, (LineSpacing{SpacingChoice::Custom, QStringLiteral("0")}));
 }
 
 TEST(DocumentJob, LogoRequests)
@@ -99,22 +99,22 @@ TEST(DocumentJob, LogoRequests)
     chosen.logo = LogoRequest::File;
 
     doc.logoCaption = "Logo=" + logo;
-    EXPECT_EQ(documentJob(doc, fromDocument).pendingLogo, logo);
+    EXPECT_EQ(receiptOf(doc, fromDocument).pendingLogo, logo);
     chosen.logoFile = other;
-    EXPECT_EQ(documentJob(doc, chosen).pendingLogo, other) << "the chosen picture wins";
+    EXPECT_EQ(receiptOf(doc, chosen).pendingLogo, other) << "the chosen picture wins";
 
     doc.logoCaption = QStringLiteral("Logo");
-    EXPECT_THAT(errorOf([&] { documentJob(doc, fromDocument); }), HasSubstr("File logo tidak ada"));
+    EXPECT_THAT(errorOf([&] { receiptOf(doc, fromDocument); }), HasSubstr("File logo tidak ada"));
     doc.logoCaption = "Logo=" + missing;
-    EXPECT_THAT(errorOf([&] { documentJob(doc, fromDocument); }), HasSubstr(fullName(missing).toStdString()));
+    EXPECT_THAT(errorOf([&] { receiptOf(doc, fromDocument); }), HasSubstr(fullName(missing).toStdString()));
     chosen.logoFile = missing;
-    EXPECT_THAT(errorOf([&] { documentJob(doc, chosen); }), HasSubstr(fullName(missing).toStdString()));
+    EXPECT_THAT(errorOf([&] { receiptOf(doc, chosen); }), HasSubstr(fullName(missing).toStdString()));
     // A folder would fail the print, a FIFO hang it: only a regular file is a logo.
     const QString fifo = dir.filePath(QStringLiteral("pipa.png"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString& notAFile : {dir.path(), fifo}) {
         chosen.logoFile = notAFile;
-        EXPECT_THAT(errorOf([&] { documentJob(doc, chosen); }), HasSubstr(fullName(notAFile).toStdString()));
+        EXPECT_THAT(errorOf([&] { receiptOf(doc, chosen); }), HasSubstr(fullName(notAFile).toStdString()));
     }
 }
 

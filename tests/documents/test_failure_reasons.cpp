@@ -1,11 +1,11 @@
 // Our messages end with the library's reason for a failure, and that reason
 // is Indonesian too: real failures of file writes and reads, and the table
 // behind them.
-#include "document_files.h"
+#include "documents/document_files.h"
 #include "error_of.h"
 #include "file_fixtures.h"
 #include "system_reason.h"
-#include "text_file.h"
+#include "documents/text_file.h"
 
 #include <QTemporaryDir>
 #include <cerrno>

@@ -2,8 +2,8 @@
 // failure can leave the file damaged.
 #include "error_of.h"
 #include "file_fixtures.h"
-#include "param_file.h"
-#include "text_file.h"
+#include "documents/param_file.h"
+#include "documents/text_file.h"
 #include "tolvane_error.h"
 
 #include <QDir>

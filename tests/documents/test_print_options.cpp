@@ -1,6 +1,6 @@
 // The rules of the "Seting" menu: preset toggles, the custom value and how a
 // spacing choice travels through line 46 of a document.
-#include "print_options.h"
+#include "documents/print_options.h"
 
 #include <gtest/gtest.h>
 

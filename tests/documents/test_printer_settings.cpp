@@ -1,6 +1,6 @@
 // Per-printer settings: kept apart for each printer name, whatever characters
 // it holds, and unknown values fall back to the defaults.
-#include "printer_settings.h"
+#include "documents/printer_settings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -2,10 +2,10 @@
 // style flags, spacing choices and spacing text. Input: a mode byte, the
 // custom spacing text up to a NUL, then per panel a flag byte and its memo
 // text up to the next NUL.
-#include "code_page.h"
+#include "escpos/code_page.h"
 #include "escpos.h"
 #include "fuzz_input.h"
-#include "receipt_job.h"
+#include "escpos/receipt.h"
 #include "tolvane_error.h"
 
 namespace {
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzInput in(data, size);
     const std::uint8_t mode = in.byte();
-    ReceiptJob job;
+    Receipt job;
     job.smallFont = mode & 1;
     job.autoCut = mode & 2;
     job.spacing.item = SpacingChoice((mode >> 2) % 6);

@@ -3,7 +3,7 @@
 // input (the settings file N.0, panels N.1 to N.15, then N); a piece of the
 // single byte FF leaves its file out. An opened document is saved under
 // another name and opened again: it must come back the same, and print.
-#include "document_job.h"
+#include "documents/document_job.h"
 #include "fuzz_input.h"
 #include "fuzz_scratch.h"
 #include "tolvane_error.h"
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     everything.extraPanelsShown = true;
     MemoryOutput out;
     try {
-        writeReceipt(documentJob(opened, everything), out);
+        writeReceipt(receiptOf(opened, everything), out);
     } catch (const TolvaneError& e) {
         FUZZ_CHECK(!e.message().isEmpty());
     }

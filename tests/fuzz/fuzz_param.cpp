@@ -4,7 +4,7 @@
 // same again, with only line 18 changed by a new printer.
 #include "fuzz_input.h"
 #include "fuzz_scratch.h"
-#include "param_file.h"
+#include "documents/param_file.h"
 #include "tolvane_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

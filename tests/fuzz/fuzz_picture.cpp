@@ -1,6 +1,6 @@
 // The picture encoder on arbitrary file contents: decoded from memory (the
 // same reader path a picture file takes), then the dot mask and the bands.
-#include "bitmap_encoder.h"
+#include "escpos/bitmap_encoder.h"
 #include "fuzz_input.h"
 #include "tolvane_error.h"
 

@@ -1,7 +1,7 @@
 // The preview renderer on arbitrary byte streams. The first byte chooses the
 // paper width (58 mm, 80 mm, the narrowest, the widest, or one from the
 // second byte); the rest is the stream.
-#include "escpos_renderer.h"
+#include "preview/escpos_renderer.h"
 #include "fuzz_input.h"
 #include "tolvane_error.h"
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const QByteArray stream = in.rest();
 
-    const RenderedReceipt receipt = renderReceiptPaper(stream, width);
+    const RenderedReceipt receipt = renderPaper(stream, width);
     FUZZ_CHECK(receipt.image.width() == width);
     FUZZ_CHECK(receipt.image.height() >= 1 && receipt.image.height() <= MaxPaperLengthDots);
     FUZZ_CHECK(receipt.image.format() == QImage::Format_Grayscale8);
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int bad : {0, -1, MaxPaperWidthDots + 1}) {
         bool refused = false;
         try {
-            renderReceiptPaper(stream.left(16), bad);
+            renderPaper(stream.left(16), bad);
         } catch (const TolvaneError&) {
             refused = true;
         }

@@ -3,10 +3,10 @@
 // process (this program started again with --resource-case) so that its peak
 // memory can be read from the child's resource usage; every case must end in
 // a correct result or a clear error naming the file, in bounded memory.
-#include "bitmap_encoder.h"
-#include "escpos_renderer.h"
-#include "panel_composer.h"
-#include "preflight.h"
+#include "escpos/bitmap_encoder.h"
+#include "preview/escpos_renderer.h"
+#include "escpos/panel_composer.h"
+#include "preview/preflight.h"
 #include "tolvane_error.h"
 
 #include <QFile>
@@ -197,7 +197,7 @@ void taggedLineCase(const std::vector<std::string>& args)
         line += unit;
         printable += unitBytes;
     }
-    ReceiptJob job;
+    Receipt job;
     job.panels = {{{line}, {}, 1}};
     job.profile.codePage = CodePage::Cp858;
     if (const auto warnings = preflightWarnings(job); !warnings.empty()) {
@@ -221,7 +221,7 @@ void rendererCase(const std::vector<std::string>& args)
         {"raster", QByteArray("\x1D\x76\x30\x00\xFF\xFF\xFF\xFF", 8)},     // a 524280 x 65535 raster, data missing
     };
     const QByteArray stream = pieces.at(args.at(0)).repeated(std::stol(args.at(1)));
-    const RenderedReceipt receipt = renderReceiptPaper(stream, PaperWidth80mm);
+    const RenderedReceipt receipt = renderPaper(stream, PaperWidth80mm);
     const bool bounded = receipt.image.width() == PaperWidth80mm && receipt.image.height() <= MaxPaperLengthDots;
     std::cout << (bounded ? "ok " : "wrong ") << stream.size() << " bytes in, " << receipt.image.width() << "x"
               << receipt.image.height() << (receipt.truncated ? " truncated" : "") << std::endl;

@@ -1,0 +1,45 @@
+// tolvane-cli status and printers: what a printer says, and which printers there are.
+#include "cli_commands.h"
+#include "cli_job.h"
+#include "exit_codes.h"
+#include "documents/param_file.h"
+#include "documents/printer_settings.h"
+#include "printers/printer_list.h"
+
+#include <ostream>
+
+namespace {
+
+[[noreturn]] void badOption(const QString& message) { throw CliUsageError(message); }
+
+}  // namespace
+
+int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
+{
+    QString given;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--printer" && i + 1 < args.size() && given.isEmpty() && !args[i + 1].empty()) {
+            given = QString::fromStdString(args[++i]);
+        } else {
+            badOption(QStringLiteral("Opsi tidak dikenal untuk status: %1").arg(QString::fromStdString(args[i])));
+        }
+    }
+    const QString printer = normalisedPrinterName(printerForPrint(given, ParamFileName));
+    const PrintRequest request = printRequestFor(printer);
+    const PrinterStatus status = queryPrinterStatus(printer, request.statusReplies);
+    learnStatusReplies(printer, status);
+    out << QStringLiteral("%1: %2").arg(printer, statusWords(status)).toStdString() << "\n";
+    out.flush();
+    if (!status.known) return exit_code::StatusUnknown;
+    return status.ready() ? exit_code::Success : exit_code::Failure;
+}
+
+int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream&)
+{
+    if (!args.empty())
+        badOption(QStringLiteral("Perintah printers tidak memakai argumen: %1").arg(QString::fromStdString(args[0])));
+    for (const PrinterListing& printer : listPrinters())
+        out << printer.name.toStdString() << '\t' << printer.description.toStdString() << '\n';
+    out.flush();
+    return exit_code::Success;
+}

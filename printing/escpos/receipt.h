@@ -1,0 +1,32 @@
+// The byte stream of one receipt: optional pending logo, font command, every
+// printable panel through the panel composer, optional cut. Plain values in,
+// writes out; the window, the command line and the preview all build their
+// bytes here.
+#pragma once
+
+#include "escpos/panel_composer.h"
+#include "tolvane_error.h"
+
+#include <optional>
+#include <vector>
+
+struct Receipt {
+    std::optional<QString> pendingLogo;  // picture path of an "ADDLOGO" request
+    bool smallFont = false;
+    std::vector<PanelContent> panels;    // only the printable ones, in order
+    LineSpacing spacing;
+    bool autoCut = false;
+    PrintProfile profile{};              // the printer's paper, character table and QR form
+};
+
+// The pending logo's picture cannot be read: unlike other failures, a retry
+// cannot succeed, so the caller drops the request.
+class LogoPictureError : public TolvaneError {
+public:
+    using TolvaneError::TolvaneError;
+};
+
+// Writes the whole receipt. A QR tag that cannot print is found before
+// anything is written. Throws TolvaneError on the first failure,
+// LogoPictureError when it is the pending logo's picture.
+void writeReceipt(const Receipt& job, RawOutput& out);

@@ -1,0 +1,65 @@
+// Network receipt printers and character devices: the program writes the
+// bytes itself and asks the printer's status before and after.
+#include "printers/printer_kinds.h"
+#include "tolvane_error.h"
+
+#include <algorithm>
+
+namespace {
+
+DirectJob::Opened openSocket(const PrintRequest& request, const PrinterAddress& address)
+{
+    // A printer that is switched off must not freeze the counter for long.
+    constexpr double ConnectSeconds = 5.0;
+    return {connectSocket(address.name, address.host, address.port, std::min(request.timeoutSeconds, ConnectSeconds)),
+            true};
+}
+
+DirectJob::Opened openDevice(const PrintRequest& request, const PrinterAddress& address)
+{
+    bool canRead = false;
+    const int fd = openCharacterDevice(address.path, request.serialBaud, canRead);
+    return {fd, canRead};
+}
+
+}  // namespace
+
+DirectJob::DirectJob(const PrintRequest& request, const PrinterAddress& address, Opened link)
+    : PrintJob(request, address), canRead_(link.canRead)
+{
+    link_.emplace(link.fd, address.name, request.timeoutSeconds, link.canRead);
+    if (request.statusReplies == StatusReplies::Off || !canRead_) return;  // status stays unknown
+    statusBefore_ = decodeStatus(link_->askStatus(), request.statusReplies);
+    if (!statusBefore_.ready()) throw NotReadyError(address.name, statusBefore_);
+}
+
+void DirectJob::send(const QByteArray& document, PrintResult& result)
+{
+    link_->writeAll(document);
+    // Asked again only of a printer that answered a moment ago. Silence now
+    // is no failure: a busy printer may answer late.
+    if (statusBefore_.known && request_.statusReplies != StatusReplies::Off) {
+        result.statusAfter = decodeStatus(link_->askStatus(), StatusReplies::Unknown);
+        if (result.statusAfter.problem == PrinterProblem::PaperEnd)
+            throw TolvaneError(QStringLiteral("Printer \"%1\": Kertas habis saat mencetak; struk mungkin terpotong.")
+                                   .arg(address_.name));
+    }
+    result.warning = nearEndWarning(result.statusAfter.known ? result.statusAfter : statusBefore_);
+    finish();
+}
+
+void DirectJob::close() noexcept { link_.reset(); }
+
+SocketPrinterJob::SocketPrinterJob(const PrintRequest& request, const PrinterAddress& address)
+    : DirectJob(request, address, openSocket(request, address))
+{
+}
+
+void SocketPrinterJob::finish() { link_->finishSocket(); }
+
+DevicePrinterJob::DevicePrinterJob(const PrintRequest& request, const PrinterAddress& address)
+    : DirectJob(request, address, openDevice(request, address))
+{
+}
+
+void DevicePrinterJob::finish() { link_->close(); }

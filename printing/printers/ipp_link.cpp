@@ -1,0 +1,106 @@
+#include "printers/ipp_link.h"
+
+#include "tolvane_error.h"
+
+#include <sys/socket.h>
+
+IppConnection::IppConnection(const PrinterAddress& printer, double timeoutSeconds)
+    : printer_(printer.name), timeout_(timeoutSeconds)
+{
+    const bool remote = printer.kind == PrinterKind::Ipp;
+    const QByteArray host = remote ? printer.host.toUtf8() : QByteArray(cupsServer());
+    const int port = remote ? printer.port : ippPort();
+    const http_encryption_t encryption =
+        remote ? (printer.tls ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED) : cupsEncryption();
+    http_ = httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, encryption, 1, int(timeoutSeconds * 1000),
+                         nullptr);
+    if (!http_) {
+        throw TolvaneError(remote ? QStringLiteral("Printer \"%1\" tidak dapat dihubungi.").arg(printer.name)
+                                  : QStringLiteral("Penjadwal cetak CUPS (%1) tidak dapat dihubungi untuk printer \"%2\".")
+                                        .arg(QString::fromUtf8(host), printer.name));
+    }
+    httpSetTimeout(http_, timeoutSeconds, giveUpWaiting, this);
+
+    if (remote) {
+        printerUri_ = printer.name.toUtf8();
+        // The scheme is lower case already; libcups takes the URI as it is.
+        resource_ = printer.path.toUtf8();
+    } else {
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                         "/printers/%s", printer.name.toUtf8().constData());
+        printerUri_ = uri;
+        resource_ = "/printers/" + printer.name.toUtf8();
+    }
+}
+
+IppConnection::~IppConnection() { httpClose(http_); }
+
+int IppConnection::giveUpWaiting(http_t*, void* connection)
+{
+    static_cast<IppConnection*>(connection)->timedOut_ = true;
+    return 0;
+}
+
+QString IppConnection::failure() const
+{
+    return timedOut_ ? QStringLiteral("tidak menjawab dalam %1 detik").arg(timeout_)
+                     : QString::fromUtf8(cupsLastErrorString());
+}
+
+IppMessage IppConnection::request(ipp_op_t operation) const
+{
+    IppMessage message(ippNewRequest(operation));
+    ippAddString(message.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri_.constData());
+    ippAddString(message.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return message;
+}
+
+bool ippSucceeded(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
+
+IppMessage IppConnection::call(IppMessage request, const QString& step, const QByteArray* document)
+{
+    notFound_ = false;
+    IppMessage response;
+    const size_t length = document ? CUPS_LENGTH_VARIABLE : 0;
+    http_status_t sent = cupsSendRequest(http_, request.get(), resource_.constData(), length);
+    if (sent == HTTP_STATUS_CONTINUE && document && !document->isEmpty())
+        sent = cupsWriteRequestData(http_, document->constData(), size_t(document->size()));
+    if (sent == HTTP_STATUS_CONTINUE && document) httpFlushWrite(http_);
+    if (sent == HTTP_STATUS_CONTINUE) response.reset(cupsGetResponse(http_, resource_.constData()));
+    const ipp_status_t status = cupsLastError();
+    if (response && ippSucceeded(status)) return response;
+    notFound_ = status == IPP_STATUS_ERROR_NOT_FOUND;
+    if (notFound_) throw TolvaneError(QStringLiteral("Printer \"%1\" tidak dikenal.").arg(printer_));
+    throw TolvaneError(QStringLiteral("Gagal %1 pada printer \"%2\": %3").arg(step, printer_, failure()));
+}
+
+QStringList ippStrings(ipp_t* message, const char* name)
+{
+    QStringList values;
+    ipp_attribute_t* attribute = ippFindAttribute(message, name, IPP_TAG_ZERO);
+    for (int i = 0; attribute && i < ippGetCount(attribute); ++i)
+        values.append(QString::fromUtf8(ippGetString(attribute, i, nullptr)));
+    return values;
+}
+
+QueueAttributes queueAttributes(IppConnection& http)
+{
+    static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs", "printer-state-reasons",
+                                         "document-format-supported", "printer-make-and-model", "printer-info"};
+    IppMessage request = http.request(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(wanted)), nullptr, wanted);
+    const IppMessage response = http.call(std::move(request), QStringLiteral("menanyakan keadaan printer"));
+    QueueAttributes queue;
+    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
+        queue.state = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        queue.accepting = ippGetBoolean(a, 0);
+    queue.reasons = ippStrings(response.get(), "printer-state-reasons");
+    queue.formats = ippStrings(response.get(), "document-format-supported");
+    const QStringList model = ippStrings(response.get(), "printer-make-and-model");
+    queue.makeAndModel = model.value(0);
+    queue.info = ippStrings(response.get(), "printer-info").value(0);
+    return queue;
+}

@@ -1,0 +1,76 @@
+// IPP requests to the local CUPS scheduler or to an IPP printer elsewhere,
+// each on a connection of its own with a timeout, so that a stopped or hung
+// scheduler ends in an error instead of a frozen window. Inside the printing
+// layer only.
+#pragma once
+
+#include "printers/printer_name.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cups/cups.h>
+#include <memory>
+
+struct IppDeleter {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using IppMessage = std::unique_ptr<ipp_t, IppDeleter>;
+
+// A connection that gives up waiting after the timeout and remembers that it
+// did, for the message. Not movable: libcups keeps its address.
+class IppConnection {
+public:
+    // To the local scheduler (CUPS queue) or the host of an ipp:// printer.
+    // Throws TolvaneError naming PRINTER when it cannot connect.
+    IppConnection(const PrinterAddress& printer, double timeoutSeconds);
+    ~IppConnection();
+    IppConnection(const IppConnection&) = delete;
+    IppConnection& operator=(const IppConnection&) = delete;
+
+    http_t* get() const { return http_; }
+    // The printer-uri of the printer on this connection.
+    const QByteArray& printerUri() const { return printerUri_; }
+    // The resource path requests go to.
+    const QByteArray& resource() const { return resource_; }
+
+    // A request for the printer with printer-uri and requesting-user-name.
+    IppMessage request(ipp_op_t operation) const;
+    // Sends REQUEST (and DOCUMENT, if any) and returns the response; throws
+    // TolvaneError naming the printer when the call fails or the printer
+    // answers with an error. STEP says what was being done, for the message.
+    IppMessage call(IppMessage request, const QString& step, const QByteArray* document = nullptr);
+    // Whether the last call failed because the printer or queue is unknown.
+    bool lastWasNotFound() const { return notFound_; }
+
+    // Why the last call failed.
+    QString failure() const;
+
+private:
+    static int giveUpWaiting(http_t*, void* connection);
+    http_t* http_ = nullptr;
+    QString printer_;
+    QByteArray printerUri_;
+    QByteArray resource_;
+    double timeout_;
+    bool timedOut_ = false;
+    bool notFound_ = false;
+};
+
+bool ippSucceeded(ipp_status_t status);
+
+// What the printer says about its queue.
+struct QueueAttributes {
+    int state = IPP_PSTATE_IDLE;
+    bool accepting = true;
+    QStringList reasons;
+    QStringList formats;
+    QString makeAndModel;
+    QString info;
+};
+// Get-Printer-Attributes for the queue. Throws TolvaneError naming the
+// printer when it is unknown ("tidak dikenal") or cannot be asked.
+QueueAttributes queueAttributes(IppConnection& http);
+
+// The strings of attribute NAME in MESSAGE.
+QStringList ippStrings(ipp_t* message, const char* name);

@@ -1,0 +1,97 @@
+#include "printers/job_follow.h"
+
+#include "printers/ipp_link.h"
+#include "tolvane_error.h"
+
+namespace {
+
+const QString ConnectingToDevice = QStringLiteral("connecting-to-device");
+
+struct JobLook {
+    int state = IPP_JSTATE_PENDING;
+    bool gone = false;  // the scheduler no longer knows the job
+};
+
+JobLook lookAtJob(IppConnection& http, int jobId)
+{
+    static const char* const wanted[] = {"job-state", "job-state-reasons"};
+    IppMessage request = http.request(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
+                  nullptr, wanted);
+    JobLook look;
+    try {
+        const IppMessage response = http.call(std::move(request), QStringLiteral("menanyakan keadaan struk"));
+        if (ipp_attribute_t* a = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM))
+            look.state = ippGetInteger(a, 0);
+    } catch (const TolvaneError&) {
+        if (!http.lastWasNotFound()) throw;
+        look.gone = true;
+    }
+    return look;
+}
+
+}  // namespace
+
+JobFollower::JobFollower(const PrintResult& sent, double callTimeoutSeconds)
+    : sent_(sent), callTimeout_(callTimeoutSeconds)
+{
+}
+
+JobProgress JobFollower::poll()
+{
+    const QString& printer = sent_.printer;
+    const QString number = QString::number(sent_.jobId);
+    if (sent_.jobId <= 0) return {JobOutcome::Completed, sent_.summary()};
+
+    try {
+        IppConnection http(parsePrinterName(printer), callTimeout_);
+        const JobLook job = lookAtJob(http, sent_.jobId);
+        if (job.gone)
+            return {JobOutcome::Stopped,
+                    QStringLiteral("Struk nomor %1 tidak ada lagi di antrean %2").arg(number, printer)};
+        switch (job.state) {
+        case IPP_JSTATE_COMPLETED:
+            return {JobOutcome::Completed, QStringLiteral("Struk selesai dicetak di %1 (nomor %2)").arg(printer, number)};
+        case IPP_JSTATE_STOPPED:
+            return {JobOutcome::Stopped, QStringLiteral("Struk nomor %1 di %2 berhenti").arg(number, printer)};
+        case IPP_JSTATE_CANCELED:
+            return {JobOutcome::Stopped, QStringLiteral("Struk nomor %1 di %2 dibatalkan").arg(number, printer)};
+        case IPP_JSTATE_ABORTED:
+            return {JobOutcome::Stopped, QStringLiteral("Struk nomor %1 di %2 gagal dicetak").arg(number, printer)};
+        default: break;
+        }
+
+        const QueueAttributes queue = queueAttributes(http);
+        const auto now = std::chrono::steady_clock::now();
+        if (queue.reasons.contains(ConnectingToDevice)) {
+            if (!connecting_) connectingSince_ = now;
+            connecting_ = true;
+            if (now - connectingSince_ > DeviceWaitLimit)
+                return {JobOutcome::WaitingForDevice,
+                        QStringLiteral("Printer %1 belum tersambung — struk menunggu di antrean").arg(printer)};
+        } else {
+            connecting_ = false;
+        }
+        if (queue.state == IPP_PSTATE_STOPPED)
+            return {JobOutcome::Going,
+                    QStringLiteral("Antrean printer %1 dihentikan — struk menunggu di antrean").arg(printer)};
+        return {JobOutcome::Going, sent_.summary()};
+    } catch (const TolvaneError& error) {
+        return {JobOutcome::Going, QStringLiteral("Keadaan struk nomor %1 belum diketahui: %2").arg(number, error.message())};
+    }
+}
+
+void JobFollower::cancel()
+{
+    if (sent_.jobId <= 0) return;
+    IppConnection http(parsePrinterName(sent_.printer), callTimeout_);
+    IppMessage request = http.request(IPP_OP_CANCEL_JOB);
+    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", sent_.jobId);
+    try {
+        http.call(std::move(request), QStringLiteral("membatalkan struk nomor %1").arg(sent_.jobId));
+    } catch (const TolvaneError&) {
+        // A job that finished or was cancelled meanwhile cannot print twice.
+        if (cupsLastError() != IPP_STATUS_ERROR_NOT_POSSIBLE && !http.lastWasNotFound()) throw;
+    }
+}

@@ -1,0 +1,99 @@
+#include "printers/print_job.h"
+
+#include "printers/printer_kinds.h"
+#include "tolvane_error.h"
+
+namespace {
+
+std::unique_ptr<PrintJob> openJob(const PrintRequest& request, const PrinterAddress& address)
+{
+    switch (address.kind) {
+    case PrinterKind::CupsQueue: return std::make_unique<CupsQueueJob>(request, address);
+    case PrinterKind::Ipp: return std::make_unique<IppPrinterJob>(request, address);
+    case PrinterKind::Socket: return std::make_unique<SocketPrinterJob>(request, address);
+    case PrinterKind::Device: return std::make_unique<DevicePrinterJob>(request, address);
+    }
+    throw TolvaneError(QStringLiteral("Printer \"%1\" tidak dikenal.").arg(address.name));
+}
+
+}  // namespace
+
+QString PrintResult::summary() const
+{
+    QString text = jobId > 0 ? QStringLiteral("Struk terkirim ke %1 (nomor %2)").arg(printer).arg(jobId)
+                             : QStringLiteral("Struk terkirim ke %1").arg(printer);
+    if (!warning.isEmpty()) text += QStringLiteral(" — ") + warning;
+    return text;
+}
+
+QString notReadyMessage(const QString& printer, const PrinterStatus& status)
+{
+    return QStringLiteral("Printer \"%1\" tidak siap: %2.").arg(printer, statusWords(status));
+}
+
+PrintJob::PrintJob(const PrintRequest& request, const PrinterAddress& address)
+    : request_(request), address_(address)
+{
+}
+
+// The connections of the kinds close themselves: nothing was sent unless
+// end() ran, so dropping them is the abort.
+PrintJob::~PrintJob() = default;
+
+std::unique_ptr<PrintJob> PrintJob::begin(const PrintRequest& request)
+{
+    return openJob(request, parsePrinterName(request.printer));
+}
+
+void PrintJob::write(QByteArrayView bytes)
+{
+    if (!open_) throw TolvaneError(QStringLiteral("Pekerjaan cetak pada printer \"%1\" sudah ditutup.").arg(address_.name));
+    document_.append(bytes);
+}
+
+PrintResult PrintJob::end()
+{
+    if (!open_) throw TolvaneError(QStringLiteral("Pekerjaan cetak pada printer \"%1\" sudah ditutup.").arg(address_.name));
+    PrintResult result;
+    result.printer = address_.name;
+    result.kind = address_.kind;
+    result.statusBefore = statusBefore_;
+    try {
+        send(document_, result);
+    } catch (...) {
+        abort();
+        throw;
+    }
+    open_ = false;
+    close();
+    document_.clear();
+    return result;
+}
+
+void PrintJob::abort()
+{
+    open_ = false;
+    document_.clear();
+    close();
+}
+
+PrinterStatus queryPrinterStatus(const QString& printer, StatusReplies replies, double timeoutSeconds)
+{
+    const PrinterAddress address = parsePrinterName(printer);
+    if (address.kind == PrinterKind::CupsQueue || address.kind == PrinterKind::Ipp) {
+        IppConnection http(address, timeoutSeconds);
+        return queueStatus(queueAttributes(http));
+    }
+    // Opening a job asks the status and refuses a printer that is not ready;
+    // here the status itself is the answer, so ask without the refusal.
+    PrintRequest request;
+    request.printer = address.name;
+    request.statusReplies = replies;
+    request.timeoutSeconds = timeoutSeconds;
+    try {
+        auto job = PrintJob::begin(request);
+        return job->statusBefore();
+    } catch (const NotReadyError& notReady) {
+        return notReady.status();
+    }
+}

@@ -1,0 +1,76 @@
+// The kinds of printer behind PrintJob, one class each. Inside the printing
+// layer only: everything else goes through print_job.h.
+#pragma once
+
+#include "printers/direct_link.h"
+#include "printers/ipp_link.h"
+#include "printers/print_job.h"
+
+#include <optional>
+
+// A CUPS queue on this machine's scheduler, or an IPP printer (a printer
+// application, or a queue on another machine's scheduler). Nothing reaches
+// the printer before send(): the document goes as one Print-Job, which the
+// scheduler takes whole or not at all.
+class QueueJob : public PrintJob {
+protected:
+    QueueJob(const PrintRequest& request, const PrinterAddress& address);
+    void send(const QByteArray& document, PrintResult& result) override;
+    void close() noexcept override;
+    // The format to send, from what the queue lists.
+    virtual QString documentFormat(const QueueAttributes& queue) const = 0;
+    void checkReady();
+
+    std::optional<IppConnection> http_;
+    QString format_;
+};
+
+class CupsQueueJob final : public QueueJob {
+public:
+    CupsQueueJob(const PrintRequest& request, const PrinterAddress& address);
+protected:
+    QString documentFormat(const QueueAttributes& queue) const override;
+};
+
+class IppPrinterJob final : public QueueJob {
+public:
+    IppPrinterJob(const PrintRequest& request, const PrinterAddress& address);
+protected:
+    QString documentFormat(const QueueAttributes& queue) const override;
+};
+
+// A printer the program talks to itself, two-way where it answers.
+class DirectJob : public PrintJob {
+public:
+    struct Opened {
+        int fd;
+        bool canRead;
+    };
+
+protected:
+    // Takes the opened link and asks the status before anything is sent.
+    DirectJob(const PrintRequest& request, const PrinterAddress& address, Opened link);
+    void send(const QByteArray& document, PrintResult& result) override;
+    void close() noexcept override;
+    // How the link is ended after the last byte.
+    virtual void finish() = 0;
+    std::optional<DirectLink> link_;
+    bool canRead_;
+};
+
+class SocketPrinterJob final : public DirectJob {
+public:
+    SocketPrinterJob(const PrintRequest& request, const PrinterAddress& address);
+protected:
+    void finish() override;
+};
+
+class DevicePrinterJob final : public DirectJob {
+public:
+    DevicePrinterJob(const PrintRequest& request, const PrinterAddress& address);
+protected:
+    void finish() override;
+};
+
+// The status of a queue from its attributes.
+PrinterStatus queueStatus(const QueueAttributes& queue);
