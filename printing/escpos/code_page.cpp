@@ -11,17 +11,44 @@
 
 namespace {
 
+// The character tables the printer holds, by the n of ESC t n that selects
+// them, and the name glibc's iconv knows each by. The preview draws text from
+// all of them; receipts are written in the three a CodePage names.
+struct PrinterTable {
+    std::uint8_t escT;
+    const char* iconvName;
+};
+constexpr std::array<PrinterTable, 10> PrinterTables{{
+    {0, "CP437"},
+    {2, "CP850"},
+    {3, "CP860"},
+    {4, "CP863"},
+    {5, "CP865"},
+    {13, "CP857"},
+    {16, "CP1252"},
+    {17, "CP866"},
+    {18, "CP852"},
+    {19, "CP858"},
+}};
+
+const PrinterTable* printerTable(std::uint8_t escT)
+{
+    for (const PrinterTable& table : PrinterTables)
+        if (table.escT == escT) return &table;
+    return nullptr;
+}
+
 struct Table {
     CodePage page;
     std::uint8_t escT;
-    const char* iconvName;
     const char* label;
+    const char* iconvName() const { return printerTable(escT)->iconvName; }
 };
 
 constexpr std::array<Table, 3> Tables{{
-    {CodePage::Cp437, 0, "CP437", "CP437"},
-    {CodePage::Cp858, 19, "CP858", "CP858"},
-    {CodePage::Wpc1252, 16, "CP1252", "WPC1252"},
+    {CodePage::Cp437, 0, "CP437"},
+    {CodePage::Cp858, 19, "CP858"},
+    {CodePage::Wpc1252, 16, "WPC1252"},
 }};
 
 const Table* tableOf(CodePage page)
@@ -54,7 +81,7 @@ std::optional<char> toTableByte(const Table& table, QByteArrayView utf8Character
 {
     thread_local std::array<Converter, Tables.size()> converters;
     Converter& cd = converters[std::size_t(&table - Tables.data())];
-    if (!cd) cd = openConverter(table.iconvName, "UTF-8");
+    if (!cd) cd = openConverter(table.iconvName(), "UTF-8");
     iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
 
     char* in = const_cast<char*>(utf8Character.data());
@@ -134,13 +161,16 @@ QString unprintableCharacters(QStringView text, CodePage page)
     return found;
 }
 
-std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte)
+bool isPrinterTable(std::uint8_t escT) { return printerTable(escT) != nullptr; }
+
+std::optional<char32_t> tableCharacter(std::uint8_t escT, std::uint8_t byte)
 {
+    constexpr char32_t Unassigned = 0xFFFFFFFFu;
     // Each table decoded once, whole.
     static const auto decoded = [] {
-        std::array<std::array<char32_t, 256>, Tables.size()> all{};
-        for (std::size_t t = 0; t < Tables.size(); ++t) {
-            Converter cd = openConverter("UTF-32LE", Tables[t].iconvName);
+        std::array<std::array<char32_t, 256>, PrinterTables.size()> all{};
+        for (std::size_t t = 0; t < PrinterTables.size(); ++t) {
+            Converter cd = openConverter("UTF-32LE", PrinterTables[t].iconvName);
             for (int b = 0; b < 256; ++b) {
                 char in[1] = {char(b)};
                 char* inPtr = in;
@@ -151,13 +181,20 @@ std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte)
                 iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
                 const bool ok = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft) != std::size_t(-1)
                                 && outLeft == sizeof out - 4;
-                all[t][std::size_t(b)] = ok ? char32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24) : 0xFFFFFFFFu;
+                all[t][std::size_t(b)] = ok ? char32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24) : Unassigned;
             }
         }
         return all;
     }();
-    const char32_t c = decoded[std::size_t(&printedTable(page) - Tables.data())][byte];
-    return c == 0xFFFFFFFFu ? std::nullopt : std::optional<char32_t>(c);
+    const PrinterTable* table = printerTable(escT);
+    if (!table) return std::nullopt;
+    const char32_t c = decoded[std::size_t(table - PrinterTables.data())][byte];
+    return c == Unassigned ? std::nullopt : std::optional<char32_t>(c);
+}
+
+std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte)
+{
+    return tableCharacter(printedTable(page).escT, byte);
 }
 
 char singleLineByte(CodePage page) { return page == CodePage::Wpc1252 ? '-' : char(0xC4); }
