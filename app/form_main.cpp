@@ -630,7 +630,8 @@ void TFormMain::MenuPrinterClick()
         MemoStatus->clearLines();
         MemoStatus->setLines(readParamFile(path));
         const auto chosen = Dialogs::provider().choosePrinter(
-            this, {PrintDialog1, QStringLiteral("Silahkan Pilih Printer"), MenuPrinter->text().remove(PrinterPrefix)});
+            this, {PrintDialog1, QStringLiteral("Silahkan Pilih Printer"), MenuPrinter->text().remove(PrinterPrefix),
+                   logoFromCaption(MenuLogo->text()).value_or(QString())});
         if (!chosen) return;
         selectPrinter(chosen->name);
         MemoStatus->setLines(withPrinter(MemoStatus->lines(), chosen->name, path));

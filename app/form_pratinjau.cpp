@@ -277,7 +277,7 @@ void TFormPratinjau::refresh()
         warnings = preflightWarnings(job);
         MemoryOutput out;
         writeReceipt(job, out);
-        const RenderedReceipt rendered = renderPaper(out.all, paperDots());
+        const RenderedReceipt rendered = renderPaper(out.all, paperDots(), knownPrinterMemory(job.profile));
         paper_ = rendered.image;
         if (rendered.truncated)
             status = QStringLiteral("Struk terlalu panjang: hanya %1 dot pertama yang ditampilkan.").arg(MaxPaperLengthDots);

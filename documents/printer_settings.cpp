@@ -21,6 +21,10 @@ const QString CodePageKey = QStringLiteral("codePage");
 const QString QrAsImageKey = QStringLiteral("qrAsImage");
 const QString StatusRepliesKey = QStringLiteral("statusReplies");
 const QString SerialBaudKey = QStringLiteral("baudRate");
+const QString StoredLogoKeyKey = QStringLiteral("storedLogoKey");
+const QString StoredLogoHashKey = QStringLiteral("storedLogoHash");
+const QString StoredLogoSizeKey = QStringLiteral("storedLogoSize");
+const QString StoredLogoPathKey = QStringLiteral("storedLogoPath");
 constexpr int SerialBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 constexpr std::array<std::pair<CodePage, const char*>, 4> CodePageNames{{
@@ -80,6 +84,10 @@ PrinterSettings loadPrinterSettings(const QString& printer)
     result.profile.qrAsImage = file.value(QrAsImageKey, false).toBool();
     result.statusReplies =
         fromName(StatusRepliesNames, file.value(StatusRepliesKey).toString()).value_or(StatusReplies::Unknown);
+    const QStringList size = file.value(StoredLogoSizeKey).toString().split(QLatin1Char('x'));
+    result.profile.storedLogo = {file.value(StoredLogoKeyKey).toString(), file.value(StoredLogoHashKey).toString(),
+                                 size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize(),
+                                 file.value(StoredLogoPathKey).toString()};
     const int baud = file.value(SerialBaudKey, DefaultSerialBaud).toInt();
     if (std::find(std::begin(SerialBauds), std::end(SerialBauds), baud) != std::end(SerialBauds))
         result.serialBaud = baud;
@@ -95,6 +103,23 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
     file.setValue(QrAsImageKey, settings.profile.qrAsImage);
     file.setValue(StatusRepliesKey, toName(StatusRepliesNames, settings.statusReplies));
     file.setValue(SerialBaudKey, settings.serialBaud);
+}
+
+void saveStoredLogo(const QString& printer, const StoredLogo& logo)
+{
+    QSettings file = settingsFile();
+    file.beginGroup(printerSettingsGroup(printer));
+    file.setValue(StoredLogoKeyKey, logo.key);
+    file.setValue(StoredLogoHashKey, logo.hash);
+    file.setValue(StoredLogoSizeKey, QStringLiteral("%1x%2").arg(logo.size.width()).arg(logo.size.height()));
+    file.setValue(StoredLogoPathKey, logo.path);
+}
+
+void clearStoredLogo(const QString& printer)
+{
+    QSettings file = settingsFile();
+    file.beginGroup(printerSettingsGroup(printer));
+    for (const QString& key : {StoredLogoKeyKey, StoredLogoHashKey, StoredLogoSizeKey, StoredLogoPathKey}) file.remove(key);
 }
 
 PrintRequest printRequestFor(const QString& printer)

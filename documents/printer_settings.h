@@ -28,7 +28,13 @@ QString printerSettingsGroup(const QString& printer);
 // The printer's settings; defaults for a printer never set up or values the
 // program does not know.
 PrinterSettings loadPrinterSettings(const QString& printer);
+// Saves every setting but the stored logo, which only the two calls below
+// change: the dialog that shows the other settings never forgets it.
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings);
+
+// The logo PRINTER keeps, once the cashier saw its test print, and its end.
+void saveStoredLogo(const QString& printer, const StoredLogo& logo);
+void clearStoredLogo(const QString& printer);
 
 // A print request for PRINTER (any name form) with its saved settings.
 PrintRequest printRequestFor(const QString& printer);

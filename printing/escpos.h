@@ -170,6 +170,15 @@ inline constexpr std::uint8_t GraphicsFnPrintNv = 69;         // kc1 kc2 x y
 inline constexpr std::uint8_t GraphicsFnStoreBuffered = 112;  // a bx by c xL xH yL yH d..
 inline constexpr std::uint8_t GraphicsMonochrome = 0x30;      // a: raster, one bit per dot
 inline constexpr std::uint8_t GraphicsColour1 = 0x31;
+// The logo this program keeps in the printer, NV graphic "TL": printed at
+// scale 1 x 1 (fn 69) and deleted alone (fn 66; never fn 65, which would
+// delete every graphic the shop stored).
+inline constexpr std::string_view StoredLogoPrint = detail::bytes("\x1D\x28\x4C\x06\x00\x30\x45\x54\x4C\x01\x01");
+inline constexpr std::string_view StoredLogoDelete = detail::bytes("\x1D\x28\x4C\x04\x00\x30\x42\x54\x4C");
+static_assert(detail::joins(StoredLogoPrint, {GraphicsFunctionPrefix, detail::bytes("\x06\x00\x30\x45TL\x01\x01")}));
+static_assert(detail::joins(StoredLogoDelete, {GraphicsFunctionPrefix, detail::bytes("\x04\x00\x30\x42TL")}));
+// After a test print: a line end and three lines of feed (ESC d 3).
+inline constexpr std::string_view TestPrintFeed = detail::bytes("\x0D\x0A\x1B\x64\x03");
 // NV bit images: FS q n [xL xH yL yH d..]n defines them all anew (x and y
 // count 8 dots, the data in columns), FS p n m prints number n (from 1).
 inline constexpr std::string_view NvBitImageDefinePrefix = detail::bytes("\x1C\x71");   // FS q

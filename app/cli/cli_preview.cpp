@@ -91,6 +91,7 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
     // The whole stream and picture are made before OUT is touched.
     QByteArray stream;
     int width = 0;
+    PrintProfile profile;
     if (parsed.raw.isEmpty()) {
         CliJobOptions options = parseJobOptions(parsed.jobArgs, CliJobCommand::Preview);
         if (parsed.width) options.paperDots = parsed.width;
@@ -98,12 +99,14 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
         MemoryOutput bytes;
         writeReceipt(job, bytes);
         stream = bytes.all;
+        profile = job.profile;
         width = job.profile.paperDots;
     } else {
         stream = readRawStream(parsed.raw);
-        width = parsed.width.value_or(jobProfile({}, settingsPrinter({}, ParamFileName)).paperDots);
+        profile = jobProfile({}, settingsPrinter({}, ParamFileName));
+        width = parsed.width.value_or(profile.paperDots);
     }
-    const RenderedReceipt receipt = renderPaper(stream, width);
+    const RenderedReceipt receipt = renderPaper(stream, width, knownPrinterMemory(profile));
     writeOutputFile(QFile::encodeName(parsed.output).toStdString(), png(receipt.image).toStdString());
     if (receipt.truncated)
         err << "tolvane-cli: peringatan: struk lebih panjang dari " << MaxPaperLengthDots

@@ -5,6 +5,7 @@
 #include "escpos.h"
 #include "preview/preview_glyphs.h"
 #include "escpos/qr_code.h"
+#include "escpos/stored_logo.h"
 #include "tolvane_error.h"
 
 #include <QBuffer>
@@ -985,6 +986,21 @@ void PaperRenderer::drawCut(bool partial, int feed)
 }
 
 }  // namespace
+
+std::vector<StoredGraphic> knownPrinterMemory(const PrintProfile& profile)
+{
+    const StoredLogo& logo = profile.storedLogo;
+    if (logo.key.size() != 2) return {};
+    StoredGraphic graphic{logo.key.toLatin1(), logo.size.width(), logo.size.height(), std::nullopt};
+    if (storedLogoMatches(logo, logo.path)) {
+        try {
+            graphic.dots = dotMask(loadPicture(logo.path));
+        } catch (const TolvaneError&) {
+            // Unreadable after all: its size will do.
+        }
+    }
+    return {graphic};
+}
 
 RenderedReceipt renderPaper(QByteArrayView bytes, int paperWidthDots, const std::vector<StoredGraphic>& printerMemory)
 {

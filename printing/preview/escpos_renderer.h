@@ -14,6 +14,7 @@
 #pragma once
 
 #include "escpos/bitmap_encoder.h"
+#include "escpos/print_profile.h"
 
 #include <QByteArrayView>
 #include <QImage>
@@ -40,6 +41,11 @@ struct StoredGraphic {
     int height = 0;
     std::optional<TBitmapData> dots;
 };
+
+// What the program knows of the printer's memory from PROFILE: the logo it
+// stored, drawn from its file while the file's SHA-256 is the one stored,
+// else a box of its size; nothing when it stored none.
+std::vector<StoredGraphic> knownPrinterMemory(const PrintProfile& profile);
 
 // Draws the paper for BYTES on a printer whose memory holds PRINTERMEMORY
 // before the stream starts. PAPERWIDTHDOTS must be 1..MaxPaperWidthDots,

@@ -7,6 +7,7 @@
 #include "escpos/qr_code.h"
 #include "escpos/raw_output.h"
 #include "escpos/receipt.h"
+#include "escpos/stored_logo.h"
 #include "tolvane_error.h"
 #include "zbar_read.h"
 
@@ -742,6 +743,23 @@ TEST(EscPosRenderer, StoredLogoOfThePrinterIsDrawnFromWhatTheProgramKnows)
                                          PaperWidth58mm, sizeOnly)
                                  .image;
     EXPECT_EQ(inkBox(redefined), QRect(0, 0, 2, 1));
+}
+
+// What "Simpan logo di printer" sends draws its own test print: the upload
+// and the renderer agree on the raster and the key.
+TEST(EscPosRenderer, TheStoredLogoUploadPrintsItsPicture)
+{
+    TBitmapData dots;
+    dots.Width = 10;
+    dots.Height = 3;
+    for (const QString& row : Dots10x3)
+        for (QChar c : row) dots.Dots.push_back(c == QLatin1Char('#'));
+    const QImage paper = renderPaper(storedLogoUpload(dots, QStringLiteral("logo.png"))).image;
+    EXPECT_EQ(inkBox(paper), QRect(0, 0, 10, 3));
+    EXPECT_EQ(dotRows(paper, QRect(0, 0, 10, 3)), Dots10x3);
+    // The receipt's 11 bytes then print it from the stream's own definition.
+    const QByteArray define = storedLogoUpload(dots, QStringLiteral("logo.png")).mid(2, 5 + 17);
+    EXPECT_EQ(dotRows(renderPaper(define + bytes(escpos::StoredLogoPrint)).image, QRect(0, 0, 10, 3)), Dots10x3);
 }
 
 // GS L and GS W: text and its wrapping, justification and codes stay in the
