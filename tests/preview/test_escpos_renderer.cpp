@@ -579,6 +579,17 @@ QStringList dotRows(const QImage& paper, const QRect& box)
 const char* const Raster10x3 = "80 40 40 80 FF FF";
 const QStringList Dots10x3 = {"#........#", ".#......#.", "##########"};
 
+// ROWS as the picture encoder's dots.
+TBitmapData bitmapOf(const QStringList& rows)
+{
+    TBitmapData dots;
+    dots.Width = std::int16_t(rows[0].size());
+    dots.Height = std::int16_t(rows.size());
+    for (const QString& row : rows)
+        for (QChar c : row) dots.Dots.push_back(c == QLatin1Char('#'));
+    return dots;
+}
+
 QStringList scaled(const QStringList& rows, int across, int down)
 {
     QStringList out;
@@ -719,11 +730,7 @@ TEST(EscPosRenderer, StoredImagesThatDoNotPrintLeaveTheirTraces)
 // takes the key's place.
 TEST(EscPosRenderer, StoredLogoOfThePrinterIsDrawnFromWhatTheProgramKnows)
 {
-    TBitmapData dots;
-    dots.Width = 10;
-    dots.Height = 3;
-    for (const QString& row : Dots10x3)
-        for (QChar c : row) dots.Dots.push_back(c == QLatin1Char('#'));
+    const TBitmapData dots = bitmapOf(Dots10x3);
     const std::vector<StoredGraphic> known = {{"TL", 10, 3, dots}};
     const std::vector<StoredGraphic> sizeOnly = {{"TL", 40, 12, std::nullopt}};
 
@@ -749,11 +756,7 @@ TEST(EscPosRenderer, StoredLogoOfThePrinterIsDrawnFromWhatTheProgramKnows)
 // and the renderer agree on the raster and the key.
 TEST(EscPosRenderer, TheStoredLogoUploadPrintsItsPicture)
 {
-    TBitmapData dots;
-    dots.Width = 10;
-    dots.Height = 3;
-    for (const QString& row : Dots10x3)
-        for (QChar c : row) dots.Dots.push_back(c == QLatin1Char('#'));
+    const TBitmapData dots = bitmapOf(Dots10x3);
     const QImage paper = renderPaper(storedLogoUpload(dots, QStringLiteral("logo.png"))).image;
     EXPECT_EQ(inkBox(paper), QRect(0, 0, 10, 3));
     EXPECT_EQ(dotRows(paper, QRect(0, 0, 10, 3)), Dots10x3);
