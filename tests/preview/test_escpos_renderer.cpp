@@ -752,6 +752,35 @@ TEST(EscPosRenderer, StoredLogoOfThePrinterIsDrawnFromWhatTheProgramKnows)
     EXPECT_EQ(inkBox(redefined), QRect(0, 0, 2, 1));
 }
 
+// The preview of a printer that keeps the logo: drawn from the file while its
+// SHA-256 is the one stored, a grey box of the stored size once it changed,
+// nothing known when the printer keeps none.
+TEST(EscPosRenderer, PrinterMemoryFollowsTheLogoFile)
+{
+    QTemporaryDir dir;
+    const QString logo = dir.filePath(QStringLiteral("logo.png"));
+    QImage picture(10, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 10; ++x)
+            picture.setPixel(x, y, Dots10x3[y][x] == QLatin1Char('#') ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    ASSERT_TRUE(picture.save(logo, "PNG"));
+    PrintProfile profile;
+    profile.storedLogo = {StoredLogoKey, fileSha256(logo), QSize(10, 3), logo};
+    const QByteArray print = bytes(escpos::StoredLogoPrint);
+
+    const QImage same = renderPaper(print, PaperWidth58mm, knownPrinterMemory(profile)).image;
+    EXPECT_EQ(dotRows(same, QRect(0, 0, 10, 3)), Dots10x3);
+
+    picture.setPixel(5, 0, qRgb(0, 0, 0));
+    ASSERT_TRUE(picture.save(logo, "PNG"));
+    const QImage changed = renderPaper(print, PaperWidth58mm, knownPrinterMemory(profile)).image;
+    EXPECT_FALSE(inkBox(changed));
+    EXPECT_EQ(qGray(changed.pixel(9, 2)), 160);
+    EXPECT_EQ(qGray(changed.pixel(10, 0)), 255);
+
+    EXPECT_TRUE(knownPrinterMemory(PrintProfile{}).empty());
+}
+
 // What "Simpan logo di printer" sends draws its own test print: the upload
 // and the renderer agree on the raster and the key.
 TEST(EscPosRenderer, TheStoredLogoUploadPrintsItsPicture)
