@@ -63,7 +63,8 @@ QString cupsRefusalWords(ipp_status_t status, const QString& printer)
     case IPP_STATUS_ERROR_FORBIDDEN: return QStringLiteral("CUPS tidak mengizinkan mencetak ke \"%1\"").arg(printer);
     case IPP_STATUS_ERROR_NOT_FOUND: return QStringLiteral("Printer \"%1\" tidak ada di CUPS").arg(printer);
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: return QStringLiteral("Antrean \"%1\" sedang menolak struk").arg(printer);
-    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return QStringLiteral("Layanan cetak CUPS sedang tidak tersedia");
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return QStringLiteral("Layanan cetak CUPS sedang tidak tersedia (printer \"%1\")").arg(printer);
     default: return {};
     }
 }
