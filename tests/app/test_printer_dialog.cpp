@@ -295,7 +295,7 @@ private slots:
         const QByteArray upload = hexBytes("1B 40 1D 28 4C 11 00 30 43 30 54 4C 01 0A 00 03 00 31 80 40 40 80 FF C0"
                                            " 1D 28 4C 06 00 30 45 54 4C 01 01 0D 0A 1B 64 03");
         auto storedKeys = [&] {
-            QSettings file(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tolvane"), QStringLiteral("tolvane"));
+            QSettings file(printerSettingsPath(), QSettings::IniFormat);
             file.beginGroup(printerSettingsGroup(printer.name()));
             QStringList keys;
             for (const char* key : {"storedLogoKey", "storedLogoHash", "storedLogoSize", "storedLogoPath"})
