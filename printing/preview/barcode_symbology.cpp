@@ -1,6 +1,7 @@
 #include "preview/barcode_symbology.h"
 
 #include "escpos.h"
+#include "escpos/receipt_tags.h"
 
 #include <algorithm>
 #include <numeric>
@@ -55,6 +56,12 @@ std::optional<QByteArray> withCheckDigit(std::string_view data, std::size_t data
     return std::nullopt;
 }
 
+// Data digits of a UPC or EAN symbology, without the check digit.
+constexpr std::size_t dataDigits(std::uint8_t symbology)
+{
+    return std::size_t(receipt_tags::barcodeTagOf(symbology)->digits);
+}
+
 BarcodeBars fromModules(const std::string& modules, int moduleWidth, const QByteArray& digits)
 {
     BarcodeBars code;
@@ -85,17 +92,17 @@ std::optional<BarcodeBars> barcodeBars(std::uint8_t symbology, std::string_view 
 {
     switch (symbology) {
     case escpos::BarcodeUpcA:
-        if (auto digits = withCheckDigit(data, 11)) {
+        if (auto digits = withCheckDigit(data, dataDigits(escpos::BarcodeUpcA))) {
             BarcodeBars code = ean13('0' + *digits, moduleWidth);  // UPC-A is EAN-13 with a leading 0
             code.text = *digits;
             return code;
         }
         return std::nullopt;
     case escpos::BarcodeEan13:
-        if (auto digits = withCheckDigit(data, 12)) return ean13(*digits, moduleWidth);
+        if (auto digits = withCheckDigit(data, dataDigits(escpos::BarcodeEan13))) return ean13(*digits, moduleWidth);
         return std::nullopt;
     case escpos::BarcodeEan8:
-        if (auto digits = withCheckDigit(data, 7)) {
+        if (auto digits = withCheckDigit(data, dataDigits(escpos::BarcodeEan8))) {
             std::string modules = "101";
             for (int i = 0; i < 4; ++i) modules += EanLeftOdd[(*digits)[i] - '0'];
             modules += "01010";
