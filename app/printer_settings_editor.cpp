@@ -5,10 +5,13 @@
 
 namespace {
 
-SettingsChoice paperChoice(const QString& caption, int dots)
+std::vector<SettingsChoice> paperChoices()
 {
-    return {caption, [dots](const PrinterSettings& s) { return s.profile.paperDots == dots; },
-            [dots](PrinterSettings& s) { s.profile.paperDots = dots; }};
+    std::vector<SettingsChoice> choices;
+    for (const Paper& paper : Papers)
+        choices.push_back({paperLabel(paper), [dots = paper.dots](const PrinterSettings& s) { return s.profile.paperDots == dots; },
+                           [dots = paper.dots](PrinterSettings& s) { s.profile.paperDots = dots; }});
+    return choices;
 }
 
 SettingsChoice statusChoice(const QString& caption, StatusReplies replies)
@@ -34,10 +37,7 @@ SettingsChoice qrChoice(const QString& caption, bool asImage)
 const std::vector<SettingsRow>& printerSettingsRows()
 {
     static const std::vector<SettingsRow> rows{
-        {QStringLiteral("cbLebarKertas"),
-         QStringLiteral("Lebar kertas"),
-         {paperChoice(QStringLiteral("58 mm (384 titik)"), PaperDots58mm),
-          paperChoice(QStringLiteral("80 mm (576 titik)"), PaperDots80mm)}},
+        {QStringLiteral("cbLebarKertas"), QStringLiteral("Lebar kertas"), paperChoices()},
         {QStringLiteral("cbStatusPrinter"),
          QStringLiteral("Tanya status printer"),
          {statusChoice(QStringLiteral("Otomatis (belum pernah menjawab)"), StatusReplies::Unknown),

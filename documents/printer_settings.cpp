@@ -74,8 +74,7 @@ PrinterSettings loadPrinterSettings(const QString& printer)
     PrinterSettings result;
     QSettings file = settingsFile();
     file.beginGroup(printerSettingsGroup(printer));
-    const int dots = file.value(PaperDotsKey, PaperDots58mm).toInt();
-    result.profile.paperDots = dots == PaperDots80mm ? PaperDots80mm : PaperDots58mm;
+    if (const auto paper = paperOfDots(file.value(PaperDotsKey).toInt())) result.profile.paperDots = paper->dots;
     result.profile.codePage = codePageFromName(file.value(CodePageKey).toString()).value_or(CodePage::Utf8AsIs);
     result.profile.qrAsImage = file.value(QrAsImageKey, false).toBool();
     result.statusReplies =

@@ -82,7 +82,7 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
         } else if (arg == QLatin1String("--paper")) {
             setOnce(paper, value(), arg, seenPaper);
             options.paperDots = paperFromName(paper.toStdString());
-            if (!options.paperDots) badOption(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (58 atau 80)").arg(paper));
+            if (!options.paperDots) badOption(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (%2)").arg(paper, paperMillimetresList(QStringLiteral(" atau "))));
         } else if (arg == QLatin1String("--code-page")) {
             setOnce(codePage, value(), arg, seenCodePage);
             options.codePage = codePageFromName(codePage);
@@ -142,8 +142,8 @@ void requireDocumentFile(const QString& document)
 
 std::optional<int> paperFromName(const std::string& millimetres)
 {
-    if (millimetres == "58") return PaperDots58mm;
-    if (millimetres == "80") return PaperDots80mm;
+    for (const Paper& paper : Papers)
+        if (millimetres == std::to_string(paper.millimetres)) return paper.dots;
     return std::nullopt;
 }
 

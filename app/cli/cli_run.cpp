@@ -2,6 +2,7 @@
 #include "exit_codes.h"
 #include "system_reason.h"
 #include "documents/text_file.h"
+#include "escpos/paper.h"
 #include "version.h"
 
 #include <QFile>
@@ -18,10 +19,14 @@ namespace {
 
 struct Subcommand {
     const char* name;
-    std::vector<const char*> forms;  // the arguments after the name, one line per form
+    std::vector<std::string> forms;  // the arguments after the name, one line per form
     const char* summary;
     std::function<int(const CliArgs&, std::ostream&, std::ostream&)> run;
 };
+
+// The papers as the options take them: "58|80" and "384|576".
+std::string paperMillimetres() { return paperMillimetresList(QStringLiteral("|")).toStdString(); }
+std::string paperWidths() { return paperDotsList(QStringLiteral("|")).toStdString(); }
 
 // Every subcommand, in the order the usage lists them.
 const std::vector<Subcommand>& subcommands()
@@ -34,7 +39,8 @@ const std::vector<Subcommand>& subcommands()
         {"status", {"[--printer NAMA]"}, "keadaan printer dalam satu baris", cliStatus},
         {"printers", {""}, "daftar printer: NAMA<TAB>keterangan", cliPrinters},
         {"preview",
-         {"DOKUMEN.zqk -o OUT.png [--width 384|576] [opsi cetak]", "--raw FILE.bin -o OUT.png [--width 384|576 | --paper 58|80]"},
+         {"DOKUMEN.zqk -o OUT.png [--width " + paperWidths() + "] [opsi cetak]",
+          "--raw FILE.bin -o OUT.png [--width " + paperWidths() + " | --paper " + paperMillimetres() + "]"},
          "gambar pratinjau kertas struk",
          cliPreview},
         {"check", {"DOKUMEN.zqk [opsi cetak]"},
@@ -46,9 +52,9 @@ const std::vector<Subcommand>& subcommands()
 const char* const Program = "tolvane-cli";
 
 // "name form", or the bare name for a subcommand without arguments.
-std::string invocation(const Subcommand& command, const char* form)
+std::string invocation(const Subcommand& command, const std::string& form)
 {
-    return *form ? std::string(command.name) + " " + form : std::string(command.name);
+    return form.empty() ? std::string(command.name) : std::string(command.name) + " " + form;
 }
 
 std::string usage()
@@ -56,7 +62,7 @@ std::string usage()
     std::string text = std::string("Pemakaian: ") + Program + " PERINTAH [OPSI...]\n" + "           " + Program +
                        " --help | --version\n\nPerintah:\n";
     for (const Subcommand& command : subcommands()) {
-        for (const char* form : command.forms) text += "  " + invocation(command, form) + "\n";
+        for (const std::string& form : command.forms) text += "  " + invocation(command, form) + "\n";
         text += std::string("      ") + command.summary + "\n";
     }
     text +=
@@ -64,8 +70,8 @@ std::string usage()
         "Opsi cetak: --panels DAFTAR (mis. 4,6-9 atau none), --extra,\n"
         "            --with-logo | --logo FILE, --small-font,\n"
         "            --printer NAMA (tanpa opsi ini: baris 19 param.cfg) dan\n"
-        "            pengganti pengaturan printer itu: --paper 58|80 (pada\n"
-        "            preview juga --width 384|576), --code-page utf8|437|858|1252,\n"
+        "            pengganti pengaturan printer itu: --paper " + paperMillimetres() + " (pada\n"
+        "            preview juga --width " + paperWidths() + "), --code-page utf8|437|858|1252,\n"
         "            --qr-as-image\n"
         "NAMA printer: antrean CUPS, socket://HOST[:PORT], /dev/usb/lp0, ipp://HOST/...\n"
         "OUT: file biasa diganti utuh; FIFO atau perangkat (mis. /dev/usb/lp0)\n"
@@ -84,7 +90,7 @@ std::string usage()
 std::string formsOf(const Subcommand& command)
 {
     std::string text;
-    for (const char* form : command.forms)
+    for (const std::string& form : command.forms)
         text += (text.empty() ? "" : " atau ") + std::string(Program) + " " + invocation(command, form);
     return text;
 }

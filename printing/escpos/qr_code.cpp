@@ -28,8 +28,7 @@ int symbolSize(int version) { return 17 + 4 * version; }
 
 QString paperText(int paperDots)
 {
-    if (paperDots == PaperDots58mm) return QStringLiteral("kertas 58 mm (%1 titik)").arg(paperDots);
-    if (paperDots == PaperDots80mm) return QStringLiteral("kertas 80 mm (%1 titik)").arg(paperDots);
+    if (const auto paper = paperOfDots(paperDots)) return QStringLiteral("kertas ") + paperLabel(*paper);
     return QStringLiteral("kertas %1 titik").arg(paperDots);
 }
 

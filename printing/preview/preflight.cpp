@@ -21,8 +21,7 @@ constexpr int DotsPerCharacter = 12;
 
 QString paperName(int paperDots)
 {
-    if (paperDots == PaperDots58mm) return QStringLiteral("kertas 58 mm");
-    if (paperDots == PaperDots80mm) return QStringLiteral("kertas 80 mm");
+    if (const auto paper = paperOfDots(paperDots)) return QStringLiteral("kertas %1 mm").arg(paper->millimetres);
     return QStringLiteral("kertas %1 titik").arg(paperDots);
 }
 
