@@ -20,10 +20,14 @@ SettingsChoice statusChoice(const QString& caption, StatusReplies replies)
             [replies](PrinterSettings& s) { s.statusReplies = replies; }};
 }
 
-SettingsChoice codePageChoice(const QString& caption, CodePage page)
+std::vector<SettingsChoice> codePageChoices()
 {
-    return {caption, [page](const PrinterSettings& s) { return s.profile.codePage == page; },
-            [page](PrinterSettings& s) { s.profile.codePage = page; }};
+    std::vector<SettingsChoice> choices;
+    for (const CodePageRow& row : CodePages)
+        choices.push_back({QString::fromUtf8(row.caption),
+                           [page = row.page](const PrinterSettings& s) { return s.profile.codePage == page; },
+                           [page = row.page](PrinterSettings& s) { s.profile.codePage = page; }});
+    return choices;
 }
 
 SettingsChoice qrChoice(const QString& caption, bool asImage)
@@ -43,12 +47,7 @@ const std::vector<SettingsRow>& printerSettingsRows()
          {statusChoice(QStringLiteral("Otomatis (belum pernah menjawab)"), StatusReplies::Unknown),
           statusChoice(QStringLiteral("Ya, printer menjawab"), StatusReplies::Answers),
           statusChoice(QStringLiteral("Tidak, jangan tanya"), StatusReplies::Off)}},
-        {QStringLiteral("cbKodeKarakter"),
-         QStringLiteral("Kode karakter"),
-         {codePageChoice(QStringLiteral("UTF-8 apa adanya"), CodePage::Utf8AsIs),
-          codePageChoice(QStringLiteral("CP437 (Amerika)"), CodePage::Cp437),
-          codePageChoice(QStringLiteral("CP858 (Eropa, dengan €)"), CodePage::Cp858),
-          codePageChoice(QStringLiteral("WPC1252 (Windows Latin)"), CodePage::Wpc1252)}},
+        {QStringLiteral("cbKodeKarakter"), QStringLiteral("Kode karakter"), codePageChoices()},
         {QStringLiteral("cbQrGambar"),
          QStringLiteral("QR sebagai gambar"),
          {qrChoice(QStringLiteral("Tidak, printer mencetak QR sendiri"), false),

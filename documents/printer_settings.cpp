@@ -23,13 +23,6 @@ const QString StatusRepliesKey = QStringLiteral("statusReplies");
 const QString SerialBaudKey = QStringLiteral("baudRate");
 constexpr int SerialBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
-constexpr std::array<std::pair<CodePage, const char*>, 4> CodePageNames{{
-    {CodePage::Utf8AsIs, "utf8"},
-    {CodePage::Cp437, "437"},
-    {CodePage::Cp858, "858"},
-    {CodePage::Wpc1252, "1252"},
-}};
-
 constexpr std::array<std::pair<StatusReplies, const char*>, 3> StatusRepliesNames{{
     {StatusReplies::Unknown, "unknown"},
     {StatusReplies::Answers, "answers"},
@@ -53,9 +46,6 @@ QString toName(const std::array<std::pair<Enum, const char*>, N>& names, Enum va
 }
 
 }  // namespace
-
-QString codePageName(CodePage page) { return toName(CodePageNames, page); }
-std::optional<CodePage> codePageFromName(const QString& name) { return fromName(CodePageNames, name); }
 
 QString printerSettingsGroup(const QString& printer)
 {

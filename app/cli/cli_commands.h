@@ -7,6 +7,8 @@
 
 #include "tolvane_error.h"
 
+#include <QStringList>
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -27,6 +29,10 @@ int cliPreview(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliCheck(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream& err);
+
+// The values an option takes, as a usage error lists them: "58 atau 80",
+// "utf8, 437, 858 atau 1252".
+QString oneOf(const QStringList& values);
 
 // Dispatches argv (without the program name) to a subcommand.
 int runCli(const CliArgs& args, std::ostream& out, std::ostream& err);

@@ -82,12 +82,13 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
         } else if (arg == QLatin1String("--paper")) {
             setOnce(paper, value(), arg, seenPaper);
             options.paperDots = paperFromName(paper.toStdString());
-            if (!options.paperDots) badOption(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (%2)").arg(paper, paperMillimetresList(QStringLiteral(" atau "))));
+            if (!options.paperDots) badOption(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (%2)").arg(paper, oneOf(paperMillimetreNames())));
         } else if (arg == QLatin1String("--code-page")) {
             setOnce(codePage, value(), arg, seenCodePage);
             options.codePage = codePageFromName(codePage);
             if (!options.codePage)
-                badOption(QStringLiteral("Opsi --code-page: tabel \"%1\" tidak sah (utf8, 437, 858 atau 1252)").arg(codePage));
+                badOption(QStringLiteral("Opsi --code-page: tabel \"%1\" tidak sah (%2)")
+                              .arg(codePage, oneOf(codePageNames())));
         } else if (arg == QLatin1String("--qr-as-image")) {
             options.qrAsImage = true;
         } else if ((arg == QLatin1String("--wait") || arg.startsWith(QLatin1String("--wait=")))

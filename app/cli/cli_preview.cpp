@@ -54,12 +54,12 @@ PreviewArgs parsePreviewArgs(const CliArgs& args)
             parsed.width = paperFromName(value);
             if (!parsed.width)
                 throw CliUsageError(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (%2)")
-                                        .arg(QString::fromStdString(value), paperMillimetresList(QStringLiteral(" atau "))));
+                                        .arg(QString::fromStdString(value), oneOf(paperMillimetreNames())));
         } else if (const auto width = widthFromName(value)) {
             parsed.width = *width;
         } else {
             throw CliUsageError(QStringLiteral("Opsi --width: lebar \"%1\" tidak sah (%2)")
-                                    .arg(QString::fromStdString(value), paperDotsList(QStringLiteral(" atau "))));
+                                    .arg(QString::fromStdString(value), oneOf(paperDotNames())));
         }
     }
     const bool hasDocument = std::any_of(parsed.jobArgs.begin(), parsed.jobArgs.end(),

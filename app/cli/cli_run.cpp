@@ -2,6 +2,7 @@
 #include "exit_codes.h"
 #include "system_reason.h"
 #include "documents/text_file.h"
+#include "escpos/code_page.h"
 #include "escpos/paper.h"
 #include "version.h"
 
@@ -24,9 +25,10 @@ struct Subcommand {
     std::function<int(const CliArgs&, std::ostream&, std::ostream&)> run;
 };
 
-// The papers as the options take them: "58|80" and "384|576".
-std::string paperMillimetres() { return paperMillimetresList(QStringLiteral("|")).toStdString(); }
-std::string paperWidths() { return paperDotsList(QStringLiteral("|")).toStdString(); }
+// The values of an option in a usage line: "58|80".
+std::string alternatives(const QStringList& values) { return values.join(u'|').toStdString(); }
+std::string paperMillimetres() { return alternatives(paperMillimetreNames()); }
+std::string paperWidths() { return alternatives(paperDotNames()); }
 
 // Every subcommand, in the order the usage lists them.
 const std::vector<Subcommand>& subcommands()
@@ -71,7 +73,7 @@ std::string usage()
         "            --with-logo | --logo FILE, --small-font,\n"
         "            --printer NAMA (tanpa opsi ini: baris 19 param.cfg) dan\n"
         "            pengganti pengaturan printer itu: --paper " + paperMillimetres() + " (pada\n"
-        "            preview juga --width " + paperWidths() + "), --code-page utf8|437|858|1252,\n"
+        "            preview juga --width " + paperWidths() + "), --code-page " + alternatives(codePageNames()) + ",\n"
         "            --qr-as-image\n"
         "NAMA printer: antrean CUPS, socket://HOST[:PORT], /dev/usb/lp0, ipp://HOST/...\n"
         "OUT: file biasa diganti utuh; FIFO atau perangkat (mis. /dev/usb/lp0)\n"
@@ -114,6 +116,12 @@ int fail(std::ostream& err, const std::string& message, int code)
 }
 
 }  // namespace
+
+QString oneOf(const QStringList& values)
+{
+    if (values.size() < 2) return values.join(QString());
+    return values.first(values.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" atau ") + values.last();
+}
 
 int runCli(const CliArgs& args, std::ostream& out, std::ostream& err)
 {

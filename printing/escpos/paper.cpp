@@ -1,7 +1,5 @@
 #include "escpos/paper.h"
 
-#include <QStringList>
-
 std::optional<Paper> paperOfDots(int dots)
 {
     for (const Paper& paper : Papers)
@@ -21,16 +19,16 @@ QString paperLabel(const Paper& paper)
     return QStringLiteral("%1 mm (%2 titik)").arg(paper.millimetres).arg(paper.dots);
 }
 
-QString paperMillimetresList(const QString& separator)
+QStringList paperMillimetreNames()
 {
     QStringList all;
     for (const Paper& paper : Papers) all << QString::number(paper.millimetres);
-    return all.join(separator);
+    return all;
 }
 
-QString paperDotsList(const QString& separator)
+QStringList paperDotNames()
 {
     QStringList all;
     for (const Paper& paper : Papers) all << QString::number(paper.dots);
-    return all.join(separator);
+    return all;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct Paper {
@@ -26,7 +27,7 @@ std::optional<Paper> paperOfMillimetres(int millimetres);
 // "58 mm (384 titik)": how the cashier reads a paper.
 QString paperLabel(const Paper& paper);
 
-// The millimetres or dots of every paper joined by SEPARATOR: "58|80",
-// "384 atau 576".
-QString paperMillimetresList(const QString& separator);
-QString paperDotsList(const QString& separator);
+// Every paper's millimetres or dots as the command line takes them: "58",
+// "80"; "384", "576".
+QStringList paperMillimetreNames();
+QStringList paperDotNames();
