@@ -1,11 +1,11 @@
 #include "escpos/receipt.h"
 
+#include "byte_view.h"
 #include "escpos/bitmap_encoder.h"
 #include "escpos/code_page.h"
 #include "escpos.h"
 
 namespace {
-QByteArrayView view(std::string_view command) { return {command.data(), qsizetype(command.size())}; }
 }  // namespace
 
 void writeReceipt(const Receipt& job, RawOutput& out)
@@ -14,7 +14,7 @@ void writeReceipt(const Receipt& job, RawOutput& out)
     checkQrTags(job.panels, job.profile);
     if (job.pendingLogo) {
         // The logo command checked that the file exists.
-        out.write(view(escpos::Initialise));
+        out.write(byteView(escpos::Initialise));
         QByteArray logo;
         try {
             logo = ESCPOSPrintBitmap()->RenderBitmap(*job.pendingLogo);
@@ -23,8 +23,8 @@ void writeReceipt(const Receipt& job, RawOutput& out)
         }
         out.write(logo);
     }
-    out.write(view(job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
+    out.write(byteView(job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
     if (const QByteArray table = codePageCommand(job.profile.codePage); !table.isEmpty()) out.write(table);
     for (const PanelContent& panel : job.panels) composePanel(panel, job.spacing, out, job.profile);
-    if (job.autoCut) out.write(view(escpos::PartialCutAfterFeed));
+    if (job.autoCut) out.write(byteView(escpos::PartialCutAfterFeed));
 }

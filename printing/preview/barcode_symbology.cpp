@@ -2,6 +2,7 @@
 
 #include "escpos.h"
 #include "escpos/receipt_tags.h"
+#include "byte_view.h"
 
 #include <algorithm>
 #include <numeric>
@@ -50,9 +51,9 @@ char checkDigit(std::string_view data)
 std::optional<QByteArray> withCheckDigit(std::string_view data, std::size_t dataLength)
 {
     if (!allDigits(data)) return std::nullopt;
-    if (data.size() == dataLength) return QByteArray(data.data(), qsizetype(data.size())) + checkDigit(data);
+    if (data.size() == dataLength) return byteView(data).toByteArray() + checkDigit(data);
     if (data.size() == dataLength + 1 && checkDigit(data.substr(0, dataLength)) == data.back())
-        return QByteArray(data.data(), qsizetype(data.size()));
+        return byteView(data).toByteArray();
     return std::nullopt;
 }
 
@@ -119,7 +120,7 @@ std::optional<BarcodeBars> barcodeBars(std::uint8_t symbology, std::string_view 
         const int narrow = moduleWidth;
         const int wide = (5 * moduleWidth + 1) / 2;
         BarcodeBars code;
-        code.text = QByteArray(data.data(), qsizetype(data.size()));
+        code.text = byteView(data).toByteArray();
         std::string symbols(1, '*');
         symbols.append(data).push_back('*');
         for (std::size_t s = 0; s < symbols.size(); ++s) {

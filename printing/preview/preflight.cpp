@@ -165,7 +165,7 @@ void textWarnings(const QString& text, const StyleFlags& flags, const PrintProfi
 
     const int perLine = paper / DotsPerCharacter / (flags.gemuk ? 2 : 1);
     qsizetype longest = 0;
-    const QByteArrayView mode(escpos::PrintModePrefix.data(), qsizetype(escpos::PrintModePrefix.size()));
+    constexpr QByteArrayView mode = byteView(escpos::PrintModePrefix);
     for (const QByteArray& piece : pieces) {
         // The font tags are ESC ! n now and take no room, nor does an end tag
         // without its barcode.

@@ -1,5 +1,6 @@
 #include "printers/direct_link.h"
 
+#include "byte_view.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
 
@@ -117,7 +118,7 @@ StatusReplyBytes DirectLink::askStatus()
         // A late reply to the previous request, or anything else the printer
         // sent on its own, must not pass for this reply.
         discardInput();
-        writeAll(QByteArrayView(request.data(), qsizetype(request.size())));
+        writeAll(byteView(request));
         QElapsedTimer clock;
         clock.start();
         for (;;) {

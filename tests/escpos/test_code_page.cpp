@@ -4,6 +4,7 @@
 #include "hex.h"
 #include "escpos/receipt.h"
 #include "escpos/receipt_tags.h"
+#include "byte_view.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -119,8 +120,8 @@ TEST(CodePage, EveryBarcodeTagKeepsItsDataAsTyped)
 {
     const QByteArray prefix = hexBytes("1B 21 00 1B 74 00 1B 61 00 1B 33 3C");
     for (const receipt_tags::BarcodeTag& row : receipt_tags::BarcodeTags) {
-        const QString tag = QString::fromLatin1(row.tag.data(), qsizetype(row.tag.size()));
-        const QByteArray start(row.start.data(), qsizetype(row.start.size()));
+        const QString tag = latin1View(row.tag);
+        const QByteArray start = byteView(row.start).toByteArray();
         EXPECT_EQ(jobBytes({QString::fromUtf8("é") + tag + QString::fromUtf8("é1[ENDBAR]é")}, CodePage::Cp437),
                   prefix + "\x82" + start + QString::fromUtf8("é1").toUtf8() + hexBytes("00 0A") + "\x82" + hexBytes("1B 21 00"))
             << tag.toStdString();

@@ -1,6 +1,7 @@
 // The preview renderer, checked on the pictures it draws: where ink lands,
 // how wide it is, and whether a real decoder reads its barcodes.
 #include "escpos/bitmap_encoder.h"
+#include "byte_view.h"
 #include "escpos.h"
 #include "preview/escpos_renderer.h"
 #include "hex.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-QByteArray bytes(std::string_view view) { return QByteArray(view.data(), qsizetype(view.size())); }
+QByteArray bytes(std::string_view view) { return byteView(view).toByteArray(); }
 
 bool ink(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 64; }
 
