@@ -274,9 +274,7 @@ void TFormPratinjau::refresh()
         if (job.profile.paperDots != printerPaper_) choosePaper(job.profile.paperDots);
         job.profile.paperDots = paperDots();
         warnings = preflightWarnings(job);
-        MemoryOutput out;
-        writeReceipt(job, out);
-        const RenderedReceipt rendered = renderPaper(out.all, paperDots());
+        const RenderedReceipt rendered = renderPaper(receiptBytes(job), paperDots());
         paper_ = rendered.image;
         if (rendered.truncated)
             status = QStringLiteral("Struk terlalu panjang: hanya %1 titik pertama yang ditampilkan.").arg(MaxPaperLengthDots);

@@ -22,13 +22,6 @@
 
 namespace {
 
-QByteArray receiptBytes(const Receipt& job)
-{
-    MemoryOutput out;
-    writeReceipt(job, out);
-    return out.all;
-}
-
 QString* logoPath = nullptr;
 
 void BM_RenderReceipt(benchmark::State& state)

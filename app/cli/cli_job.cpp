@@ -172,18 +172,6 @@ Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
     return receiptOf(freshlyOpened(readDocument(options.document)), choices);
 }
 
-QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer)
-{
-    MemoryOutput bytes;
-    writeReceipt(cliReceipt(options, printer), bytes);
-    return bytes.all;
-}
-
-QByteArray documentJobBytes(const CliJobOptions& options)
-{
-    return documentJobBytes(options, settingsPrinter(options.printer, ParamFileName));
-}
-
 QString printerForPrint(const QString& given, const QString& paramPath)
 {
     if (const QString printer = settingsPrinter(given, paramPath); !printer.isEmpty()) return printer;
@@ -198,7 +186,8 @@ QString printerForPrint(const QString& given, const QString& paramPath)
 int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Job);
-    const QByteArray bytes = documentJobBytes(options);  // whole before anything is written
+    // Whole before anything is written.
+    const QByteArray bytes = receiptBytes(cliReceipt(options, settingsPrinter(options.printer, ParamFileName)));
     if (!options.output.isEmpty()) {
         writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes.toStdString());
     } else {
@@ -247,7 +236,7 @@ int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
     // Everything that can fail on our side fails before the job exists.
     const QString printer = printerForPrint(options.printer, ParamFileName);
-    const QByteArray bytes = documentJobBytes(options, printer);
+    const QByteArray bytes = receiptBytes(cliReceipt(options, printer));
 
     const auto job = PrintJob::begin(printRequestFor(printer));
     job->write(bytes);

@@ -47,15 +47,10 @@ QString settingsPrinter(const QString& given, const QString& paramPath);
 // overrides.
 PrintProfile jobProfile(const CliJobOptions& options, const QString& printer);
 
-// The job the print command would send to PRINTER for the options.
+// The receipt the print command would send to PRINTER for the options.
+// Throws TolvaneError naming the document when it is missing or not a file,
+// or the file of its family that cannot be read.
 Receipt cliReceipt(const CliJobOptions& options, const QString& printer);
-
-// The receipt bytes the print command would send for the options, to
-// PRINTER or, when not given, to settingsPrinter's choice. Throws
-// TolvaneError naming the document when it is missing or not a file, or the
-// file of its family that cannot be read.
-QByteArray documentJobBytes(const CliJobOptions& options);
-QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer);
 
 inline constexpr int DefaultWaitSeconds = 60;
 

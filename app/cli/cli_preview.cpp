@@ -108,9 +108,7 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
         CliJobOptions options = parseJobOptions(parsed.jobArgs, CliJobCommand::Preview);
         if (parsed.width) options.paperDots = parsed.width;
         const Receipt job = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
-        MemoryOutput bytes;
-        writeReceipt(job, bytes);
-        stream = bytes.all;
+        stream = receiptBytes(job);
         width = job.profile.paperDots;
     } else {
         stream = readRawStream(parsed.raw);

@@ -28,3 +28,10 @@ void writeReceipt(const Receipt& job, RawOutput& out)
     for (const PanelContent& panel : job.panels) composePanel(panel, job.spacing, out, job.profile);
     if (job.autoCut) out.write(byteView(escpos::PartialCutAfterFeed));
 }
+
+QByteArray receiptBytes(const Receipt& job)
+{
+    MemoryOutput out;
+    writeReceipt(job, out);
+    return out.all;
+}

@@ -30,3 +30,7 @@ public:
 // anything is written. Throws TolvaneError on the first failure,
 // LogoPictureError when it is the pending logo's picture.
 void writeReceipt(const Receipt& job, RawOutput& out);
+
+// The whole receipt's bytes at once, as writeReceipt writes them: for the
+// command line, Pratinjau, tests and benchmarks.
+QByteArray receiptBytes(const Receipt& job);

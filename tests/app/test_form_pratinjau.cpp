@@ -29,9 +29,7 @@ namespace {
 QImage paperFor(Receipt job, int width = PaperDots58mm)
 {
     job.profile.paperDots = width;
-    MemoryOutput out;
-    writeReceipt(job, out);
-    return renderPaper(out.all, width).image;
+    return renderPaper(receiptBytes(job), width).image;
 }
 
 // What a fresh start prints: panels 1 to 5, empty.

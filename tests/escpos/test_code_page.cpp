@@ -17,9 +17,7 @@ QByteArray jobBytes(const QStringList& lines, CodePage page)
     Receipt job;
     job.panels = {{lines, {}, 1}};
     job.profile.codePage = page;
-    MemoryOutput out;
-    writeReceipt(job, out);
-    return out.all;
+    return receiptBytes(job);
 }
 
 }  // namespace
