@@ -1,5 +1,6 @@
 #include "documents/printer_settings.h"
 
+#include "printers/direct_link.h"
 #include "tolvane_error.h"
 
 #include <QSettings>
@@ -21,7 +22,6 @@ const QString CodePageKey = QStringLiteral("codePage");
 const QString QrAsImageKey = QStringLiteral("qrAsImage");
 const QString StatusRepliesKey = QStringLiteral("statusReplies");
 const QString SerialBaudKey = QStringLiteral("baudRate");
-constexpr int SerialBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 constexpr std::array<std::pair<StatusReplies, const char*>, 3> StatusRepliesNames{{
     {StatusReplies::Unknown, "unknown"},
@@ -69,9 +69,7 @@ PrinterSettings loadPrinterSettings(const QString& printer)
     result.profile.qrAsImage = file.value(QrAsImageKey, false).toBool();
     result.statusReplies =
         fromName(StatusRepliesNames, file.value(StatusRepliesKey).toString()).value_or(StatusReplies::Unknown);
-    const int baud = file.value(SerialBaudKey, DefaultSerialBaud).toInt();
-    if (std::find(std::begin(SerialBauds), std::end(SerialBauds), baud) != std::end(SerialBauds))
-        result.serialBaud = baud;
+    if (const int baud = file.value(SerialBaudKey).toInt(); isSerialBaud(baud)) result.serialBaud = baud;
     return result;
 }
 
