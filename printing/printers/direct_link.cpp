@@ -52,23 +52,24 @@ constexpr SerialSpeed SerialSpeeds[] = {
     {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
 };
 
-constexpr const SerialSpeed* serialSpeedOf(int baud)
+constexpr bool listed(int baud)
 {
     for (const SerialSpeed& row : SerialSpeeds)
-        if (row.baud == baud) return &row;
-    return nullptr;
+        if (row.baud == baud) return true;
+    return false;
 }
-static_assert(serialSpeedOf(DefaultSerialBaud), "the default line speed is one of the list");
+static_assert(listed(DefaultSerialBaud), "the default line speed is one of the list");
 
 speed_t speedFor(int baud)
 {
-    const SerialSpeed* row = serialSpeedOf(baud);
-    return (row ? row : serialSpeedOf(DefaultSerialBaud))->speed;
+    for (const SerialSpeed& row : SerialSpeeds)
+        if (row.baud == baud) return row.speed;
+    return speedFor(DefaultSerialBaud);
 }
 
 }  // namespace
 
-bool isSerialBaud(int baud) { return serialSpeedOf(baud) != nullptr; }
+bool isSerialBaud(int baud) { return listed(baud); }
 
 DirectLink::DirectLink(int fd, const QString& printer, double timeoutSeconds, bool canRead)
     : fd_(fd), printer_(printer), timeoutMs_(int(timeoutSeconds * 1000)), canRead_(canRead)
