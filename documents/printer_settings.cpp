@@ -11,12 +11,6 @@
 
 namespace {
 
-// The program's own settings file; XDG_CONFIG_HOME decides where it lies.
-QSettings settingsFile()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tolvane"), QStringLiteral("tolvane"));
-}
-
 const QString PaperDotsKey = QStringLiteral("paperDots");
 const QString CodePageKey = QStringLiteral("codePage");
 const QString QrAsImageKey = QStringLiteral("qrAsImage");
@@ -47,6 +41,11 @@ QString toName(const std::array<std::pair<Enum, const char*>, N>& names, Enum va
 
 }  // namespace
 
+QSettings programSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tolvane"), QStringLiteral("tolvane"));
+}
+
 QString printerSettingsGroup(const QString& printer)
 {
     // "socket://kasir" and "socket://kasir:9100" are one printer.
@@ -62,7 +61,7 @@ QString printerSettingsGroup(const QString& printer)
 PrinterSettings loadPrinterSettings(const QString& printer)
 {
     PrinterSettings result;
-    QSettings file = settingsFile();
+    QSettings file = programSettings();
     file.beginGroup(printerSettingsGroup(printer));
     if (const auto paper = paperOfDots(file.value(PaperDotsKey).toInt())) result.profile.paperDots = paper->dots;
     result.profile.codePage = codePageFromName(file.value(CodePageKey).toString()).value_or(CodePage::Utf8AsIs);
@@ -75,7 +74,7 @@ PrinterSettings loadPrinterSettings(const QString& printer)
 
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings)
 {
-    QSettings file = settingsFile();
+    QSettings file = programSettings();
     file.beginGroup(printerSettingsGroup(printer));
     file.setValue(PaperDotsKey, settings.profile.paperDots);
     file.setValue(CodePageKey, codePageName(settings.profile.codePage));

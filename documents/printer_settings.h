@@ -7,6 +7,7 @@
 #include "printers/print_job.h"
 #include "printers/printer_status.h"
 
+#include <QSettings>
 #include <QString>
 #include <optional>
 
@@ -16,6 +17,9 @@ struct PrinterSettings {
     int serialBaud = DefaultSerialBaud;  // a terminal device's line speed (8N1)
     bool operator==(const PrinterSettings&) const = default;
 };
+
+// The program's own settings file; XDG_CONFIG_HOME decides where it lies.
+QSettings programSettings();
 
 // The group of PRINTER in the settings file.
 QString printerSettingsGroup(const QString& printer);

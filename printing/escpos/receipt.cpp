@@ -5,6 +5,8 @@
 #include "escpos/code_page.h"
 #include "escpos.h"
 
+#include <QRegularExpression>
+
 namespace {
 }  // namespace
 
@@ -34,4 +36,33 @@ QByteArray receiptBytes(const Receipt& job)
     MemoryOutput out;
     writeReceipt(job, out);
     return out.all;
+}
+
+bool showsReceiptNumber(const Receipt& job)
+{
+    for (const PanelContent& panel : job.panels)
+        for (const QString& line : panel.lines)
+            if (line.contains(ReceiptNumberTag)) return true;
+    return false;
+}
+
+Receipt numberedReceipt(Receipt job, const QString& number)
+{
+    for (PanelContent& panel : job.panels)
+        for (QString& line : panel.lines) line.replace(ReceiptNumberTag, number);
+    return job;
+}
+
+QString receiptText(const Receipt& job)
+{
+    static const QRegularExpression Tag(QStringLiteral("\\[[A-Z0-9]+\\]"));
+    QStringList lines;
+    for (const PanelContent& panel : job.panels)
+        for (const QString& line : panel.lines) lines << QString(line).remove(Tag);
+    return lines.join(u'\n');
+}
+
+QByteArray withCopyMark(const QByteArray& receipt)
+{
+    return view(escpos::CopyMark).toByteArray() + receipt;
 }

@@ -59,6 +59,9 @@ constexpr const BarcodeTag* barcodeTagOf(std::uint8_t symbology)
     return nullptr;
 }
 
+// "[NOSTRUK]": the receipt's number, put in before the line is composed.
+inline constexpr std::string_view ReceiptNumber = "[NOSTRUK]";
+
 // "[QR]data[ENDQR]": the line splits around the code; the data is UTF-8 as typed.
 inline constexpr std::string_view QrOpen = "[QR]";
 inline constexpr std::string_view QrClose = "[ENDQR]";
