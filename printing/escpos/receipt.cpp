@@ -64,5 +64,5 @@ QString receiptText(const Receipt& job)
 
 QByteArray withCopyMark(const QByteArray& receipt)
 {
-    return view(escpos::CopyMark).toByteArray() + receipt;
+    return byteView(escpos::CopyMark).toByteArray() + receipt;
 }
