@@ -30,8 +30,10 @@ QString printerSettingsGroup(const QString& printer);
 PrinterSettings loadPrinterSettings(const QString& printer);
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings);
 
-// A print request for PRINTER (any name form) with its saved settings.
+// A print request for PRINTER (any name form) with its saved settings, or
+// with SETTINGS already loaded for it.
 PrintRequest printRequestFor(const QString& printer);
+PrintRequest printRequestFor(const QString& printer, const PrinterSettings& settings);
 // Remembers, the first time, that PRINTER answered status requests with
 // STATUS; from then on its silence means offline. Queues are not asked.
 void learnStatusReplies(const QString& printer, const PrinterStatus& status);
