@@ -14,6 +14,8 @@
 #include "print_status_bar.h"
 #include "printers/page_print.h"
 #include "printers/printer_list.h"
+#include "journal/journal_settings.h"
+#include "journal/recorded_print.h"
 #include "tolvane_error.h"
 #include "version.h"
 
@@ -25,6 +27,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
+#include <QThreadPool>
 
 namespace {
 
@@ -44,16 +47,6 @@ const QString PrinterPrefix = QStringLiteral("Printer=");
 const QString LogoPageTitle = QStringLiteral("ZQoK");
 
 QString paramPath() { return QDir::current().absoluteFilePath(ParamFileName); }
-
-// Writes through the main window's PrintRawString, as the composer requires.
-class FormOutput : public RawOutput {
-public:
-    explicit FormOutput(TFormMain& form) : form_(form) {}
-    void write(QByteArrayView bytes) override { form_.PrintRawString(bytes); }
-
-private:
-    TFormMain& form_;
-};
 
 }  // namespace
 
@@ -111,6 +104,17 @@ void TFormMain::showEvent(QShowEvent* event)
     if (shownOnce_) return;
     shownOnce_ = true;
     FormShow();
+    tidyJournal();
+}
+
+void TFormMain::tidyJournal()
+{
+    // Off the window's thread: a large journal takes a while to prune.
+    QThreadPool::globalInstance()->start([path = Journal::defaultPath(), keepDays = loadJournalSettings().keepDays] {
+        Journal journal(path);
+        journal.settleAbandoned();
+        journal.prune(keepDays);
+    });
 }
 
 void TFormMain::FormShow() { MenuSiapkanBaru->trigger(); }
@@ -205,12 +209,6 @@ void TFormMain::showPanelLine(int n, int line)
 
 // ---- Printing --------------------------------------------------------------
 
-void TFormMain::PrintRawString(QByteArrayView bytes)
-{
-    if (!job_) throw TolvaneError(QStringLiteral("Tidak ada pekerjaan cetak yang terbuka."));
-    job_->write(bytes);
-}
-
 QString TFormMain::menuPrinter() const { return MenuPrinter->text().remove(PrinterPrefix); }
 
 void TFormMain::setMenuPrinter(const QString& printer) { MenuPrinter->setText(PrinterPrefix + printer); }
@@ -263,25 +261,28 @@ void TFormMain::printReceipt()
 {
     const QString printer = menuPrinter();
     const PrinterSettings settings = loadPrinterSettings(printer);
-    // An unknown or unready printer fails here, before anything is written.
-    job_ = PrintJob::begin(printRequestFor(printer, settings));
-    // The printer printed to is current, as after a selection.
-    setCurrentPrinter(job_->address().name);
-    PrintResult result;
+    JournalAttempt attempt;
+    attempt.takesNumber = true;
+    Journal journal;
+    RecordedPrint print;
     try {
-        FormOutput out(*this);
-        writeReceipt(receiptOf(screenDocument(), printChoices(settings.profile)), out);
-        // The whole receipt leaves now or not at all.
-        result = job_->end();
+        // An unknown or unready printer fails first, before anything is composed.
+        print = printRecorded(
+            journal, printRequestFor(printer, settings), attempt,
+            [this, &settings](const QString& number) {
+                return composeReceipt(receiptOf(screenDocument(), printChoices(settings.profile)))(number);
+            },
+            // The printer printed to is current, as after a selection.
+            [](const PrinterAddress& address) { setCurrentPrinter(address.name); });
     } catch (...) {
-        job_.reset();  // aborts: nothing of a failed receipt is printed
+        StatusBar1->setJournalNotes(journal.takeNotes());
         throw;
     }
-    job_.reset();
-    learnStatusReplies(result.printer, result.statusBefore);
-    lastPrint_ = result;
+    StatusBar1->setJournalNotes(journal.takeNotes());
+    learnStatusReplies(print.result.printer, print.result.statusBefore);
+    lastPrint_ = print.result;
     MemoStatus->clearLines();
-    emit receiptSent(result);
+    emit receiptSent(print.result);
 }
 
 void TFormMain::BitBtn1Click()

@@ -56,9 +56,6 @@ public:
     TFormCetakLogo& formCetakLogo();
     TFormPanelPlus& formPanelPlus();
 
-    // Hands BYTES to the open print job: the one way printer bytes leave.
-    void PrintRawString(QByteArrayView bytes);
-
     // The last receipt the printer or its queue took in this run, for the
     // status bar: printer, job number, status and warning.
     const std::optional<PrintResult>& lastPrint() const { return lastPrint_; }
@@ -187,13 +184,15 @@ private:
     // Shows DOC: every panel's text and flags, auto-cut, spacing and logo.
     void showDocument(const ReceiptDocument& doc);
     void printReceipt();
+    // Entries a killed program left "mengirim" become "tidak pasti", and old
+    // ones are pruned.
+    void tidyJournal();
 
     std::array<ReceiptPanel, 9> panels_;
     std::unique_ptr<TFormCetakLogo> cetakLogo_;
     std::unique_ptr<TFormPanelPlus> panelPlus_;
     bool shownOnce_ = false;
     std::optional<PrintResult> lastPrint_;
-    std::unique_ptr<PrintJob> job_;  // open while a receipt is written
     QThread* defaultLookup_ = nullptr;  // while the CUPS default is asked for
     std::vector<std::function<void()>> waitingForPrinter_;  // prints asked for meanwhile
 };
