@@ -156,9 +156,10 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
     file.setValue(IppCheckedKey, settings.ippChecked);
 }
 
-PrintRequest printRequestFor(const QString& printer)
+PrintRequest printRequestFor(const QString& printer) { return printRequestFor(printer, loadPrinterSettings(printer)); }
+
+PrintRequest printRequestFor(const QString& printer, const PrinterSettings& settings)
 {
-    const PrinterSettings settings = loadPrinterSettings(printer);
     PrintRequest request;
     request.printer = printer;
     request.statusReplies = settings.statusReplies;

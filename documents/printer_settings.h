@@ -48,8 +48,10 @@ PrinterSettings loadPrinterSettings(const QString& printer);
 // used. Groups and keys the program does not know are kept.
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings);
 
-// A print request for PRINTER (any name form) with its saved settings.
+// A print request for PRINTER (any name form) with its saved settings, or
+// with SETTINGS already loaded for it.
 PrintRequest printRequestFor(const QString& printer);
+PrintRequest printRequestFor(const QString& printer, const PrinterSettings& settings);
 // Remembers, the first time, that PRINTER answered status requests with
 // STATUS; from then on its silence means offline. Queues are not asked. An
 // ipp:// printer whose queue answered is remembered to speak IPP.

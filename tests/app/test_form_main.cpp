@@ -2,6 +2,7 @@
 // the extra-panels window, closing, the about box, a broken param.cfg at
 // start-up, and the dialog seam's filter and suffix rules.
 #include "private_cups.h"
+#include "scheduler_faults.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWindow>
+#include <csignal>
 #include <memory>
 #include <set>
 
@@ -56,7 +58,7 @@ private slots:
         QVERIFY(m.MemoStatus->lines().isEmpty());  // "Siapkan Baru" ran on the first show
         QVERIFY(m.MemoSeting->isHidden());
         QVERIFY(!f.plus().isVisible());
-        QVERIFY(!f.windows.FormCetakLogo->isVisible());
+        QVERIFY(!f.main().formCetakLogo().isVisible());
         QVERIFY(f.dialogs.asked.empty());
         QCOMPARE(readBytes(f.paramPath()), paramBefore);  // read, never written
     }
@@ -66,14 +68,46 @@ private slots:
         {
             WindowFixture f(crlfText(paramLines(QString())));
             f.start();
+            QTRY_VERIFY(!f.main().lookingUpDefaultPrinter());
             QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer="));  // no printer installed
         }
         installDefaultPrinter();
         WindowFixture f(crlfText(paramLines(QString())));
         const QByteArray before = readBytes(f.paramPath());
         f.start();
-        QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Gudang"));
+        QTRY_COMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Gudang"));
         QCOMPARE(readBytes(f.paramPath()), before);
+    }
+
+    // The default is asked for off the window's thread: the window shows while
+    // the scheduler is silent, and a print asked for meanwhile waits for the
+    // answer and goes to the default printer.
+    void printWaitsForTheDefaultPrinter()
+    {
+        installDefaultPrinter();
+        const pid_t scheduler = SchedulerFaults::schedulerPid(*cups_);
+        QVERIFY(scheduler > 0);
+        WindowFixture f(crlfText(paramLines(QString())));
+        QVERIFY(::kill(scheduler, SIGSTOP) == 0);
+        struct WakeUp {
+            pid_t pid;
+            ~WakeUp() { ::kill(pid, SIGCONT); }  // also when a check fails
+        } wakeUp{scheduler};
+        f.start();
+        QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer="));
+        QVERIFY(f.main().lookingUpDefaultPrinter());
+        f.memo(1)->setPlainText(QStringLiteral("TOKO MAJU JAYA"));
+        f.main().BitBtn1->click();
+        QTest::qWait(200);  // the window goes on meanwhile; nothing is printed or refused
+        QVERIFY(!f.main().lastPrint());
+        QVERIFY(f.dialogs.errors().empty());
+
+        ::kill(scheduler, SIGCONT);
+        QTRY_COMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Gudang"));
+        QTRY_VERIFY(f.main().lastPrint().has_value());
+        QCOMPARE(f.main().lastPrint()->printer, QStringLiteral("Gudang"));
+        QVERIFY(f.dialogs.errors().empty());
+        cups_->admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
     }
 
     void menuBarInOrder()

@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(openAsked[0].name, QStringLiteral("OpenPictureDialog1"));
         QVERIFY(openAsked[0].filter.startsWith(QStringLiteral("Graphic (*.png;*.bmp;*.ico;*.jpeg;*.jpg;*.jpe)")));
         QVERIFY(f.dialogs.errors().isEmpty());
-        TFormCetakLogo& preview = *f.windows.FormCetakLogo;
+        TFormCetakLogo& preview = f.main().formCetakLogo();
         QVERIFY(preview.isVisible());
         QCOMPARE(preview.Image1->pixmap().size(), QSize(200, 100));
         QCOMPARE(f.main().MenuLogo->text(), QStringLiteral("Logo"));
@@ -117,7 +117,7 @@ private slots:
         f.click(QStringLiteral("MenuCetakLogoBW"));
         QVERIFY(logo().waitForJobs(1));
 
-        TFormCetakLogo& preview = *f.windows.FormCetakLogo;
+        TFormCetakLogo& preview = f.main().formCetakLogo();
         f.dialogs.answerFile(std::nullopt);
         QTest::mouseClick(preview.BitBtn1, Qt::LeftButton);
         QCOMPARE(f.dialogs.askedOf(ScriptedDialogs::Kind::OpenFile).size(), std::size_t(2));
@@ -139,7 +139,7 @@ private slots:
 
         QCOMPARE(f.dialogs.errors().size(), 1);
         QVERIFY2(f.dialogs.errors()[0].contains(file), qPrintable(f.dialogs.errors()[0]));
-        QVERIFY(!f.windows.FormCetakLogo->isVisible());
+        QVERIFY(!f.main().formCetakLogo().isVisible());
         QVERIFY(!logo().waitForJobs(1, 2000));
     }
 
@@ -155,7 +155,7 @@ private slots:
         f.dialogs.answerFile(file);
         f.click(QStringLiteral("MenuCetakLogoBW"));
 
-        TFormCetakLogo& preview = *f.windows.FormCetakLogo;
+        TFormCetakLogo& preview = f.main().formCetakLogo();
         QCOMPARE(preview.size(), QSize(320, 227));
         QCOMPARE(preview.Image1->geometry(), QRect(5, 5, 310, 217));
         const QImage shown = preview.Image1->grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(newestTitle("Kasir"), QStringLiteral("ZQoK"));
         QVERIFY(logo().jobs().empty());
         QVERIFY(f.main().StatusBar1->text().startsWith(QStringLiteral("Struk terkirim ke Kasir")));
-        f.windows.FormCetakLogo->close();
+        f.main().formCetakLogo().close();
     }
 
     // With no current printer (no CUPS default, nothing chosen or printed to
@@ -230,7 +230,7 @@ private slots:
         const QByteArray expected = ownDots(picture, PaperDots58mm, true);
         COMPARE_BYTES(network.jobs()[0], expected);
         QVERIFY(kasir().jobs().empty());
-        f.windows.FormCetakLogo->close();
+        f.main().formCetakLogo().close();
 
         queues_->cups.addPageQueue(QStringLiteral("Halaman"), logo().port());
         queues_->cups.setDefault(QStringLiteral("Halaman"));

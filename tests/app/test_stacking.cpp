@@ -90,7 +90,7 @@ private slots:
         WindowFixture f;
         Dialogs::setProvider(nullptr);  // the real dialogs
         f.start();
-        TFormCetakLogo& logo = *f.windows.FormCetakLogo;
+        TFormCetakLogo& logo = f.main().formCetakLogo();
         QImage picture(60, 30, QImage::Format_RGB32);
         picture.fill(Qt::black);
         const QString file = f.path(QStringLiteral("logo.png"));

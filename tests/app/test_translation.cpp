@@ -256,8 +256,8 @@ private slots:
         DialogScript script({
             [this](QWidget* dialog) { chooseFile(dialog, fixture_->path(QStringLiteral("logo.png"))); },
             [this](QWidget* box) {
-                QVERIFY(fixture_->windows.FormCetakLogo->isVisible());
-                expectIndonesian(fixture_->windows.FormCetakLogo.get());
+                QVERIFY(fixture_->main().formCetakLogo().isVisible());
+                expectIndonesian(&fixture_->main().formCetakLogo());
                 expectIndonesian(box);
                 box->findChild<QAbstractButton*>(QStringLiteral("btnTutupProgram"))->click();
             },
@@ -274,7 +274,7 @@ private slots:
             },
         });
         fixture_->click(QStringLiteral("MenuCetakLogoBW"));
-        fixture_->windows.FormCetakLogo->BitBtn1->click();
+        fixture_->main().formCetakLogo().BitBtn1->click();
         QVERIFY(script.done() && !script.timedOut());
         QVERIFY(!Dialogs::programEndRequested());
         QCOMPARE(checked_, 6);

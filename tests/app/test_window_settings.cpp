@@ -287,6 +287,7 @@ private slots:
         for (int n = 1; n <= 15; ++n) QVERIFY(f.memo(n)->toPlainText().isEmpty());
         QCOMPARE(f.main().MenuLogo->text(), QStringLiteral("Logo"));
         QVERIFY(f.main().MenuBarisSpasi60->isChecked());
+        QVERIFY(f.main().MenuAutoCut->isChecked());  // "Siapkan Baru" keeps it
         f.click(QStringLiteral("MenuAutoCut"));  // off, so the open has to bring it back
 
         f.dialogs.answerFile(f.path(QStringLiteral("resi")));

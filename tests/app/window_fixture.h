@@ -69,7 +69,7 @@ public:
     }
 
     TFormMain& main() { return *windows.FormMain; }
-    TFormPanelPlus& plus() { return *windows.FormPanelPlus; }
+    TFormPanelPlus& plus() { return main().formPanelPlus(); }
     QString path(const QString& name) const { return dir.filePath(name); }
     QString paramPath() const { return path(QStringLiteral("param.cfg")); }
 
