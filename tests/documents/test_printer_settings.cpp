@@ -1,6 +1,7 @@
 // Per-printer settings: kept apart for each printer name, whatever characters
 // it holds, and unknown values fall back to the defaults.
 #include "documents/printer_settings.h"
+#include "private_folders.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -10,13 +11,7 @@ namespace {
 
 class PrinterSettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(config.isValid());
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
-    }
-    QTemporaryDir config;
+    PrivateFolders folders;
 };
 
 }  // namespace
