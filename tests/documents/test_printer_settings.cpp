@@ -4,7 +4,6 @@
 #include "private_folders.h"
 
 #include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
