@@ -14,6 +14,8 @@
 #include "printers/printer_list.h"
 #include "documents/printer_settings.h"
 #include "escpos/raw_pages.h"
+#include "journal/journal_settings.h"
+#include "journal/recorded_print.h"
 #include "tolvane_error.h"
 #include "version.h"
 
@@ -33,6 +35,7 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -99,16 +102,6 @@ QIcon themeIcon(const char* name, QStyle::StandardPixmap fallback)
 }
 
 QString paramPath() { return QDir::current().absoluteFilePath(ParamFileName); }
-
-// Writes through the main window's PrintRawString, as the composer requires.
-class FormOutput : public RawOutput {
-public:
-    explicit FormOutput(TFormMain& form) : form_(form) {}
-    void write(QByteArrayView bytes) override { form_.PrintRawString(bytes); }
-
-private:
-    TFormMain& form_;
-};
 
 }  // namespace
 
@@ -303,6 +296,17 @@ void TFormMain::showEvent(QShowEvent* event)
     if (shownOnce_) return;
     shownOnce_ = true;
     FormShow();
+    tidyJournal();
+}
+
+void TFormMain::tidyJournal()
+{
+    // Off the window's thread: a large journal takes a while to prune.
+    QThreadPool::globalInstance()->start([path = Journal::defaultPath(), keepDays = loadJournalSettings().keepDays] {
+        Journal journal(path);
+        journal.settleAbandoned();
+        journal.prune(keepDays);
+    });
 }
 
 void TFormMain::FormShow() { MenuSiapkanBaru->trigger(); }
@@ -363,12 +367,6 @@ void TFormMain::MenuItem14Click()
 
 // ---- Printing --------------------------------------------------------------
 
-void TFormMain::PrintRawString(QByteArrayView bytes)
-{
-    if (!job_) throw TolvaneError(QStringLiteral("Tidak ada pekerjaan cetak yang terbuka."));
-    job_->write(bytes);
-}
-
 ReceiptDocument TFormMain::screenDocument() const
 {
     ReceiptDocument doc;
@@ -404,25 +402,26 @@ Receipt TFormMain::receiptJob() const { return receiptOf(screenDocument(), print
 void TFormMain::printReceipt()
 {
     const QString printer = MenuPrinter->text().remove(PrinterPrefix);
-    // An unknown or unready printer fails here, before anything is written.
-    job_ = PrintJob::begin(printRequestFor(printer));
-    // The printer printed to is current, as after a selection.
-    setCurrentPrinter(job_->address().name);
-    PrintResult result;
+    JournalAttempt attempt;
+    attempt.takesNumber = true;
+    Journal journal;
+    RecordedPrint print;
     try {
-        FormOutput out(*this);
-        writeReceipt(receiptJob(), out);
-        // The whole receipt leaves now or not at all.
-        result = job_->end();
+        // An unknown or unready printer fails first, before anything is composed.
+        print = printRecorded(
+            journal, printRequestFor(printer), attempt,
+            [this](const QString& number) { return composeReceipt(receiptJob())(number); },
+            // The printer printed to is current, as after a selection.
+            [](const PrinterAddress& address) { setCurrentPrinter(address.name); });
     } catch (...) {
-        job_.reset();  // aborts: nothing of a failed receipt is printed
+        StatusBar1->setJournalNotes(journal.takeNotes());
         throw;
     }
-    job_.reset();
-    learnStatusReplies(result.printer, result.statusBefore);
-    lastPrint_ = result;
+    StatusBar1->setJournalNotes(journal.takeNotes());
+    learnStatusReplies(print.result.printer, print.result.statusBefore);
+    lastPrint_ = print.result;
     MemoStatus->clearLines();
-    emit receiptSent(result);
+    emit receiptSent(print.result);
 }
 
 void TFormMain::BitBtn1Click()

@@ -45,9 +45,6 @@ public:
     // Panel N, 1 to 9.
     const ReceiptPanel& panel(int n) const { return panels_.at(n - 1); }
 
-    // Hands BYTES to the open print job: the one way printer bytes leave.
-    void PrintRawString(QByteArrayView bytes);
-
     // The last receipt the printer or its queue took in this run, for the
     // status bar: printer, job number, status and warning.
     const std::optional<PrintResult>& lastPrint() const { return lastPrint_; }
@@ -164,9 +161,11 @@ private:
     // The logo picture of the options when it is a file; empty otherwise.
     QString logoFile() const;
     void watchForPreview();
+    // Entries a killed program left "mengirim" become "tidak pasti", and old
+    // ones are pruned.
+    void tidyJournal();
 
     std::array<ReceiptPanel, 9> panels_;
     bool shownOnce_ = false;
     std::optional<PrintResult> lastPrint_;
-    std::unique_ptr<PrintJob> job_;  // open while a receipt is written
 };

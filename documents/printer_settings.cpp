@@ -10,12 +10,6 @@
 
 namespace {
 
-// The program's own settings file; XDG_CONFIG_HOME decides where it lies.
-QSettings settingsFile()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tolvane"), QStringLiteral("tolvane"));
-}
-
 const QString PaperDotsKey = QStringLiteral("paperDots");
 const QString CodePageKey = QStringLiteral("codePage");
 const QString QrAsImageKey = QStringLiteral("qrAsImage");
@@ -54,6 +48,11 @@ QString toName(const std::array<std::pair<Enum, const char*>, N>& names, Enum va
 
 }  // namespace
 
+QSettings programSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tolvane"), QStringLiteral("tolvane"));
+}
+
 QString codePageName(CodePage page) { return toName(CodePageNames, page); }
 std::optional<CodePage> codePageFromName(const QString& name) { return fromName(CodePageNames, name); }
 
@@ -72,7 +71,7 @@ QString printerSettingsGroup(const QString& printer)
 PrinterSettings loadPrinterSettings(const QString& printer)
 {
     PrinterSettings result;
-    QSettings file = settingsFile();
+    QSettings file = programSettings();
     file.beginGroup(printerSettingsGroup(printer));
     const int dots = file.value(PaperDotsKey, PaperDots58mm).toInt();
     result.profile.paperDots = dots == PaperDots80mm ? PaperDots80mm : PaperDots58mm;
@@ -88,7 +87,7 @@ PrinterSettings loadPrinterSettings(const QString& printer)
 
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings)
 {
-    QSettings file = settingsFile();
+    QSettings file = programSettings();
     file.beginGroup(printerSettingsGroup(printer));
     file.setValue(PaperDotsKey, settings.profile.paperDots);
     file.setValue(CodePageKey, codePageName(settings.profile.codePage));

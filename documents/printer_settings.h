@@ -7,6 +7,7 @@
 #include "printers/print_job.h"
 #include "printers/printer_status.h"
 
+#include <QSettings>
 #include <QString>
 #include <optional>
 
@@ -21,6 +22,9 @@ struct PrinterSettings {
 // "utf8", "437", "858", "1252".
 QString codePageName(CodePage page);
 std::optional<CodePage> codePageFromName(const QString& name);
+
+// The program's own settings file; XDG_CONFIG_HOME decides where it lies.
+QSettings programSettings();
 
 // The group of PRINTER in the settings file.
 QString printerSettingsGroup(const QString& printer);

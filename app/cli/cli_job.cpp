@@ -7,6 +7,7 @@
 #include "documents/printer_settings.h"
 #include "escpos/receipt.h"
 #include "documents/text_file.h"
+#include "journal/recorded_print.h"
 #include "tolvane_error.h"
 
 #include <QFile>
@@ -163,12 +164,20 @@ PrintProfile jobProfile(const CliJobOptions& options, const QString& printer)
     return profile;
 }
 
-Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
+Receipt documentReceipt(const CliJobOptions& options, const QString& printer)
 {
     requireDocumentFile(options.document);
     PrintChoices choices = options.choices;
     choices.profile = jobProfile(options, printer);
     return receiptOf(freshlyOpened(readDocument(options.document)), choices);
+}
+
+Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
+{
+    Receipt job = documentReceipt(options, printer);
+    // Only a receipt that shows its number opens the journal.
+    if (showsReceiptNumber(job)) job = numberedReceipt(std::move(job), Journal().nextNumber());
+    return job;
 }
 
 QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer)
@@ -241,20 +250,44 @@ int waitForJob(const PrintResult& sent, int seconds, std::ostream& err)
 
 }  // namespace
 
+void reportJournalNotes(Journal& journal, std::ostream& err)
+{
+    for (const QString& note : journal.takeNotes()) err << "tolvane-cli: " << note.toStdString() << "\n";
+}
+
+PrintResult printWithJournal(const PrintRequest& request, const JournalAttempt& attempt, const ComposeReceipt& compose,
+                             std::ostream& err)
+{
+    Journal journal;
+    try {
+        const RecordedPrint print = printRecorded(journal, request, attempt, compose);
+        reportJournalNotes(journal, err);
+        return print.result;
+    } catch (...) {
+        reportJournalNotes(journal, err);
+        throw;
+    }
+}
+
+int afterSent(const PrintResult& sent, int waitSeconds, std::ostream& err)
+{
+    learnStatusReplies(sent.printer, sent.statusBefore);
+    if (!sent.warning.isEmpty())
+        err << "tolvane-cli: " << QStringLiteral("Printer \"%1\": %2").arg(sent.printer, sent.warning).toStdString()
+            << "\n";
+    if (waitSeconds > 0) return waitForJob(sent, waitSeconds, err);
+    return exit_code::Success;
+}
+
 int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
     // Everything that can fail on our side fails before the job exists.
     const QString printer = printerForPrint(options.printer, ParamFileName);
-    const QByteArray bytes = documentJobBytes(options, printer);
+    const ComposeReceipt compose = composeReceipt(documentReceipt(options, printer));
 
-    const auto job = PrintJob::begin(printRequestFor(printer));
-    job->write(bytes);
-    const PrintResult sent = job->end();
-    learnStatusReplies(sent.printer, sent.statusBefore);
-    if (!sent.warning.isEmpty())
-        err << "tolvane-cli: " << QStringLiteral("Printer \"%1\": %2").arg(sent.printer, sent.warning).toStdString()
-            << "\n";
-    if (options.waitSeconds > 0) return waitForJob(sent, options.waitSeconds, err);
-    return exit_code::Success;
+    JournalAttempt attempt;
+    attempt.takesNumber = true;
+    attempt.document = QFileInfo(options.document).absoluteFilePath();
+    return afterSent(printWithJournal(printRequestFor(printer), attempt, compose, err), options.waitSeconds, err);
 }

@@ -19,6 +19,19 @@ struct Receipt {
     PrintProfile profile{};              // the printer's paper, character table and QR form
 };
 
+// "[NOSTRUK]" in panel text prints as the receipt's number.
+inline const QString ReceiptNumberTag = QStringLiteral("[NOSTRUK]");
+
+// Whether a panel of JOB holds the receipt-number tag.
+bool showsReceiptNumber(const Receipt& job);
+// JOB with every receipt-number tag of its panels replaced by NUMBER.
+Receipt numberedReceipt(Receipt job, const QString& number);
+// The receipt's printable text for searching: its panel lines, one a line,
+// with the bracketed tags taken out.
+QString receiptText(const Receipt& job);
+// A reprint's bytes: the copy mark, then the stored RECEIPT unchanged.
+QByteArray withCopyMark(const QByteArray& receipt);
+
 // The pending logo's picture cannot be read: unlike other failures, a retry
 // cannot succeed, so the caller drops the request.
 class LogoPictureError : public TolvaneError {

@@ -79,10 +79,11 @@ public:
     QPlainTextEdit* memo(int n) { return n <= 9 ? main().panel(n).memo : plus().panel(n).memo; }
     const ReceiptPanel& panel(int n) { return n <= 9 ? main().panel(n) : plus().panel(n); }
 
-    // The program's settings file lives in this fixture's own folder, never
-    // the user's, and nothing of one test's settings reaches the next. First,
-    // so that it is given back last, after the windows closed.
-    PrivateFolders folders;
+    // The program's settings file and its print journal live in this
+    // fixture's own folders, never the user's, and nothing of one test's
+    // settings or prints reaches the next. First, so that they are given back
+    // last, after the windows closed.
+    PrivateFolders folders{PrivateFolders::Settings | PrivateFolders::Data};
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     TolvaneWindows windows;

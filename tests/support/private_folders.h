@@ -43,7 +43,7 @@ class PrivateFolders {
 public:
     enum Folder {
         Settings = 1,  // XDG_CONFIG_HOME: the program's QSettings file
-        Data = 2,      // XDG_DATA_HOME
+        Data = 2,      // XDG_DATA_HOME: the print journal
     };
 
     explicit PrivateFolders(int folders = Settings)
