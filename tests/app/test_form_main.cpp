@@ -3,7 +3,7 @@
 // start-up, and the dialog seam's filter and suffix rules.
 #include "private_cups.h"
 #include "scheduler_faults.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -21,17 +21,13 @@
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
 Q_DECLARE_METATYPE(MessageAnswer)
 
-class FormMainTest : public QObject {
+class FormMainTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
-    {
-        // A scheduler without printers: the machine's own CUPS is never asked.
-        cups_ = std::make_unique<PrivateCups>();
-    }
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
+public:
+    FormMainTest() : WindowTest(NoQueues) {}
 
+private slots:
     void startUpState()
     {
         WindowFixture f(crlfText(paramLines(QStringLiteral("Kasir-58"))));
@@ -407,10 +403,9 @@ private slots:
 private:
     void installDefaultPrinter()
     {
-        cups_->addRawQueue(QStringLiteral("Gudang"), 9);  // never printed to here
-        cups_->setDefault(QStringLiteral("Gudang"));
+        cups().addRawQueue(QStringLiteral("Gudang"), 9);  // never printed to here
+        cups().setDefault(QStringLiteral("Gudang"));
     }
-    std::unique_ptr<PrivateCups> cups_;
 };
 
 QTEST_MAIN(FormMainTest)

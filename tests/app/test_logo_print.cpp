@@ -10,14 +10,12 @@
 #include "form_cetak_logo.h"
 #include "form_main.h"
 #include "pdf_images.h"
-#include "private_queues.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
-#include <optional>
 
 namespace {
 
@@ -50,22 +48,16 @@ QImage quadrants(int width, int height)
 
 }  // namespace
 
-class LogoPrintTest : public QObject {
+class LogoPrintTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
-    {
-        queues_.emplace(QStringList{QStringLiteral("Kasir")}, QStringList{QStringLiteral("Halaman")});
-        queues_->cups.setDefault(QStringLiteral("Halaman"));
-    }
-    void init()
-    {
-        kasir().clear();
-        logo().clear();
-    }
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
+public:
+    LogoPrintTest() : WindowTest({QStringLiteral("Kasir")}, {QStringLiteral("Halaman")}) {}
 
+protected:
+    void setUpTestCase() override { cups().setDefault(QStringLiteral("Halaman")); }
+
+private slots:
     // Right after start-up the page goes to the system default printer, even
     // though param.cfg names another; the raw print afterwards is raw again
     // and goes to the printer the menu names.
@@ -89,7 +81,7 @@ private slots:
         QCOMPARE(f.main().MenuLogo->text(), QStringLiteral("Logo"));
 
         const QByteArray page = logo().waitForOneJob();
-        QVERIFY2(page.startsWith("%PDF"), qPrintable(queues_->cups.errorLog()));
+        QVERIFY2(page.startsWith("%PDF"), qPrintable(cups().errorLog()));
         const auto images = pdfImages(page);
         QCOMPARE(images.size(), std::size_t(1));
         QCOMPARE(images[0].width, 200);
@@ -214,7 +206,7 @@ private slots:
     // network receipt printer reached directly.
     void withoutACurrentPrinterTheMenusPrinterTakesIt()
     {
-        queues_->cups.removeQueue(QStringLiteral("Halaman"));  // the default goes with it
+        cups().removeQueue(QStringLiteral("Halaman"));  // the default goes with it
         FakeReceiptPrinter network;
         WindowFixture f(crlfText(paramLines(network.name())));
         f.start();
@@ -232,14 +224,13 @@ private slots:
         QVERIFY(kasir().jobs().empty());
         f.main().formCetakLogo().close();
 
-        queues_->cups.addPageQueue(QStringLiteral("Halaman"), logo().port());
-        queues_->cups.setDefault(QStringLiteral("Halaman"));
+        cups().addPageQueue(QStringLiteral("Halaman"), logo().port());
+        cups().setDefault(QStringLiteral("Halaman"));
     }
 
 private:
-    CapturePrinter& kasir() { return queues_->printer(QStringLiteral("Kasir")); }
-    CapturePrinter& logo() { return queues_->printer(QStringLiteral("Halaman")); }
-    std::optional<PrivateQueues> queues_;
+    CapturePrinter& kasir() { return printer(QStringLiteral("Kasir")); }
+    CapturePrinter& logo() { return printer(QStringLiteral("Halaman")); }
 };
 
 QTEST_MAIN(LogoPrintTest)
