@@ -1,5 +1,6 @@
 #include "escpos/code_page.h"
 
+#include "byte_view.h"
 #include "escpos.h"
 #include "tolvane_error.h"
 
@@ -7,59 +8,43 @@
 #include <array>
 #include <cerrno>
 #include <iconv.h>
+#include <map>
 #include <memory>
 
 namespace {
 
-// The character tables the printer holds, by the n of ESC t n that selects
-// them, and the name glibc's iconv knows each by. The preview draws text from
-// all of them; receipts are written in the three a CodePage names.
-struct PrinterTable {
+using Table = CodePageRow;
+constexpr std::size_t TableCount = std::size(CodePages);
+
+std::size_t indexOf(const Table& table) { return std::size_t(&table - CodePages); }
+
+// The row of a table that converts text; nullptr for UTF-8 apa adanya.
+const Table* tableOf(CodePage page)
+{
+    const Table& table = codePageRow(page);
+    return table.iconvName ? &table : nullptr;
+}
+
+// The tables printers hold beside those a receipt is written in (CodePages),
+// by the n of ESC t n and glibc's iconv name: the preview draws them too.
+struct OtherPrinterTable {
     std::uint8_t escT;
     const char* iconvName;
 };
-constexpr std::array<PrinterTable, 10> PrinterTables{{
-    {0, "CP437"},
-    {2, "CP850"},
-    {3, "CP860"},
-    {4, "CP863"},
-    {5, "CP865"},
-    {13, "CP857"},
-    {16, "CP1252"},
-    {17, "CP866"},
-    {18, "CP852"},
-    {19, "CP858"},
-}};
-
-const PrinterTable* printerTable(std::uint8_t escT)
-{
-    for (const PrinterTable& table : PrinterTables)
-        if (table.escT == escT) return &table;
-    return nullptr;
-}
-
-struct Table {
-    CodePage page;
-    std::uint8_t escT;
-    const char* label;
-    const char* iconvName() const { return printerTable(escT)->iconvName; }
+constexpr OtherPrinterTable OtherPrinterTables[] = {
+    {2, "CP850"}, {3, "CP860"}, {4, "CP863"}, {5, "CP865"}, {13, "CP857"}, {17, "CP866"}, {18, "CP852"},
 };
 
-constexpr std::array<Table, 3> Tables{{
-    {CodePage::Cp437, 0, "CP437"},
-    {CodePage::Cp858, 19, "CP858"},
-    {CodePage::Wpc1252, 16, "WPC1252"},
-}};
-
-const Table* tableOf(CodePage page)
+// The iconv name of the table ESC t ESCT selects; nullptr for a table the
+// printer does not hold.
+const char* printerTableIconvName(std::uint8_t escT)
 {
-    for (const Table& table : Tables)
-        if (table.page == page) return &table;
+    for (const Table& table : CodePages)
+        if (table.escT == escT) return table.iconvName;
+    for (const OtherPrinterTable& table : OtherPrinterTables)
+        if (table.escT == escT) return table.iconvName;
     return nullptr;
 }
-
-// UTF-8 apa adanya prints through the printer's default table.
-const Table& printedTable(CodePage page) { return page == CodePage::Utf8AsIs ? Tables[0] : *tableOf(page); }
 
 struct IconvCloser {
     void operator()(iconv_t cd) const { iconv_close(cd); }
@@ -79,9 +64,9 @@ Converter openConverter(const char* to, const char* from)
 // more than converting a line.
 std::optional<char> toTableByte(const Table& table, QByteArrayView utf8Character)
 {
-    thread_local std::array<Converter, Tables.size()> converters;
-    Converter& cd = converters[std::size_t(&table - Tables.data())];
-    if (!cd) cd = openConverter(table.iconvName(), "UTF-8");
+    thread_local std::array<Converter, TableCount> converters;
+    Converter& cd = converters[indexOf(table)];
+    if (!cd) cd = openConverter(table.iconvName, "UTF-8");
     iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
 
     char* in = const_cast<char*>(utf8Character.data());
@@ -108,15 +93,43 @@ void forEachCharacter(QStringView text, F&& f)
 
 }  // namespace
 
+const CodePageRow& codePageRow(CodePage page)
+{
+    for (const Table& table : CodePages)
+        if (table.page == page) return table;
+    return CodePages[0];
+}
+
+const CodePageRow& printedCodePage(CodePage page)
+{
+    return page == CodePage::Utf8AsIs ? codePageRow(CodePage::Cp437) : codePageRow(page);
+}
+
+QString codePageName(CodePage page) { return QLatin1String(codePageRow(page).settingsName); }
+
+std::optional<CodePage> codePageFromName(const QString& name)
+{
+    for (const Table& table : CodePages)
+        if (name == QLatin1String(table.settingsName)) return table.page;
+    return std::nullopt;
+}
+
+QStringList codePageNames()
+{
+    QStringList names;
+    for (const Table& table : CodePages) names << QLatin1String(table.settingsName);
+    return names;
+}
+
 std::optional<std::uint8_t> codePageTableNumber(CodePage page)
 {
-    const Table* table = tableOf(page);
-    return table ? std::optional<std::uint8_t>(table->escT) : std::nullopt;
+    const int n = codePageRow(page).escT;
+    return n < 0 ? std::nullopt : std::optional<std::uint8_t>(std::uint8_t(n));
 }
 
 std::optional<CodePage> codePageFromTableNumber(std::uint8_t n)
 {
-    for (const Table& table : Tables)
+    for (const Table& table : CodePages)
         if (table.escT == n) return table.page;
     return std::nullopt;
 }
@@ -124,14 +137,10 @@ std::optional<CodePage> codePageFromTableNumber(std::uint8_t n)
 QByteArray codePageCommand(CodePage page)
 {
     const auto n = codePageTableNumber(page);
-    return n ? QByteArray(escpos::CodeTablePrefix.data(), qsizetype(escpos::CodeTablePrefix.size())) + char(*n) : QByteArray();
+    return n ? byteView(escpos::CodeTablePrefix).toByteArray() + char(*n) : QByteArray();
 }
 
-QString codePageLabel(CodePage page)
-{
-    const Table* table = tableOf(page);
-    return table ? QLatin1String(table->label) : QStringLiteral("UTF-8 apa adanya");
-}
+QString codePageLabel(CodePage page) { return QLatin1String(codePageRow(page).label); }
 
 QByteArray toCodePage(QStringView text, CodePage page)
 {
@@ -161,16 +170,19 @@ QString unprintableCharacters(QStringView text, CodePage page)
     return found;
 }
 
-bool isPrinterTable(std::uint8_t escT) { return printerTable(escT) != nullptr; }
+bool isPrinterTable(std::uint8_t escT) { return printerTableIconvName(escT) != nullptr; }
 
 std::optional<char32_t> tableCharacter(std::uint8_t escT, std::uint8_t byte)
 {
     constexpr char32_t Unassigned = 0xFFFFFFFFu;
     // Each table decoded once, whole.
     static const auto decoded = [] {
-        std::array<std::array<char32_t, 256>, PrinterTables.size()> all{};
-        for (std::size_t t = 0; t < PrinterTables.size(); ++t) {
-            Converter cd = openConverter("UTF-32LE", PrinterTables[t].iconvName);
+        std::map<std::uint8_t, std::array<char32_t, 256>> all;
+        for (int n = 0; n < 256; ++n) {
+            const char* name = printerTableIconvName(std::uint8_t(n));
+            if (!name) continue;
+            Converter cd = openConverter("UTF-32LE", name);
+            auto& table = all[std::uint8_t(n)];
             for (int b = 0; b < 256; ++b) {
                 char in[1] = {char(b)};
                 char* inPtr = in;
@@ -181,21 +193,21 @@ std::optional<char32_t> tableCharacter(std::uint8_t escT, std::uint8_t byte)
                 iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
                 const bool ok = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft) != std::size_t(-1)
                                 && outLeft == sizeof out - 4;
-                all[t][std::size_t(b)] = ok ? char32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24) : Unassigned;
+                table[std::size_t(b)] = ok ? char32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24) : Unassigned;
             }
         }
         return all;
     }();
-    const PrinterTable* table = printerTable(escT);
-    if (!table) return std::nullopt;
-    const char32_t c = decoded[std::size_t(table - PrinterTables.data())][byte];
+    const auto table = decoded.find(escT);
+    if (table == decoded.end()) return std::nullopt;
+    const char32_t c = table->second[byte];
     return c == Unassigned ? std::nullopt : std::optional<char32_t>(c);
 }
 
 std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte)
 {
-    return tableCharacter(printedTable(page).escT, byte);
+    return tableCharacter(std::uint8_t(printedCodePage(page).escT), byte);
 }
 
-char singleLineByte(CodePage page) { return page == CodePage::Wpc1252 ? '-' : char(0xC4); }
-char doubleLineByte(CodePage page) { return page == CodePage::Wpc1252 ? '=' : char(0xCD); }
+char singleLineByte(CodePage page) { return codePageRow(page).singleLine; }
+char doubleLineByte(CodePage page) { return codePageRow(page).doubleLine; }

@@ -4,6 +4,8 @@
 // has set up, and give the plain bytes of a receipt without a QR tag.
 #pragma once
 
+#include "escpos/paper.h"
+
 #include <QSize>
 #include <QString>
 
@@ -13,9 +15,6 @@ enum class CodePage {
     Cp858,
     Wpc1252,
 };
-
-inline constexpr int PaperDots58mm = 384;
-inline constexpr int PaperDots80mm = 576;
 
 // The key code of the logo this program stores in a printer.
 inline const QString StoredLogoKey = QStringLiteral("TL");

@@ -15,14 +15,13 @@
 
 #include "escpos/bitmap_encoder.h"
 #include "escpos/print_profile.h"
+#include "escpos/paper.h"
 
 #include <QByteArrayView>
 #include <QImage>
 #include <optional>
 #include <vector>
 
-inline constexpr int PaperWidth58mm = 384;
-inline constexpr int PaperWidth80mm = 576;
 inline constexpr int MaxPaperWidthDots = 2048;
 // Paper beyond this length (4 m) is not drawn; the rest of the stream is dropped.
 inline constexpr int MaxPaperLengthDots = 32000;
@@ -50,7 +49,7 @@ std::vector<StoredGraphic> knownPrinterMemory(const PrintProfile& profile);
 // Draws the paper for BYTES on a printer whose memory holds PRINTERMEMORY
 // before the stream starts. PAPERWIDTHDOTS must be 1..MaxPaperWidthDots,
 // else TolvaneError.
-RenderedReceipt renderPaper(QByteArrayView bytes, int paperWidthDots = PaperWidth58mm,
+RenderedReceipt renderPaper(QByteArrayView bytes, int paperWidthDots = PaperDots58mm,
                             const std::vector<StoredGraphic>& printerMemory = {});
 
 // The drawn paper as a PNG file's bytes; empty when it cannot be encoded.

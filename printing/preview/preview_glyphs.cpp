@@ -187,8 +187,7 @@ DotMask makeGlyph(std::uint8_t byte, std::uint8_t table, const CellSize& cell)
 std::optional<char32_t> printedCharacter(std::uint8_t table, std::uint8_t byte)
 {
     // The DOS tables print the house sign at 7F, where iconv has DEL.
-    constexpr std::uint8_t Wpc1252 = 16;
-    if (byte == 0x7F && table != Wpc1252 && isPrinterTable(table)) return U'\u2302';
+    if (byte == 0x7F && table != codePageTableNumber(CodePage::Wpc1252) && isPrinterTable(table)) return U'\u2302';
     return tableCharacter(table, byte);
 }
 

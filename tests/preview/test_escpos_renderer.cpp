@@ -1,6 +1,7 @@
 // The preview renderer, checked on the pictures it draws: where ink lands,
 // how wide it is, and whether a real decoder reads its barcodes.
 #include "escpos/bitmap_encoder.h"
+#include "byte_view.h"
 #include "escpos.h"
 #include "preview/escpos_renderer.h"
 #include "hex.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-QByteArray bytes(std::string_view view) { return QByteArray(view.data(), qsizetype(view.size())); }
+QByteArray bytes(std::string_view view) { return byteView(view).toByteArray(); }
 
 bool ink(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 64; }
 
@@ -64,14 +65,14 @@ int longestInkRun(const QImage& image, int y)
 
 TEST(EscPosRenderer, PaperIsAsWideAsChosenAndWhiteWithoutInk)
 {
-    for (int width : {PaperWidth58mm, PaperWidth80mm}) {
+    for (int width : {PaperDots58mm, PaperDots80mm}) {
         const QImage paper = renderPaper(QByteArray("\n\n"), width).image;
         EXPECT_EQ(paper.width(), width);
         EXPECT_EQ(paper.height(), 60) << "two empty lines feed twice the default 30 dots";
         EXPECT_FALSE(inkBox(paper));
         EXPECT_EQ(qGray(paper.pixel(0, 0)), 255);
     }
-    EXPECT_EQ(renderPaper(QByteArray()).image.width(), PaperWidth58mm);
+    EXPECT_EQ(renderPaper(QByteArray()).image.width(), PaperDots58mm);
     EXPECT_THROW(renderPaper(QByteArray("A\n"), 0).image, TolvaneError);
 }
 
@@ -304,12 +305,12 @@ TEST(EscPosRenderer, QrCodesFromGsParenKAreReadBack)
                                 "WWW0215ID10200211817450303UMI5204549953033605802ID5911Toko Contoh6013Kota Bandung61054011"
                                 "162070703A0163046C1F";
     const Row rows[] = {
-        {"ABC", 2, '0', PaperWidth58mm},
-        {"Terima kasih, café", 3, '1', PaperWidth58mm},
-        {"https://contoh.co.id/struk/000123", 4, '2', PaperWidth58mm},
-        {"H", 16, '3', PaperWidth58mm},
-        {qrisLike, 3, '1', PaperWidth80mm},
-        {QByteArray(300, '7'), 2, '0', PaperWidth58mm},  // pH of 1
+        {"ABC", 2, '0', PaperDots58mm},
+        {"Terima kasih, café", 3, '1', PaperDots58mm},
+        {"https://contoh.co.id/struk/000123", 4, '2', PaperDots58mm},
+        {"H", 16, '3', PaperDots58mm},
+        {qrisLike, 3, '1', PaperDots80mm},
+        {QByteArray(300, '7'), 2, '0', PaperDots58mm},  // pH of 1
     };
     for (const Row& row : rows) {
         for (const bool centred : {false, true}) {
@@ -334,7 +335,7 @@ TEST(EscPosRenderer, QrCodesFromGsParenKAreReadBack)
 TEST(EscPosRenderer, QrTagsOfAReceiptAreReadBack)
 {
     const QString longData = QStringLiteral("https://contoh.co.id/bayar?ref=") + QString(200, QLatin1Char('7'));
-    for (const int paper : {PaperWidth58mm, PaperWidth80mm}) {
+    for (const int paper : {PaperDots58mm, PaperDots80mm}) {
         for (const QString& data : {QStringLiteral("ABC"), QStringLiteral("Nota 42 café"), longData}) {
             for (const bool centred : {false, true}) {
                 Receipt job;
@@ -734,11 +735,11 @@ TEST(EscPosRenderer, StoredLogoOfThePrinterIsDrawnFromWhatTheProgramKnows)
     const std::vector<StoredGraphic> known = {{"TL", 10, 3, dots}};
     const std::vector<StoredGraphic> sizeOnly = {{"TL", 40, 12, std::nullopt}};
 
-    const QImage drawn = renderPaper(hexBytes("1B 61 01") + printNv("54 4C"), PaperWidth58mm, known).image;
+    const QImage drawn = renderPaper(hexBytes("1B 61 01") + printNv("54 4C"), PaperDots58mm, known).image;
     EXPECT_EQ(inkBox(drawn), QRect(187, 0, 10, 3));
     EXPECT_EQ(dotRows(drawn, QRect(187, 0, 10, 3)), Dots10x3);
 
-    const QImage grey = renderPaper(printNv("54 4C", 2, 1) + "AB\n", PaperWidth58mm, sizeOnly).image;
+    const QImage grey = renderPaper(printNv("54 4C", 2, 1) + "AB\n", PaperDots58mm, sizeOnly).image;
     EXPECT_EQ(inkBox(grey, 0, 12), std::nullopt) << "a box is no ink";
     for (const QPoint p : {QPoint(0, 0), QPoint(79, 11)}) EXPECT_EQ(qGray(grey.pixel(p)), 160) << p.x() << "," << p.y();
     EXPECT_EQ(qGray(grey.pixel(80, 0)), 255);
@@ -747,7 +748,7 @@ TEST(EscPosRenderer, StoredLogoOfThePrinterIsDrawnFromWhatTheProgramKnows)
 
     const QImage redefined = renderPaper(hexBytes("1D 28 4C 0C 00 30 43 30 54 4C 01 02 00 01 00 31 C0")
                                              + printNv("54 4C"),
-                                         PaperWidth58mm, sizeOnly)
+                                         PaperDots58mm, sizeOnly)
                                  .image;
     EXPECT_EQ(inkBox(redefined), QRect(0, 0, 2, 1));
 }
@@ -768,12 +769,12 @@ TEST(EscPosRenderer, PrinterMemoryFollowsTheLogoFile)
     profile.storedLogo = {StoredLogoKey, fileSha256(logo), QSize(10, 3), logo};
     const QByteArray print = bytes(escpos::StoredLogoPrint);
 
-    const QImage same = renderPaper(print, PaperWidth58mm, knownPrinterMemory(profile)).image;
+    const QImage same = renderPaper(print, PaperDots58mm, knownPrinterMemory(profile)).image;
     EXPECT_EQ(dotRows(same, QRect(0, 0, 10, 3)), Dots10x3);
 
     picture.setPixel(5, 0, qRgb(0, 0, 0));
     ASSERT_TRUE(picture.save(logo, "PNG"));
-    const QImage changed = renderPaper(print, PaperWidth58mm, knownPrinterMemory(profile)).image;
+    const QImage changed = renderPaper(print, PaperDots58mm, knownPrinterMemory(profile)).image;
     EXPECT_FALSE(inkBox(changed));
     EXPECT_EQ(qGray(changed.pixel(9, 2)), 160);
     EXPECT_EQ(qGray(changed.pixel(10, 0)), 255);
@@ -825,7 +826,7 @@ TEST(EscPosRenderer, MarginsAndPrintAreaPlaceTheText)
     // Taken at the beginning of a line only.
     EXPECT_EQ(inkBox(renderPaper("M" + hexBytes("1D 4C 20 00") + "M\nMM\n").image)->left(), plain->left());
     // A margin past the paper leaves its last dot: nothing is drawn beyond it.
-    EXPECT_EQ(renderPaper(hexBytes("1D 4C FF 01") + "MM\n").image.width(), PaperWidth58mm);
+    EXPECT_EQ(renderPaper(hexBytes("1D 4C FF 01") + "MM\n").image.width(), PaperDots58mm);
 }
 
 TEST(EscPosRenderer, QrCodeInsideAMarginIsReadBack)
@@ -854,7 +855,7 @@ TEST(EscPosRenderer, RandomByteStreamsRenderWithoutHarm)
         for (int i = 0; i < length; ++i)
             data.append(generator.bounded(2) ? interesting[generator.bounded(int(sizeof interesting))]
                                              : char(generator.bounded(256)));
-        const RenderedReceipt receipt = renderPaper(data, stream % 2 ? PaperWidth80mm : PaperWidth58mm);
+        const RenderedReceipt receipt = renderPaper(data, stream % 2 ? PaperDots80mm : PaperDots58mm);
         ASSERT_FALSE(receipt.image.isNull()) << hexDump(data).toStdString();
         ASSERT_LE(receipt.image.height(), MaxPaperLengthDots);
     }
