@@ -6,6 +6,7 @@
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
+#include "form_riwayat.h"
 #include "line_memo.h"
 #include "printers/page_print.h"
 #include "documents/param_file.h"
@@ -215,6 +216,9 @@ void TFormMain::buildMenus()
                    &TFormMain::MenuCetakLogoSebelumDataClick);
     MenuPratinjau = addCommand(MenuItem1, QStringLiteral("MenuPratinjau"), QStringLiteral("Pratinjau"),
                                &TFormMain::MenuPratinjauClick);
+    MenuRiwayatCetak = addCommand(MenuItem1, QStringLiteral("MenuRiwayatCetak"), QStringLiteral("Riwayat Cetak"),
+                                  &TFormMain::MenuRiwayatCetakClick);
+    MenuRiwayatCetak->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     MenuItem1->addSeparator()->setObjectName(QStringLiteral("MenuItem4"));
     MenuItem5 = addCommand(MenuItem1, QStringLiteral("MenuItem5"), QStringLiteral("Keluar"), &TFormMain::MenuItem5Click);
 
@@ -404,6 +408,7 @@ void TFormMain::printReceipt()
     const QString printer = MenuPrinter->text().remove(PrinterPrefix);
     JournalAttempt attempt;
     attempt.takesNumber = true;
+    attempt.document = documentPath_;
     Journal journal;
     RecordedPrint print;
     try {
@@ -512,6 +517,18 @@ void TFormMain::MenuPratinjauClick()
         watchForPreview();
     }
     FormPratinjau->openAt(loadPrinterSettings(MenuPrinter->text().remove(PrinterPrefix)).profile.paperDots, this);
+}
+
+void TFormMain::MenuRiwayatCetakClick()
+{
+    if (!FormRiwayat) {
+        FormRiwayat = new TFormRiwayat([this] { return MenuPrinter->text().remove(PrinterPrefix); }, this);
+        connect(FormRiwayat, &TFormRiwayat::reprinted, this, [this](const PrintResult& result, const QStringList& notes) {
+            StatusBar1->setJournalNotes(notes);
+            StatusBar1->showSent(result);
+        });
+    }
+    FormRiwayat->open();
 }
 
 // Everything a print reads asks the preview for a refresh: the memos, the
@@ -650,6 +667,7 @@ void TFormMain::MenuSiapkanBaruClick()
     MemoStatus->clearLines();
     setSpacingItem(SpacingChoice::Dots60);
     MenuLogo->setText(NoLogo);
+    documentPath_.clear();
 }
 
 void TFormMain::MenuSimpanClick()
@@ -660,6 +678,7 @@ void TFormMain::MenuSimpanClick()
         const ReceiptDocument doc = screenDocument();
         MemoSeting->setLines(documentSettings(doc));
         saveDocument(*path, doc);
+        documentPath_ = *path;
     });
 }
 
@@ -686,5 +705,6 @@ void TFormMain::MenuBukaClick()
             MenuBarisSpasiSendiri->setText(openedSpacingCaption(doc.spacingLine));
         }
         MenuLogo->setText(doc.logoCaption);
+        documentPath_ = *path;
     });
 }

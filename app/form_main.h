@@ -33,6 +33,7 @@ class QPushButton;
 class TFormCetakLogo;
 class TFormPanelPlus;
 class TFormPratinjau;
+class TFormRiwayat;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -63,6 +64,7 @@ public:
     QAction* MenuCetakLogoBW = nullptr;
     QAction* MenuCetakLogoSebelumData = nullptr;
     QAction* MenuPratinjau = nullptr;
+    QAction* MenuRiwayatCetak = nullptr;
     QAction* MenuItem5 = nullptr;  // "Keluar"
     QMenu* MenuItem6 = nullptr;    // "Panel"
     std::array<QAction*, 6> MenuPanel{};  // MenuPanel4 ... MenuPanel9
@@ -84,6 +86,7 @@ public:
     TFormCetakLogo* FormCetakLogo = nullptr;
     TFormPanelPlus* FormPanelPlus = nullptr;
     TFormPratinjau* FormPratinjau = nullptr;  // made at the first "Pratinjau"
+    TFormRiwayat* FormRiwayat = nullptr;      // made at the first "Riwayat Cetak"
     // Under the panels: what became of the last print.
     PrintStatusBar* StatusBar1 = nullptr;
 
@@ -103,6 +106,7 @@ public slots:
     void MenuCetakLogoBWClick();
     void MenuCetakLogoSebelumDataClick();
     void MenuPratinjauClick();
+    void MenuRiwayatCetakClick();
     void MenuItem5Click();
 
     void MenuPanel4Click();
@@ -168,4 +172,7 @@ private:
     std::array<ReceiptPanel, 9> panels_;
     bool shownOnce_ = false;
     std::optional<PrintResult> lastPrint_;
+    // The .zqk the receipt on screen was opened from or saved to; empty for
+    // a new one. The journal keeps it with each receipt printed.
+    QString documentPath_;
 };
