@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
@@ -42,7 +43,7 @@ TFormRiwayat::TFormRiwayat(PrinterSource currentPrinter, QWidget* parent)
     setObjectName(QStringLiteral("FormRiwayat"));
     setWindowTitle(QStringLiteral("Riwayat Cetak"));
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(980, 560);
+    resize(1000, 600);
 
     edCari = new QLineEdit(this);
     edCari->setObjectName(QStringLiteral("edCari"));
@@ -64,6 +65,9 @@ TFormRiwayat::TFormRiwayat(PrinterSource currentPrinter, QWidget* parent)
     scrollKertas->setObjectName(QStringLiteral("scrollKertas"));
     scrollKertas->setWidget(imgKertas);
     scrollKertas->setWidgetResizable(true);
+    // A 58 mm paper is seen whole across.
+    scrollKertas->setMinimumWidth(PaperWidth58mm + 2 * (PaperView::EdgeDots + PaperView::DeskPixels)
+                                  + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * scrollKertas->frameWidth());
 
     cbxSalinan = new QCheckBox(QStringLiteral("Tandai SALINAN"), this);
     cbxSalinan->setObjectName(QStringLiteral("cbxSalinan"));
