@@ -292,6 +292,7 @@ void TFormMain::FormCreate()
     });
     edSpasiBaris->setText(QStringLiteral("0"));
     edSpasiBaris->hide();
+    if (const QString notice = settingsFileNotice(); !notice.isEmpty()) StatusBar1->showText(notice);
 }
 
 void TFormMain::showEvent(QShowEvent* event)

@@ -13,8 +13,9 @@ const QString LastNumberKey = QStringLiteral("journalLastNumber");
 
 JournalSettings loadJournalSettings()
 {
-    QSettings file = programSettings();
     JournalSettings settings;
+    if (!settingsFileRefusal().isEmpty()) return settings;  // said at start; the defaults serve
+    QSettings file = programSettings();
     bool ok = false;
     const int days = file.value(KeepDaysKey, DefaultJournalKeepDays).toInt(&ok);
     settings.keepDays = ok && days > 0 ? days : DefaultJournalKeepDays;
@@ -25,6 +26,7 @@ JournalSettings loadJournalSettings()
 
 void rememberLastNumber(qint64 number)
 {
+    if (!settingsFileRefusal().isEmpty()) return;
     QSettings file = programSettings();
     if (file.value(LastNumberKey, 0).toLongLong() < number) file.setValue(LastNumberKey, number);
 }

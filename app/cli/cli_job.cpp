@@ -137,6 +137,7 @@ void requireDocumentFile(const QString& document)
     const QFileInfo info(document);
     if (!info.exists()) throw TolvaneError(QStringLiteral("Dokumen \"%1\" tidak ditemukan").arg(fullName(document)));
     if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file dokumen").arg(fullName(document)));
+    requireTextFileSize(document, info.size());
 }
 
 }  // namespace
@@ -182,7 +183,7 @@ Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
 
 QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer)
 {
-    MemoryOutput bytes;
+    JobBytesOutput bytes;
     writeReceipt(cliReceipt(options, printer), bytes);
     return bytes.all;
 }
@@ -208,9 +209,9 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Job);
     const QByteArray bytes = documentJobBytes(options);  // whole before anything is written
     if (!options.output.isEmpty()) {
-        writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes.toStdString());
+        writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes);
     } else {
-        writeStandardOutput(out, bytes.toStdString());
+        writeStandardOutput(out, bytes);
     }
     return exit_code::Success;
 }

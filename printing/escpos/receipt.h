@@ -39,7 +39,11 @@ public:
     using TolvaneError::TolvaneError;
 };
 
+// The most one receipt may send, as much as a preview draws from a file.
+inline constexpr qint64 MaxJobBytes = qint64(64) * 1024 * 1024;
+
 // Writes the whole receipt. A QR tag that cannot print is found before
-// anything is written. Throws TolvaneError on the first failure,
-// LogoPictureError when it is the pending logo's picture.
+// anything is written. Each picture file is decoded once. Throws
+// TolvaneError on the first failure, and as soon as the bytes pass
+// MaxJobBytes; LogoPictureError when it is the pending logo's picture.
 void writeReceipt(const Receipt& job, RawOutput& out);

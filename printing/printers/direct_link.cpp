@@ -24,9 +24,9 @@ namespace {
 
 QString systemError(int error) { return systemReason(error); }
 
-TolvaneError linkError(const QString& printer, const QString& reason)
+UnreachableError linkError(const QString& printer, const QString& reason)
 {
-    return TolvaneError(QStringLiteral("Printer \"%1\" tidak dapat dihubungi: %2.").arg(printer, reason));
+    return UnreachableError(QStringLiteral("Printer \"%1\" tidak dapat dihubungi: %2.").arg(printer, reason));
 }
 
 // Waits until FD is ready for EVENTS or MS milliseconds pass. False on timeout.
@@ -113,31 +113,43 @@ StatusReplyBytes DirectLink::askStatus()
         {status_request::OfflineCause, &replies.offlineCause},
         {status_request::PaperSensor, &replies.paperSensor},
     };
-    for (const auto& [request, reply] : requests) {
-        // A late reply to the previous request, or anything else the printer
-        // sent on its own, must not pass for this reply.
-        discardInput();
-        writeAll(QByteArrayView(request.data(), qsizetype(request.size())));
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            const int left = status_request::ReplyTimeoutMs - int(clock.elapsed());
-            if (left <= 0 || !waitFor(fd_, POLLIN, left)) break;
-            std::uint8_t byte = 0;
-            const ssize_t n = ::read(fd_, &byte, 1);
-            if (n == 1) {
-                *reply = byte;
-                break;
-            }
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                // A device without a way back reads as empty; a socket that
-                // ends here was closed by the printer.
-                if (!socket_) break;
-                throw TolvaneError(QStringLiteral("Printer \"%1\" terputus saat ditanya statusnya.").arg(printer_));
-            }
+    for (const auto& [request, reply] : requests) *reply = ask(request);
+    return replies;
+}
+
+std::optional<std::uint8_t> DirectLink::ask(std::string_view request)
+{
+    // A late reply to the previous request, or anything else the printer
+    // sent on its own, must not pass for this reply.
+    discardInput();
+    writeAll(QByteArrayView(request.data(), qsizetype(request.size())));
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int left = status_request::ReplyTimeoutMs - int(clock.elapsed());
+        if (left <= 0 || !waitFor(fd_, POLLIN, left)) return std::nullopt;
+        std::uint8_t byte = 0;
+        const ssize_t n = ::read(fd_, &byte, 1);
+        if (n == 1) return byte;
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            // A device without a way back reads as empty; a socket that
+            // ends here was closed by the printer.
+            if (!socket_) return std::nullopt;
+            throw TolvaneError(QStringLiteral("Printer \"%1\" terputus saat ditanya statusnya.").arg(printer_));
         }
     }
-    return replies;
+}
+
+bool answersLikeReceiptPrinter(const PrinterAddress& address, double timeoutSeconds)
+{
+    try {
+        DirectLink link(connectSocket(address.name, address.host, address.port, timeoutSeconds), address.name,
+                        timeoutSeconds, true);
+        const std::optional<std::uint8_t> reply = link.ask(status_request::Printer);
+        return reply && isStatusReply(*reply);
+    } catch (const TolvaneError&) {
+        return false;
+    }
 }
 
 void DirectLink::finishSocket()
@@ -221,7 +233,9 @@ int openCharacterDevice(const QString& path, int baud, bool& canRead)
     if (::stat(native.constData(), &info) != 0)
         throw linkError(path, QStringLiteral("perangkat tidak ada (%1)").arg(systemError(errno)));
     if (!S_ISCHR(info.st_mode))
-        throw linkError(path, QStringLiteral("bukan perangkat karakter (printer USB, Bluetooth atau serial)"));
+        throw TolvaneError(QStringLiteral("Printer \"%1\" tidak dapat dihubungi: bukan perangkat karakter (printer USB, "
+                                          "Bluetooth atau serial).")
+                               .arg(path));
 
     canRead = true;
     int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
