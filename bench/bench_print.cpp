@@ -105,14 +105,19 @@ private:
     PrintJob& job_;
 };
 
-void BM_PrintToNetworkPrinter(benchmark::State& state)
-{
+// The benchmark receipt and a printer on loopback to print it to.
+struct NetworkPrint {
+    NetworkPrint() { request.statusReplies = StatusReplies::Answers; }
     QTemporaryDir dir;
     const Receipt receipt = fifteenPanelJob(writeLogo(dir));
     InstantPrinter printer;
-    PrintRequest request;
-    request.printer = printer.name();
-    request.statusReplies = StatusReplies::Answers;
+    PrintRequest request{printer.name()};
+};
+
+void BM_PrintToNetworkPrinter(benchmark::State& state)
+{
+    NetworkPrint print;
+    auto& [dir, receipt, printer, request] = print;
     for (auto _ : state) {
         auto job = PrintJob::begin(request);
         CountingOutput out(*job);
@@ -125,12 +130,8 @@ BENCHMARK(BM_PrintToNetworkPrinter)->Unit(benchmark::kMillisecond)->Repetitions(
 
 void BM_PrintRecorded(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const Receipt receipt = fifteenPanelJob(writeLogo(dir));
-    InstantPrinter printer;
-    PrintRequest request;
-    request.printer = printer.name();
-    request.statusReplies = StatusReplies::Answers;
+    NetworkPrint print;
+    auto& [dir, receipt, printer, request] = print;
     Journal journal(dir.filePath(QStringLiteral("journal.sqlite")));
     JournalAttempt attempt;
     attempt.takesNumber = true;
