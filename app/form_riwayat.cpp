@@ -66,7 +66,7 @@ TFormRiwayat::TFormRiwayat(PrinterSource currentPrinter, QWidget* parent)
     scrollKertas->setWidget(imgKertas);
     scrollKertas->setWidgetResizable(true);
     // A 58 mm paper is seen whole across.
-    scrollKertas->setMinimumWidth(PaperWidth58mm + 2 * (PaperView::EdgeDots + PaperView::DeskPixels)
+    scrollKertas->setMinimumWidth(PaperDots58mm + 2 * (PaperView::EdgeDots + PaperView::DeskPixels)
                                   + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * scrollKertas->frameWidth());
 
     cbxSalinan = new QCheckBox(QStringLiteral("Tandai SALINAN"), this);

@@ -3,7 +3,7 @@
 // percent-encoded printer name, since '/' separates groups.
 #pragma once
 
-#include "escpos/print_profile.h"
+#include "escpos/code_page.h"
 #include "printers/print_job.h"
 #include "printers/printer_status.h"
 
@@ -18,11 +18,6 @@ struct PrinterSettings {
     bool ippChecked = false;             // an ipp:// printer found to speak IPP
     bool operator==(const PrinterSettings&) const = default;
 };
-
-// The names of the code pages in the settings file and on the command line:
-// "utf8", "437", "858", "1252".
-QString codePageName(CodePage page);
-std::optional<CodePage> codePageFromName(const QString& name);
 
 // The program's own settings file (printerSettingsPath()); open it only when
 // settingsFileRefusal() is empty.
@@ -53,8 +48,10 @@ PrinterSettings loadPrinterSettings(const QString& printer);
 // used. Groups and keys the program does not know are kept.
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings);
 
-// A print request for PRINTER (any name form) with its saved settings.
+// A print request for PRINTER (any name form) with its saved settings, or
+// with SETTINGS already loaded for it.
 PrintRequest printRequestFor(const QString& printer);
+PrintRequest printRequestFor(const QString& printer, const PrinterSettings& settings);
 // Remembers, the first time, that PRINTER answered status requests with
 // STATUS; from then on its silence means offline. Queues are not asked. An
 // ipp:// printer whose queue answered is remembered to speak IPP.

@@ -53,7 +53,7 @@ int listJournal(const CliArgs& args, std::ostream& out, std::ostream& err)
     reportJournalNotes(journal, err);
     std::string text;
     for (const JournalEntry& entry : entries) text += listLine(entry) + "\n";
-    writeStandardOutput(out, text);
+    writeStandardOutput(out, QByteArray::fromStdString(text));
     return exit_code::Success;
 }
 
@@ -65,7 +65,7 @@ int showEntry(const CliArgs& args, std::ostream& err)
     const std::optional<QByteArray> bytes = journal.bytes(id);
     reportJournalNotes(journal, err);
     if (!bytes) throw TolvaneError(QStringLiteral("Riwayat nomor %1 tidak ada").arg(id));
-    writeOutputFile(args[2], bytes->toStdString());
+    writeOutputFile(args[2], *bytes);
     return exit_code::Success;
 }
 

@@ -7,9 +7,8 @@
 #include "form_main.h"
 #include "form_pilih_printer.h"
 #include "printer_settings_editor.h"
-#include "private_cups.h"
 #include "escpos/raw_pages.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -69,26 +68,25 @@ QPushButton* button(TFormPilihPrinter& dialog, const QString& caption)
 
 }  // namespace
 
-class PrinterDialogTest : public QObject {
+class PrinterDialogTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
-    {
-        cups_ = std::make_unique<PrivateCups>();
-        capture_ = std::make_unique<CapturePrinter>();
-    }
-    void cleanup()
+public:
+    PrinterDialogTest() : WindowTest(NoQueues) {}
+
+protected:
+    void setUpTestCase() override { capture_ = std::make_unique<CapturePrinter>(); }
+    void tearDown() override
     {
         for (const char* queue : {"Dapur", "Kasir"}) {
             try {
-                cups_->removeQueue(QLatin1String(queue));
+                cups().removeQueue(QLatin1String(queue));
             } catch (const std::runtime_error&) {
             }
         }
-        QTRY_VERIFY(noVisibleTopLevel());
     }
 
+private slots:
     // With no printer at all the dialog explains how to connect one instead
     // of an empty list, and "Pilih" with nothing chosen keeps it open.
     void noPrinterExplainsHowToConnectOne()
@@ -118,9 +116,9 @@ private slots:
     // address is stored with its port, its settings in the settings file.
     void choiceLandsInParamAndSettings()
     {
-        cups_->addRawQueue(QStringLiteral("Dapur"), capture_->port());
-        cups_->addRawQueue(QStringLiteral("Kasir"), capture_->port());
-        cups_->setDefault(QStringLiteral("Kasir"));
+        cups().addRawQueue(QStringLiteral("Dapur"), capture_->port());
+        cups().addRawQueue(QStringLiteral("Kasir"), capture_->port());
+        cups().setDefault(QStringLiteral("Kasir"));
         WindowFixture f(crlfText(paramLines(QStringLiteral("Dapur"))));
         f.start();
         const QByteArray param = readBytes(f.paramPath());
@@ -165,7 +163,7 @@ private slots:
         QVERIFY(saved.profile.codePage == CodePage::Cp858);
         QVERIFY(saved.profile.qrAsImage);
         QCOMPARE(loadPrinterSettings(QStringLiteral("Dapur")), PrinterSettings{});
-        QVERIFY(QFile::exists(f.settingsFolder + QStringLiteral("/tolvane/tolvane.ini")));
+        QVERIFY(QFile::exists(f.folders.settings() + QStringLiteral("/tolvane/tolvane.ini")));
         QVERIFY(!readBytes(f.paramPath()).contains("576"));
     }
 
@@ -173,8 +171,8 @@ private slots:
     // choice carries what the cashier set there.
     void settingsFollowTheChosenPrinter()
     {
-        cups_->addRawQueue(QStringLiteral("Dapur"), capture_->port());
-        cups_->addRawQueue(QStringLiteral("Kasir"), capture_->port());
+        cups().addRawQueue(QStringLiteral("Dapur"), capture_->port());
+        cups().addRawQueue(QStringLiteral("Kasir"), capture_->port());
         WindowFixture f;
         PrinterSettings wide;
         wide.profile.paperDots = PaperDots80mm;
@@ -273,7 +271,6 @@ private slots:
     }
 
 private:
-    std::unique_ptr<PrivateCups> cups_;
     std::unique_ptr<CapturePrinter> capture_;
 };
 

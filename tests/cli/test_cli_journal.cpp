@@ -4,11 +4,13 @@
 // cannot be written, which never stops a receipt.
 #include "cli_run.h"
 #include "documents/document_files.h"
+#include "byte_view.h"
 #include "escpos.h"
 #include "fake_receipt_printer.h"
 #include "file_fixtures.h"
 #include "hex.h"
 #include "journal/journal.h"
+#include "private_folders.h"
 #include "private_mounts.h"
 
 #include <QDir>
@@ -33,9 +35,6 @@ class CliJournal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
         saveReceipt(QStringLiteral("Toko Maju\r\nStruk [NOSTRUK]\r\nRp 5.000"));
     }
 
@@ -72,8 +71,9 @@ protected:
         return readBytes(out);
     }
 
-    QString journalPath() const { return dir.filePath("data/tolvane/journal.sqlite"); }
+    QString journalPath() const { return folders.data() + "/tolvane/journal.sqlite"; }
 
+    PrivateFolders folders{PrivateFolders::Settings | PrivateFolders::Data};
     QTemporaryDir dir;
     QString document = dir.filePath("struk.zqk");
 };
@@ -144,7 +144,7 @@ TEST_F(CliJournal, AReprintSendsTheStoredBytes)
     const QByteArray stored = storedBytes(1);
     ASSERT_EQ(printer.jobs().at(0), stored);
 
-    const QByteArray copyMark(escpos::CopyMark.data(), qsizetype(escpos::CopyMark.size()));
+    const QByteArray copyMark = byteView(escpos::CopyMark).toByteArray();
     struct Case {
         const char* name;
         QStringList options;
@@ -265,7 +265,7 @@ TEST_F(CliJournal, FourProgramsPrintingAtOnceTakeDistinctNumbers)
 TEST_F(CliJournal, AJournalThatCannotBeWrittenNeverStopsAReceipt)
 {
     if (!PrivateMounts::available()) GTEST_SKIP() << PrivateMounts::SkipReason;
-    const QString folder = dir.filePath("data/tolvane");
+    const QString folder = folders.data() + "/tolvane";
     ASSERT_TRUE(QDir().mkpath(folder));
     setSetting("journalLastNumber", 41);
 

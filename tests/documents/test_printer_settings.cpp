@@ -1,13 +1,13 @@
 // Per-printer settings: kept apart for each printer name, whatever characters
 // it holds, and unknown values fall back to the defaults.
 #include "documents/printer_settings.h"
+#include "private_folders.h"
 
 #include "tolvane_error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,13 +23,8 @@ namespace {
 
 class PrinterSettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(config.isValid());
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
-    }
-    QTemporaryDir config;
+    PrivateFolders folders;
+    QDir config{folders.settings()};
     QString ini = config.filePath("tolvane/tolvane.ini");
     QByteArray iniPath = QFile::encodeName(ini);
 };
@@ -49,6 +44,7 @@ TEST_F(PrinterSettingsFile, EachPrinterKeepsItsOwnGroup)
     PrinterSettings wide;
     wide.profile = {PaperDots80mm, CodePage::Cp858, true};
     wide.statusReplies = StatusReplies::Answers;
+    wide.serialBaud = 115200;
 
     savePrinterSettings(names[1], wide);
     EXPECT_EQ(loadPrinterSettings(names[1]), wide);
@@ -65,14 +61,14 @@ TEST_F(PrinterSettingsFile, UnknownValuesReadAsDefaults)
         file.setValue("paperDots", 500);
         file.setValue("codePage", "866");
         file.setValue("statusReplies", "kadang");
+        file.setValue("baudRate", 14400);  // a speed no terminal is set to
     }
     EXPECT_EQ(loadPrinterSettings("Kasir58"), PrinterSettings{});
 }
 
 TEST(CodePageNames, RoundTripAndRejectUnknown)
 {
-    for (CodePage page : {CodePage::Utf8AsIs, CodePage::Cp437, CodePage::Cp858, CodePage::Wpc1252})
-        EXPECT_EQ(codePageFromName(codePageName(page)), page);
+    for (const CodePageRow& row : CodePages) EXPECT_EQ(codePageFromName(codePageName(row.page)), row.page);
     EXPECT_FALSE(codePageFromName("850"));
     EXPECT_FALSE(codePageFromName(""));
 }

@@ -1,5 +1,6 @@
 // The print journal on real SQLite files in a folder of each test's own.
 #include "journal/journal.h"
+#include "private_folders.h"
 #include "tolvane_error.h"
 
 #include <QSettings>
@@ -13,12 +14,6 @@ namespace {
 
 class JournalTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
-    }
-
     // A receipt attempt whose bytes carry the number they were composed with.
     StartedEntry print(const QString& text, bool takesNumber = true)
     {
@@ -36,6 +31,7 @@ protected:
         return std::async(std::launch::async, [path = journal.path(), id] { return Journal(path).entry(id); }).get();
     }
 
+    PrivateFolders folders;  // the last receipt number lives in the settings
     QTemporaryDir dir;
     Journal journal{dir.filePath("data/tolvane/journal.sqlite")};
 };
