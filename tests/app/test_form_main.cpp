@@ -81,7 +81,7 @@ private slots:
     void printWaitsForTheDefaultPrinter()
     {
         installDefaultPrinter();
-        const pid_t scheduler = SchedulerFaults::schedulerPid(*cups_);
+        const pid_t scheduler = SchedulerFaults::schedulerPid(cups());
         QVERIFY(scheduler > 0);
         WindowFixture f(crlfText(paramLines(QString())));
         QVERIFY(::kill(scheduler, SIGSTOP) == 0);
@@ -103,7 +103,7 @@ private slots:
         QTRY_VERIFY(f.main().lastPrint().has_value());
         QCOMPARE(f.main().lastPrint()->printer, QStringLiteral("Gudang"));
         QVERIFY(f.dialogs.errors().empty());
-        cups_->admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
+        cups().admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
     }
 
     void menuBarInOrder()
