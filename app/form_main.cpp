@@ -10,6 +10,7 @@
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
+#include "form_riwayat.h"
 #include "line_memo.h"
 #include "print_status_bar.h"
 #include "printers/page_print.h"
@@ -264,6 +265,7 @@ void TFormMain::printReceipt()
     const PrinterSettings settings = loadPrinterSettings(printer);
     JournalAttempt attempt;
     attempt.takesNumber = true;
+    attempt.document = documentPath_;
     Journal journal;
     RecordedPrint print;
     try {
@@ -355,6 +357,18 @@ void TFormMain::MenuCetakLogoBWClick()
         job->write(page);
         StatusBar1->showSent(job->end());
     });
+}
+
+void TFormMain::MenuRiwayatCetakClick()
+{
+    if (!FormRiwayat) {
+        FormRiwayat = new TFormRiwayat([this] { return menuPrinter(); }, this);
+        connect(FormRiwayat, &TFormRiwayat::reprinted, this, [this](const PrintResult& result, const QStringList& notes) {
+            StatusBar1->setJournalNotes(notes);
+            StatusBar1->showSent(result);
+        });
+    }
+    FormRiwayat->open();
 }
 
 void TFormMain::MenuPratinjauClick()
@@ -471,6 +485,7 @@ void TFormMain::MenuSiapkanBaruClick()
 {
     showDocument(emptiedDocument(screenDocument()));
     MemoStatus->clearLines();
+    documentPath_.clear();
 }
 
 void TFormMain::MenuSimpanClick()
@@ -481,6 +496,7 @@ void TFormMain::MenuSimpanClick()
         const ReceiptDocument doc = screenDocument();
         MemoSeting->setLines(documentSettings(doc));
         saveDocument(*path, doc);
+        documentPath_ = *path;
     });
 }
 
@@ -496,5 +512,6 @@ void TFormMain::MenuBukaClick()
         formPanelPlus();  // the document fills panels 10 to 15 too
         showDocument(doc);
         MemoSeting->setLines(opened.settings);
+        documentPath_ = *path;
     });
 }

@@ -41,6 +41,7 @@ class QThread;
 class TFormCetakLogo;
 class TFormPanelPlus;
 class TFormPratinjau;
+class TFormRiwayat;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -79,6 +80,7 @@ public:
     QAction* MenuCetakLogoBW = nullptr;
     QAction* MenuCetakLogoSebelumData = nullptr;
     QAction* MenuPratinjau = nullptr;
+    QAction* MenuRiwayatCetak = nullptr;
     QAction* MenuItem5 = nullptr;  // "Keluar"
     QMenu* MenuItem6 = nullptr;    // "Panel": MenuPanel4 ... MenuPanel9
     QAction* MenuItem3 = nullptr;  // "Panel Tambahan"
@@ -97,6 +99,7 @@ public:
     QAction* MenuItem14 = nullptr;  // "Tentang Program"
 
     TFormPratinjau* FormPratinjau = nullptr;  // made at the first "Pratinjau"
+    TFormRiwayat* FormRiwayat = nullptr;      // made at the first "Riwayat Cetak"
     // Under the panels: what became of the last print.
     PrintStatusBar* StatusBar1 = nullptr;
 
@@ -119,6 +122,7 @@ public slots:
     void MenuCetakLogoBWClick();
     void MenuCetakLogoSebelumDataClick();
     void MenuPratinjauClick();
+    void MenuRiwayatCetakClick();
     void MenuItem5Click();
 
     void MenuPanel4Click();
@@ -193,6 +197,9 @@ private:
     std::unique_ptr<TFormPanelPlus> panelPlus_;
     bool shownOnce_ = false;
     std::optional<PrintResult> lastPrint_;
+    // The .zqk the receipt on screen was opened from or saved to; empty for
+    // a new one. The journal keeps it with each receipt printed.
+    QString documentPath_;
     QThread* defaultLookup_ = nullptr;  // while the CUPS default is asked for
     std::vector<std::function<void()>> waitingForPrinter_;  // prints asked for meanwhile
 };

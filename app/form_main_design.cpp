@@ -111,6 +111,8 @@ const Command Commands[] = {
     {&F::MenuItem1, &F::MenuCetakLogoSebelumData, "MenuCetakLogoSebelumData", "Cetak Data (RAW) dengan Logo",
      &F::MenuCetakLogoSebelumDataClick},
     {&F::MenuItem1, &F::MenuPratinjau, "MenuPratinjau", "Pratinjau", &F::MenuPratinjauClick},
+    {&F::MenuItem1, &F::MenuRiwayatCetak, "MenuRiwayatCetak", "Riwayat Cetak", &F::MenuRiwayatCetakClick, Mark::None,
+     "Ctrl+H"},
     {&F::MenuItem1, nullptr, "MenuItem4", nullptr, nullptr},
     {&F::MenuItem1, &F::MenuItem5, "MenuItem5", "Keluar", &F::MenuItem5Click},
 

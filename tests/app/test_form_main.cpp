@@ -114,14 +114,15 @@ private slots:
         for (QAction* top : f.main().menuBar()->actions()) {
             QStringList items;
             for (QAction* a : top->menu()->actions()) {
-                QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
-                items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (a->isVisible() ? "" : "(hidden)");
+                const QString keys = a->shortcut().toString();
+                items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (keys.isEmpty() ? "" : " [" + keys + "]")
+                             + (a->isVisible() ? "" : "(hidden)");
             }
             menus << top->text() + ": " + items.join(" | ");
         }
         QCOMPARE(menus, QStringList({
                             "File: Siapkan Baru | Buka | Simpan dengan Nama.. | - | Cetak Data (RAW) | Cetak Logo (BW) | "
-                            "Cetak Data (RAW) dengan Logo | Pratinjau | - | Keluar",
+                            "Cetak Data (RAW) dengan Logo | Pratinjau | Riwayat Cetak [Ctrl+H] | - | Keluar",
                             "Panel: Panel 4 | Panel 5 | Panel 6 | Panel 7 | Panel 8 | Panel 9 | - | Panel Tambahan",
                             "Seting: Logo | - | Huruf Standar(hidden) | Huruf Lebih Kecil(hidden) | -(hidden) | "
                             "Atur Baris Spasi 0 dot | Atur Baris Spasi 30dot | Atur Baris Spasi 60dot | "

@@ -76,6 +76,20 @@ TEST_F(JournalTest, OnlyReceiptsThatPrintTakeNumbers)
     EXPECT_EQ(journal.list(10).size(), 3u);
 }
 
+// A drawer kick sends no receipt: its entry keeps the kick apart and no bytes.
+TEST_F(JournalTest, ADrawerKickAloneIsRecorded)
+{
+    JournalAttempt attempt;
+    attempt.kind = journal_kind::DrawerKick;
+    attempt.printer = QStringLiteral("socket://127.0.0.1:9100");
+    attempt.drawerKick = QByteArray("\x1B\x70\x00\x19\xFA", 5);
+    const StartedEntry started = journal.start(attempt, [](const QString&) { return ComposedReceipt{}; });
+    ASSERT_TRUE(started.id);
+    EXPECT_EQ(journal.bytes(*started.id), QByteArray());
+    EXPECT_EQ(journal.entry(*started.id)->byteCount, 0);
+    EXPECT_TRUE(journal.takeNotes().isEmpty());
+}
+
 TEST_F(JournalTest, SearchMatchesANumberExactlyOrTheText)
 {
     print("Kopi susu");        // 1
