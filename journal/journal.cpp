@@ -2,6 +2,7 @@
 
 #include "journal/journal_settings.h"
 #include "journal/process_mark.h"
+#include "journal/thread_connections.h"
 #include "version.h"
 
 #include <QDir>
@@ -12,12 +13,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
-#include <QThreadStorage>
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
-#include <atomic>
-#include <map>
 
 namespace {
 
@@ -78,49 +76,12 @@ const std::vector<QStringList>& migrations()
             QStringLiteral("CREATE INDEX entries_time ON entries(time)"),
             QStringLiteral("CREATE INDEX entries_sending ON entries(outcome) WHERE outcome = 'mengirim'"),
         },
+        {
+            // The entries the shared journal has not got yet, found without a scan.
+            QStringLiteral("CREATE INDEX entries_waiting ON entries(id) WHERE copied_at IS NULL"),
+        },
     };
     return steps;
-}
-
-// The connections of one thread, one per journal file, closed with the thread.
-struct ThreadConnections {
-    std::map<QString, QString> nameByPath;
-    ThreadConnections() = default;
-    ThreadConnections(const ThreadConnections&) = delete;
-    ThreadConnections& operator=(const ThreadConnections&) = delete;
-    ~ThreadConnections()
-    {
-        for (const auto& [path, name] : nameByPath) QSqlDatabase::removeDatabase(name);
-    }
-};
-
-QThreadStorage<ThreadConnections*>& threadConnections()
-{
-    static QThreadStorage<ThreadConnections*> storage;
-    return storage;
-}
-
-ThreadConnections& connectionsOfThisThread()
-{
-    auto& storage = threadConnections();
-    if (!storage.hasLocalData()) storage.setLocalData(new ThreadConnections);
-    return *storage.localData();
-}
-
-QString newConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("tolvane-journal-%1").arg(++counter);
-}
-
-void forgetConnection(const QString& path)
-{
-    auto& names = connectionsOfThisThread().nameByPath;
-    const auto found = names.find(path);
-    if (found == names.end()) return;
-    const QString name = found->second;
-    names.erase(found);
-    QSqlDatabase::removeDatabase(name);
 }
 
 QString nowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
@@ -181,14 +142,11 @@ void migrate(QSqlDatabase& db)
 
 QSqlDatabase openConnection(const QString& path)
 {
-    auto& names = connectionsOfThisThread().nameByPath;
-    if (const auto found = names.find(path); found != names.end()) return QSqlDatabase::database(found->second);
+    if (QSqlDatabase db = threadConnection(path); db.isValid()) return db;
 
     if (!QDir().mkpath(QFileInfo(path).path()))
         throw JournalFailure{QStringLiteral("folder \"%1\" tidak dapat dibuat").arg(QFileInfo(path).path())};
-    const QString name = newConnectionName();
-    names[path] = name;
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase db = addThreadConnection(path, QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Journal::LockWaitMs));
     try {
@@ -200,7 +158,7 @@ QSqlDatabase openConnection(const QString& path)
         migrate(db);
     } catch (...) {
         db = QSqlDatabase();
-        forgetConnection(path);
+        forgetThreadConnection(path);
         throw;
     }
     return db;
@@ -272,7 +230,7 @@ static Result withJournal(const QString& path, QStringList& notes, Work work, Re
             return work(db);
         } catch (const JournalFailure& failure) {
             if (failure.damaged && attempt == 0) {
-                forgetConnection(path);
+                forgetThreadConnection(path);
                 const QString aside = renameDamaged(path);
                 if (!aside.isEmpty()) {
                     notes << QStringLiteral("File riwayat rusak dan disimpan sebagai \"%1\"; riwayat baru dimulai").arg(aside);
@@ -434,6 +392,40 @@ QString Journal::uuid()
     return withJournal(path_, notes_, [&](QSqlDatabase& db) {
         return single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'uuid'")).toString();
     }, QString());
+}
+
+std::vector<JournalCopy> Journal::waitingForCopy(int limit, qint64 after)
+{
+    return withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        std::vector<JournalCopy> copies;
+        QSqlQuery query = run(db,
+                              QStringLiteral("SELECT %1, text, bytes, drawer_kick FROM entries "
+                                             "LEFT JOIN receipt_bytes ON receipt_bytes.entry = entries.id "
+                                             "WHERE copied_at IS NULL AND outcome <> 'mengirim' AND id > ? ORDER BY id LIMIT ?")
+                                  .arg(EntryColumns),
+                              {after, limit});
+        while (query.next())
+            copies.push_back({entryFrom(query), query.value(15).toByteArray(), query.value(16).toByteArray()});
+        return copies;
+    }, std::vector<JournalCopy>());
+}
+
+void Journal::markCopied(const std::vector<qint64>& ids)
+{
+    withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        WriteTransaction transaction(db);
+        const QString now = nowText();
+        for (const qint64 id : ids) run(db, QStringLiteral("UPDATE entries SET copied_at = ? WHERE id = ?"), {now, id});
+        transaction.commit();
+        return true;
+    }, false);
+}
+
+int Journal::waitingCount()
+{
+    return withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        return single(db, QStringLiteral("SELECT count(*) FROM entries WHERE copied_at IS NULL")).toInt();
+    }, 0);
 }
 
 QStringList Journal::takeNotes() { return std::exchange(notes_, {}); }

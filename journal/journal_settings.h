@@ -8,6 +8,8 @@ struct JournalSettings {
     int keepDays = 400;   // journalKeepDays: older entries are pruned at the window's start
     QString prefix;       // journalPrefix: written before every receipt number
     qint64 lastNumber = 0;  // journalLastNumber: the last receipt number given
+    QString shared;       // journalShared: the shared journal's postgresql:// address; empty for none
+    QString counter;      // journalCounter: this counter's name there; the host name by default
 };
 
 inline constexpr int DefaultJournalKeepDays = 400;
