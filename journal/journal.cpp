@@ -175,6 +175,15 @@ QString renameDamaged(const QString& path)
     return aside;
 }
 
+// The last receipt number this journal gave; a journal that gave none yet
+// goes on from the number the settings keep (a journal started anew after
+// damage does not start at 1 again).
+qint64 lastNumber(QSqlDatabase& db, const JournalSettings& settings)
+{
+    const QVariant last = single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'last_number'"));
+    return last.isValid() ? last.toLongLong() : settings.lastNumber;
+}
+
 JournalEntry entryFrom(const QSqlQuery& query)
 {
     JournalEntry e;
@@ -254,8 +263,7 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
         started = {};
         taken = 0;
         if (attempt.takesNumber) {
-            const qint64 last = single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'last_number'")).toLongLong();
-            taken = std::max(last, settings.lastNumber) + 1;
+            taken = lastNumber(db, settings) + 1;
             run(db, QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES('last_number', ?)"), {taken});
             started.number = receiptNumberText(settings.prefix, taken);
         } else {
@@ -288,7 +296,9 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
         started.number = attempt.takesNumber ? receiptNumberText(settings.prefix, taken) : attempt.number;
         started.receipt = compose(started.number);
     }
-    if (taken > 0) rememberLastNumber(taken);
+    // Written ahead a block at a time: the settings file is synced to disk on
+    // every write, which would cost a print far more than the journal's commit.
+    if (taken > settings.lastNumber) rememberLastNumber(recorded ? taken + NumberBlock - 1 : taken);
     return started;
 }
 
@@ -317,10 +327,9 @@ void Journal::refused(const JournalAttempt& attempt, const QString& message)
 QString Journal::nextNumber()
 {
     const JournalSettings settings = loadJournalSettings();
-    const qint64 last = withJournal(path_, notes_, [&](QSqlDatabase& db) {
-        return single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'last_number'")).toLongLong();
-    }, qint64(0));
-    return receiptNumberText(settings.prefix, std::max(last, settings.lastNumber) + 1);
+    const qint64 last = withJournal(path_, notes_, [&](QSqlDatabase& db) { return lastNumber(db, settings); },
+                                    settings.lastNumber);
+    return receiptNumberText(settings.prefix, last + 1);
 }
 
 std::vector<JournalEntry> Journal::list(int limit, const QString& search)
