@@ -122,9 +122,12 @@ void TFormMain::tidyJournal()
         Journal journal(path);
         journal.settleAbandoned();
         journal.prune(keepDays);
-        // The entries settled just now are copied too.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
-            if (self) self->copyJournalToServer();
+        // A damaged journal found now is told, as a print would tell it; the
+        // entries settled just now are copied too.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, notes = journal.takeNotes()] {
+            if (!self) return;
+            if (!notes.isEmpty()) self->StatusBar1->showText(notes.join(QStringLiteral("; ")));
+            self->copyJournalToServer();
         });
     });
 }

@@ -5,6 +5,7 @@
 #include "cli_run.h"
 #include "documents/document_files.h"
 #include "fake_receipt_printer.h"
+#include "journal/journal_settings.h"
 #include "private_postgres.h"
 
 #include <QDir>
@@ -168,8 +169,9 @@ TEST_F(SharedJournal, AJournalStartedAnewStillCopiesItsNewEntries)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_THAT(run.err.toStdString(), HasSubstr("File riwayat rusak dan disimpan sebagai"));
     EXPECT_THAT(run.err.toStdString(), ::testing::Not(HasSubstr("server")));
-    EXPECT_EQ(server->query("SELECT local_id, number FROM tolvane_journal ORDER BY number"),
-              (QStringList{"1\tkasir1-1", "1\tkasir1-2"}));
+    // The new journal numbers on after the block the settings kept.
+    EXPECT_EQ(server->query("SELECT local_id, number FROM tolvane_journal ORDER BY local_id, number"),
+              (QStringList{"1\tkasir1-1", QStringLiteral("1\tkasir1-%1").arg(1 + NumberBlock)}));
     EXPECT_EQ(server->query("SELECT count(DISTINCT journal_uuid) FROM tolvane_journal"), QStringList{"2"});
 }
 
