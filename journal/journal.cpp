@@ -1,5 +1,6 @@
 #include "journal/journal.h"
 
+#include "journal/entry_row.h"
 #include "journal/journal_settings.h"
 #include "journal/process_mark.h"
 #include "journal/thread_connections.h"
@@ -11,7 +12,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QVariant>
@@ -183,31 +183,6 @@ qint64 lastNumber(QSqlDatabase& db, const JournalSettings& settings)
     const QVariant last = single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'last_number'"));
     return last.isValid() ? last.toLongLong() : settings.lastNumber;
 }
-
-JournalEntry entryFrom(const QSqlQuery& query)
-{
-    JournalEntry e;
-    e.id = query.value(0).toLongLong();
-    e.time = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs);
-    e.number = query.value(2).toString();
-    e.kind = query.value(3).toString();
-    e.printer = query.value(4).toString();
-    e.printerKind = query.value(5).toString();
-    e.document = query.value(6).toString();
-    e.statusBefore = query.value(7).toString();
-    e.outcome = query.value(8).toString();
-    e.message = query.value(9).toString();
-    e.jobId = query.value(10).toInt();
-    e.byteCount = query.value(11).toLongLong();
-    if (!query.value(12).isNull()) e.reprintOf = query.value(12).toLongLong();
-    e.version = query.value(13).toString();
-    if (query.record().count() > 14) e.text = query.value(14).toString();
-    return e;
-}
-
-const QString EntryColumns = QStringLiteral(
-    "id, time, number, kind, printer, printer_kind, document, status_before, outcome, message, job_id, "
-    "byte_count, reprint_of, version");
 
 // Text columns hold "" rather than NULL for a text never set.
 QVariant text(const QString& value) { return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value); }

@@ -1,5 +1,6 @@
 #include "journal/shared_journal.h"
 
+#include "journal/entry_row.h"
 #include "journal/journal_settings.h"
 #include "journal/thread_connections.h"
 #include "tolvane_error.h"
@@ -202,33 +203,13 @@ std::vector<SharedEntry> sharedEntries(const SharedAddress& address, int limit)
 {
     return withShared(address, [&](QSqlDatabase& db) {
         QSqlQuery query(db);
-        query.prepare(QStringLiteral(
-            "SELECT counter, local_id, time, number, kind, printer, printer_kind, document, status_before, outcome, "
-            "message, job_id, byte_count, reprint_of, version FROM tolvane_journal "
-            "ORDER BY time DESC, counter, local_id DESC LIMIT ?"));
+        query.prepare(QStringLiteral("SELECT counter, local_id, %1 FROM tolvane_journal "
+                                     "ORDER BY time DESC, counter, local_id DESC LIMIT ?")
+                          .arg(EntryColumnsAfterId));
         query.addBindValue(limit);
         run(query, address);
         std::vector<SharedEntry> entries;
-        while (query.next()) {
-            SharedEntry shared;
-            shared.counter = query.value(0).toString();
-            JournalEntry& e = shared.entry;
-            e.id = query.value(1).toLongLong();
-            e.time = query.value(2).toDateTime().toUTC();
-            e.number = query.value(3).toString();
-            e.kind = query.value(4).toString();
-            e.printer = query.value(5).toString();
-            e.printerKind = query.value(6).toString();
-            e.document = query.value(7).toString();
-            e.statusBefore = query.value(8).toString();
-            e.outcome = query.value(9).toString();
-            e.message = query.value(10).toString();
-            e.jobId = query.value(11).toInt();
-            e.byteCount = query.value(12).toLongLong();
-            if (!query.value(13).isNull()) e.reprintOf = query.value(13).toLongLong();
-            e.version = query.value(14).toString();
-            entries.push_back(shared);
-        }
+        while (query.next()) entries.push_back({query.value(0).toString(), entryFrom(query, 1)});
         return entries;
     });
 }
