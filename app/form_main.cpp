@@ -100,15 +100,11 @@ QIcon themeIcon(const char* name, QStyle::StandardPixmap fallback)
 
 QString paramPath() { return QDir::current().absoluteFilePath(ParamFileName); }
 
-// Writes through the main window's PrintRawString, as the composer requires.
-class FormOutput : public RawOutput {
-public:
-    explicit FormOutput(TFormMain& form) : form_(form) {}
-    void write(QByteArrayView bytes) override { form_.PrintRawString(bytes); }
-
-private:
-    TFormMain& form_;
-};
+// The status line's note while no receipt printer is chosen.
+QString systemPrinterNote(const QString& printer)
+{
+    return QStringLiteral("Printer struk belum dipilih; memakai printer bawaan sistem: %1 (Seting → Printer)").arg(printer);
+}
 
 }  // namespace
 
@@ -173,7 +169,9 @@ void TFormMain::buildStatusBar()
 {
     StatusBar1 = new PrintStatusBar(this);
     setStatusBar(StatusBar1);
-    connect(this, &TFormMain::receiptSent, StatusBar1, &PrintStatusBar::showSent);
+    printRunner_ = new PrintRunner(this);
+    connect(printRunner_, &PrintRunner::finished, this, &TFormMain::printEnded);
+    connect(printRunner_, &PrintRunner::progress, StatusBar1, &PrintStatusBar::showText);
 }
 
 QAction* TFormMain::addCommand(QMenu* menu, const QString& name, const QString& caption,
@@ -290,8 +288,10 @@ void TFormMain::FormCreate()
         const QStringList lines = readParamFile(path);
         MemoStatus->setLines(lines);
         QString printer = printerFromParam(lines, path);
-        if (printer.isEmpty()) printer = defaultCupsQueue();
+        usingSystemPrinter_ = printer.isEmpty();
+        if (usingSystemPrinter_) printer = defaultCupsQueue();
         MenuPrinter->setText(PrinterPrefix + printer);
+        if (usingSystemPrinter_ && !printer.isEmpty()) StatusBar1->showText(systemPrinterNote(printer));
     });
     edSpasiBaris->setText(QStringLiteral("0"));
     edSpasiBaris->hide();
@@ -363,12 +363,6 @@ void TFormMain::MenuItem14Click()
 
 // ---- Printing --------------------------------------------------------------
 
-void TFormMain::PrintRawString(QByteArrayView bytes)
-{
-    if (!job_) throw TolvaneError(QStringLiteral("Tidak ada pekerjaan cetak yang terbuka."));
-    job_->write(bytes);
-}
-
 ReceiptDocument TFormMain::screenDocument() const
 {
     ReceiptDocument doc;
@@ -401,46 +395,66 @@ PrintChoices TFormMain::printChoices() const
 
 Receipt TFormMain::receiptJob() const { return receiptOf(screenDocument(), printChoices()); }
 
-void TFormMain::printReceipt()
+bool TFormMain::printMayStart()
 {
-    const QString printer = MenuPrinter->text().remove(PrinterPrefix);
-    // An unknown or unready printer fails here, before anything is written.
-    job_ = PrintJob::begin(printRequestFor(printer));
-    // The printer printed to is current, as after a selection.
-    setCurrentPrinter(job_->address().name);
-    PrintResult result;
-    try {
-        FormOutput out(*this);
-        writeReceipt(receiptJob(), out);
-        // The whole receipt leaves now or not at all.
-        result = job_->end();
-    } catch (...) {
-        job_.reset();  // aborts: nothing of a failed receipt is printed
-        throw;
-    }
-    job_.reset();
-    learnStatusReplies(result.printer, result.statusBefore);
-    lastPrint_ = result;
-    MemoStatus->clearLines();
-    emit receiptSent(result);
+    const auto refused = printRunner_->refusal();
+    if (refused != PrintRunner::Refusal::None) StatusBar1->showText(refusalWords(refused));
+    return refused == PrintRunner::Refusal::None;
 }
 
 void TFormMain::BitBtn1Click()
 {
+    if (!printMayStart()) return;
     Dialogs::runCommand(this, [this] {
-        try {
-            printReceipt();
-        } catch (const LogoPictureError& e) {
-            // Kept, an unreadable logo would fail every later "Cetak" as well.
-            MemoStatus->clearLines();
-            StatusBar1->showText(QStringLiteral("Struk gagal dicetak: ") + e.message());
-            throw TolvaneError(e.message() + QStringLiteral("\r\nPermintaan logo dibatalkan: \"Cetak\" berikutnya "
-                                                            "mencetak tanpa logo."));
-        } catch (const TolvaneError& e) {
-            StatusBar1->showText(QStringLiteral("Struk gagal dicetak: ") + e.message());
-            throw;
-        }
+        // Everything the print needs is read here, on the window's thread;
+        // composing and sending run on the printing thread from these values.
+        const QString printer = MenuPrinter->text().remove(PrinterPrefix);
+        const Receipt receipt = receiptJob();
+        PrintRequest request = printRequestFor(printer);
+        auto logoFailed = std::make_shared<bool>(false);
+        printRunner_->start([receipt, request, logoFailed](const auto& progress) mutable {
+            request.onProgress = progress;
+            QByteArray bytes;
+            try {
+                MemoryOutput out;
+                writeReceipt(receipt, out);
+                bytes = std::move(out.all);
+            } catch (const LogoPictureError& e) {
+                *logoFailed = true;
+                return failedOutcome(OutcomeKind::NotPrinted, request.printer,
+                                     e.message() + QStringLiteral("\r\nPermintaan logo dibatalkan: \"Cetak\" berikutnya "
+                                                                  "mencetak tanpa logo."));
+            } catch (const TolvaneError& e) {
+                return failedOutcome(OutcomeKind::NotPrinted, request.printer, e.message());
+            }
+            return sendReceipt(request, bytes);
+        });
+        BitBtn1->setEnabled(false);
+        centralWidget()->setCursor(Qt::BusyCursor);
+        StatusBar1->showText(QStringLiteral("Mencetak ke %1…").arg(printer));
+        // An unreadable logo would fail every later "Cetak" as well: it is dropped.
+        printLogoFailed_ = logoFailed;
     });
+}
+
+void TFormMain::printEnded(const PrintOutcome& outcome)
+{
+    BitBtn1->setEnabled(true);
+    centralWidget()->unsetCursor();
+    if (printLogoFailed_ && *printLogoFailed_) MemoStatus->clearLines();
+    printLogoFailed_.reset();
+    QString note;
+    if (outcome.sentWhole()) {
+        // The printer printed to is current, as after a selection.
+        setCurrentPrinter(outcome.printer);
+        note = learnFromPrint(outcome.printer, outcome.sent.statusBefore);
+        MemoStatus->clearLines();
+    }
+    if (usingSystemPrinter_) note = systemPrinterNote(outcome.printer);
+    StatusBar1->showOutcome(outcome, note);
+    emit printDone(outcome);
+    if (!outcome.sentWhole())
+        Dialogs::runCommand(this, [&outcome] { throw TolvaneError(outcome.words()); });
 }
 
 QString TFormMain::logoFile() const
@@ -451,6 +465,7 @@ QString TFormMain::logoFile() const
 
 void TFormMain::MenuCetakLogoSebelumDataClick()
 {
+    if (!printMayStart()) return;  // a logo request must not wait for a later print
     QString fileLogo = logoFile();
     if (fileLogo.isEmpty() && !logoFromCaption(MenuLogo->text())) {
         if (auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1)) fileLogo = *chosen;
@@ -491,7 +506,7 @@ void TFormMain::MenuCetakLogoBWClick()
                                                MenuAutoCut->isChecked());
         const auto job = PrintJob::begin(request);
         job->write(page);
-        StatusBar1->showSent(job->end());
+        StatusBar1->showOutcome(sentOutcome(job->end()));
     });
 }
 
@@ -637,6 +652,9 @@ void TFormMain::MenuPrinterClick()
         writeParamFile(path, MemoStatus->lines());
         savePrinterSettings(chosen->name, chosen->settings);
         MenuPrinter->setText(PrinterPrefix + chosen->name);
+        usingSystemPrinter_ = false;
+        // The failure shown was about the printer before.
+        StatusBar1->showText(QString());
     });
 }
 

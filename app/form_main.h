@@ -14,6 +14,7 @@
 #pragma once
 
 #include "documents/document_job.h"
+#include "print_runner.h"
 #include "printers/print_job.h"
 #include "escpos/receipt.h"
 #include "receipt_panel.h"
@@ -45,12 +46,8 @@ public:
     // Panel N, 1 to 9.
     const ReceiptPanel& panel(int n) const { return panels_.at(n - 1); }
 
-    // Hands BYTES to the open print job: the one way printer bytes leave.
-    void PrintRawString(QByteArrayView bytes);
-
-    // The last receipt the printer or its queue took in this run, for the
-    // status bar: printer, job number, status and warning.
-    const std::optional<PrintResult>& lastPrint() const { return lastPrint_; }
+    // Runs the prints off the window's thread, one at a time.
+    PrintRunner* printRunner() const { return printRunner_; }
 
     // Controls the commands read and write.
     QPushButton* BitBtn1 = nullptr;
@@ -91,8 +88,8 @@ public:
     PrintStatusBar* StatusBar1 = nullptr;
 
 signals:
-    // After every receipt the printer or its queue took whole.
-    void receiptSent(const PrintResult& result);
+    // After every receipt print, whatever its outcome.
+    void printDone(const PrintOutcome& outcome);
 
 public slots:
     void FormCreate();
@@ -160,13 +157,16 @@ private:
     ReceiptDocument screenDocument() const;
     PrintChoices printChoices() const;
     Receipt receiptJob() const;
-    void printReceipt();
+    void printEnded(const PrintOutcome& outcome);
+    // False, with the reason in the status line, while a print runs or just started.
+    bool printMayStart();
     // The logo picture of the options when it is a file; empty otherwise.
     QString logoFile() const;
     void watchForPreview();
 
     std::array<ReceiptPanel, 9> panels_;
     bool shownOnce_ = false;
-    std::optional<PrintResult> lastPrint_;
-    std::unique_ptr<PrintJob> job_;  // open while a receipt is written
+    PrintRunner* printRunner_ = nullptr;
+    std::shared_ptr<bool> printLogoFailed_;  // the running print's logo could not be read
+    bool usingSystemPrinter_ = false;  // line 19 of param.cfg is empty: the system's default printer
 };

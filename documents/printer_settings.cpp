@@ -21,6 +21,7 @@ const QString CodePageKey = QStringLiteral("codePage");
 const QString QrAsImageKey = QStringLiteral("qrAsImage");
 const QString StatusRepliesKey = QStringLiteral("statusReplies");
 const QString SerialBaudKey = QStringLiteral("baudRate");
+const QString SilentPrintsKey = QStringLiteral("silentPrints");
 constexpr int SerialBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 constexpr std::array<std::pair<CodePage, const char*>, 4> CodePageNames{{
@@ -83,6 +84,7 @@ PrinterSettings loadPrinterSettings(const QString& printer)
     const int baud = file.value(SerialBaudKey, DefaultSerialBaud).toInt();
     if (std::find(std::begin(SerialBauds), std::end(SerialBauds), baud) != std::end(SerialBauds))
         result.serialBaud = baud;
+    result.silentPrints = std::max(0, file.value(SilentPrintsKey, 0).toInt());
     return result;
 }
 
@@ -95,6 +97,7 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
     file.setValue(QrAsImageKey, settings.profile.qrAsImage);
     file.setValue(StatusRepliesKey, toName(StatusRepliesNames, settings.statusReplies));
     file.setValue(SerialBaudKey, settings.serialBaud);
+    file.setValue(SilentPrintsKey, settings.silentPrints);
 }
 
 PrintRequest printRequestFor(const QString& printer)
@@ -114,5 +117,27 @@ void learnStatusReplies(const QString& printer, const PrinterStatus& status)
     PrinterSettings settings = loadPrinterSettings(printer);
     if (settings.statusReplies != StatusReplies::Unknown) return;
     settings.statusReplies = StatusReplies::Answers;
+    settings.silentPrints = 0;
     savePrinterSettings(printer, settings);
+}
+
+QString learnFromPrint(const QString& printer, const PrinterStatus& status)
+{
+    const PrinterKind kind = parsePrinterName(printer).kind;
+    if (kind == PrinterKind::CupsQueue || kind == PrinterKind::Ipp) return {};
+    PrinterSettings settings = loadPrinterSettings(printer);
+    if (settings.statusReplies != StatusReplies::Unknown) return {};
+    if (status.known) {
+        learnStatusReplies(printer, status);
+        return {};
+    }
+    ++settings.silentPrints;
+    const bool giveUp = settings.silentPrints >= SilentPrintsBeforeOff;
+    if (giveUp) settings.statusReplies = StatusReplies::Off;
+    savePrinterSettings(printer, settings);
+    if (!giveUp) return {};
+    return QStringLiteral("Printer %1 tidak menjawab status %2 kali berturut-turut; status tidak ditanya lagi "
+                          "(Seting → Printer)")
+        .arg(printer)
+        .arg(settings.silentPrints);
 }

@@ -14,6 +14,7 @@ struct PrinterSettings {
     PrintProfile profile;
     StatusReplies statusReplies = StatusReplies::Unknown;
     int serialBaud = DefaultSerialBaud;  // a terminal device's line speed (8N1)
+    int silentPrints = 0;  // prints in a row without a status reply, while "Otomatis"
     bool operator==(const PrinterSettings&) const = default;
 };
 
@@ -35,3 +36,10 @@ PrintRequest printRequestFor(const QString& printer);
 // Remembers, the first time, that PRINTER answered status requests with
 // STATUS; from then on its silence means offline. Queues are not asked.
 void learnStatusReplies(const QString& printer, const PrinterStatus& status);
+
+// After a print to PRINTER whose status before was STATUS: learns that it
+// answers, or counts a print it stayed silent through. The third silent
+// print in a row turns its status requests off, so later prints skip them;
+// the words that say so are returned then, and empty otherwise.
+QString learnFromPrint(const QString& printer, const PrinterStatus& status);
+inline constexpr int SilentPrintsBeforeOff = 3;

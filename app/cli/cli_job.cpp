@@ -208,31 +208,26 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
 
 namespace {
 
-// Follows the sent job until it completes (0), stops (1) or the time is up:
+// Follows the sent job until it completes or stops, or the time is up:
 // then the job is cancelled, so that a retry cannot print the receipt twice.
-int waitForJob(const PrintResult& sent, int seconds, std::ostream& err)
+PrintOutcome waitForJob(const PrintOutcome& queued, int seconds)
 {
-    JobFollower follower(sent);
+    JobFollower follower(queued.sent);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         const JobProgress progress = follower.poll();
-        if (progress.outcome == JobOutcome::Completed) return exit_code::Success;
-        if (progress.outcome == JobOutcome::Stopped) {
-            err << "tolvane-cli: " << progress.words.toStdString() << "\n";
-            return exit_code::Failure;
-        }
+        if (progress.ended) return *progress.ended;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             follower.cancel();
-            err << "tolvane-cli: "
-                << QStringLiteral("Struk nomor %1 di %2 belum selesai dalam %3 detik dan dibatalkan (%4)")
-                       .arg(sent.jobId)
-                       .arg(sent.printer)
-                       .arg(seconds)
-                       .arg(progress.words)
-                       .toStdString()
-                << "\n";
-            return exit_code::Failure;
+            PrintOutcome cancelled = failedOutcome(
+                OutcomeKind::Cancelled, queued.printer,
+                QStringLiteral("struk nomor %1 belum selesai dalam %2 detik (%3)")
+                    .arg(queued.sent.jobId)
+                    .arg(seconds)
+                    .arg(progress.words));
+            cancelled.sent = queued.sent;
+            return cancelled;
         }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(250),
                                                                                  deadline - now));
@@ -241,20 +236,23 @@ int waitForJob(const PrintResult& sent, int seconds, std::ostream& err)
 
 }  // namespace
 
-int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)
+int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
     // Everything that can fail on our side fails before the job exists.
     const QString printer = printerForPrint(options.printer, ParamFileName);
     const QByteArray bytes = documentJobBytes(options, printer);
 
-    const auto job = PrintJob::begin(printRequestFor(printer));
-    job->write(bytes);
-    const PrintResult sent = job->end();
-    learnStatusReplies(sent.printer, sent.statusBefore);
-    if (!sent.warning.isEmpty())
-        err << "tolvane-cli: " << QStringLiteral("Printer \"%1\": %2").arg(sent.printer, sent.warning).toStdString()
-            << "\n";
-    if (options.waitSeconds > 0) return waitForJob(sent, options.waitSeconds, err);
-    return exit_code::Success;
+    PrintOutcome outcome = sendReceipt(printRequestFor(printer), bytes);
+    if (outcome.sentWhole()) {
+        if (const QString note = learnFromPrint(outcome.printer, outcome.sent.statusBefore); !note.isEmpty())
+            err << "tolvane-cli: " << note.toStdString() << "\n";
+        if (options.waitSeconds > 0 && outcome.sent.jobId > 0) outcome = waitForJob(outcome, options.waitSeconds);
+    }
+    // The same words as the window's status line; failures on standard error.
+    if (outcome.sentWhole())
+        out << outcome.words().toStdString() << "\n";
+    else
+        err << "tolvane-cli: " << outcome.words().toStdString() << "\n";
+    return outcome.exitCode();
 }

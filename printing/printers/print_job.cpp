@@ -18,14 +18,6 @@ std::unique_ptr<PrintJob> openJob(const PrintRequest& request, const PrinterAddr
 
 }  // namespace
 
-QString PrintResult::summary() const
-{
-    QString text = jobId > 0 ? QStringLiteral("Struk terkirim ke %1 (nomor %2)").arg(printer).arg(jobId)
-                             : QStringLiteral("Struk terkirim ke %1").arg(printer);
-    if (!warning.isEmpty()) text += QStringLiteral(" — ") + warning;
-    return text;
-}
-
 QString notReadyMessage(const QString& printer, const PrinterStatus& status)
 {
     return QStringLiteral("Printer \"%1\" tidak siap: %2.").arg(printer, statusWords(status));

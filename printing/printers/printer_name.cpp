@@ -67,7 +67,7 @@ QString authorityOf(const QString& host, int port)
 
 PrinterAddress parsePrinterName(const QString& name)
 {
-    if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih (nama printer kosong)."));
+    if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih (nama printer kosong). Pilih printer struk lewat Seting → Printer."));
     PrinterAddress address;
     const qsizetype sep = name.indexOf(QStringLiteral("://"));
     if (sep > 0 && !name.startsWith(u'/')) {
