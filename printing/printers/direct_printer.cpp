@@ -32,12 +32,10 @@ DirectJob::DirectJob(const PrintRequest& request, const PrinterAddress& address,
     if (request.statusReplies == StatusReplies::Off || !canRead_) return;  // status stays unknown
     // A printer known to answer may be serving another counter: its silence
     // means offline only after a long wait. One never heard from gets the short one.
-    const bool answers = request.statusReplies == StatusReplies::Answers;
     std::function<void()> waiting;
-    if (answers && request.onProgress)
+    if (request.statusReplies == StatusReplies::Answers && request.onProgress)
         waiting = [&request] { request.onProgress(QString::fromUtf8(BusyPrinterWords)); };
-    statusBefore_ = decodeStatus(
-        link_->askStatus(answers ? BusyPrinterWaitMs : status_request::ReplyTimeoutMs, waiting), request.statusReplies);
+    statusBefore_ = decodeStatus(link_->askStatus(firstReplyWaitMs(), waiting), request.statusReplies);
     if (!statusBefore_.ready()) throw NotReadyError(address.name, statusBefore_);
 }
 
@@ -50,7 +48,8 @@ void DirectJob::send(const QByteArray& document, PrintResult& result)
         // Asked again only of a printer that answered a moment ago. Silence
         // now is no failure: the receipt is sent, its status unconfirmed.
         if (statusBefore_.known && request_.statusReplies != StatusReplies::Off) {
-            result.statusAfter = decodeStatus(link_->askStatus(), StatusReplies::Unknown);
+            // It answers once it has read the receipt, which may take a while.
+            result.statusAfter = decodeStatus(link_->askStatus(firstReplyWaitMs()), StatusReplies::Unknown);
             if (!result.statusAfter.ready()) {
                 link_->abortNow();
                 throw UncertainPrintError(address_.name,
@@ -65,6 +64,11 @@ void DirectJob::send(const QByteArray& document, PrintResult& result)
         if (link_->written() > before) throw UncertainPrintError(address_.name, e.reason());
         throw;
     }
+}
+
+int DirectJob::firstReplyWaitMs() const
+{
+    return request_.statusReplies == StatusReplies::Answers ? BusyPrinterWaitMs : status_request::ReplyTimeoutMs;
 }
 
 void DirectJob::close() noexcept { link_.reset(); }

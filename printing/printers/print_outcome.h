@@ -45,16 +45,21 @@ PrintOutcome sentOutcome(const PrintResult& sent);
 PrintOutcome failedOutcome(OutcomeKind kind, const QString& printer, const QString& reason);
 
 // Thrown by PrintJob::end when the failure came after the first receipt
-// byte left: what the printer took may print.
+// byte left: what the printer took may print. The reason names the printer:
+// "koneksi diputus oleh printer (printer \"Kasir\")".
 class UncertainPrintError : public TolvaneError {
 public:
     UncertainPrintError(const QString& printer, const QString& reason)
-        : TolvaneError(failedOutcome(OutcomeKind::Uncertain, printer, reason).words()), reason_(reason)
+        : UncertainPrintError(QStringLiteral("%1 (printer \"%2\")").arg(reason, printer))
     {
     }
     const QString& reason() const { return reason_; }
 
 private:
+    explicit UncertainPrintError(const QString& reason)
+        : TolvaneError(failedOutcome(OutcomeKind::Uncertain, QString(), reason).words()), reason_(reason)
+    {
+    }
     QString reason_;
 };
 

@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(newestTitle("Halaman"), QStringLiteral("ZQoK"));
 
         f.main().panel(1).memo->setPlainText(QStringLiteral("ABC"));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         const QByteArray raw = kasir().waitForOneJob();
         QVERIFY(raw.startsWith(QByteArray("\x1B\x21\x00", 3)));
         QVERIFY(raw.contains("ABC\r\n"));

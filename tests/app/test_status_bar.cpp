@@ -20,7 +20,7 @@ QString statusText(WindowFixture& f) { return f.main().StatusBar1->text(); }
 void printReceipt(WindowFixture& f, const QString& text = QStringLiteral("Terima kasih"))
 {
     f.main().panel(1).memo->setPlainText(text);
-    QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+    f.print();
 }
 
 }  // namespace

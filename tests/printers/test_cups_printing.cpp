@@ -141,7 +141,7 @@ TEST_F(CupsPrinting, ReceiptArrivesUnchangedAsOneRawJobUnderItsTitle)
     EXPECT_EQ(jobs[0].printer, "Dapur");
     EXPECT_EQ(jobs[0].title, "Tolvane");
     EXPECT_EQ(formatSupplied(sent.jobId), "application/vnd.cups-raw");
-    EXPECT_EQ(sent.summary(), QStringLiteral("Struk terkirim ke Dapur (nomor %1)").arg(sent.jobId));
+    EXPECT_EQ(sentOutcome(sent).words(), QStringLiteral("Struk masuk antrean Dapur (nomor %1)").arg(sent.jobId));
 }
 
 // Nothing reaches the spooler from a job that did not end, an unknown
@@ -223,7 +223,10 @@ TEST_F(CupsPrinting, JobFollowedToItsEnd)
     JobFollower follower(sent);
     const JobProgress done = followUntilSettled(follower);
     EXPECT_EQ(done.outcome, JobOutcome::Completed) << done.words.toStdString();
-    EXPECT_EQ(done.words, QStringLiteral("Struk selesai dicetak di Kasir (nomor %1)").arg(sent.jobId));
+    // Completed only means delivered: no outcome says "printed".
+    EXPECT_EQ(done.words, QStringLiteral("Struk terkirim ke Kasir (antrean selesai, nomor %1)").arg(sent.jobId));
+    ASSERT_TRUE(done.ended);
+    EXPECT_EQ(done.ended->kind, OutcomeKind::SentReady);
     EXPECT_EQ(kasir.waitForOneJob(), "struk");
 
     // A direct printer's job is done once it took the bytes.
@@ -233,7 +236,7 @@ TEST_F(CupsPrinting, JobFollowedToItsEnd)
 }
 
 // A queue whose printer is switched off: the job waits, the cashier is told
-// after ten seconds, and a cancel ends it so that it never prints later.
+// after five seconds, and a cancel ends it so that it never prints later.
 TEST_F(CupsPrinting, JobWaitingOnAnUnreachableDeviceThenCancelled)
 {
     cups.addUnreachableQueue("Mati");
@@ -241,12 +244,15 @@ TEST_F(CupsPrinting, JobWaitingOnAnUnreachableDeviceThenCancelled)
     JobFollower follower(sent);
     const JobProgress waiting = followUntilSettled(follower, 60000);
     EXPECT_EQ(waiting.outcome, JobOutcome::WaitingForDevice) << waiting.words.toStdString();
-    EXPECT_EQ(waiting.words, "Printer Mati belum tersambung — struk menunggu di antrean");
+    EXPECT_EQ(waiting.words,
+              QStringLiteral("Printer Mati tidak dapat dihubungi; struk nomor %1 menunggu di antrean").arg(sent.jobId));
 
     follower.cancel();
     const JobProgress cancelled = follower.poll();
     EXPECT_EQ(cancelled.outcome, JobOutcome::Stopped);
-    EXPECT_EQ(cancelled.words, QStringLiteral("Struk nomor %1 di Mati dibatalkan").arg(sent.jobId));
+    ASSERT_TRUE(cancelled.ended);
+    EXPECT_EQ(cancelled.ended->kind, OutcomeKind::Cancelled);
+    EXPECT_EQ(cancelled.words, QStringLiteral("Struk dibatalkan: struk nomor %1 dibatalkan di antrean Mati").arg(sent.jobId));
     follower.cancel();  // twice is harmless: it cannot print twice anyway
 
     // A job the scheduler no longer knows has stopped too.

@@ -66,8 +66,9 @@ TEST(NetworkPrinter, StatusBeforeAndAfterTheReceipt)
         {State::PaperOut, "Kertas habis", true, "", 3},
         {State::CoverOpen, "Tutup printer terbuka", true, "", 3},
         {State::Offline, "Printer offline", true, "", 3},
-        // Many cheap printers never answer: the receipt goes out all the same.
-        {State::NeverAnswers, nullptr, false, "", 3},
+        // Many cheap printers never answer: the receipt goes out all the same,
+        // and the unanswered request ends the asking.
+        {State::NeverAnswers, nullptr, false, "", 1},
         {State::WrongBytes, nullptr, false, "", 3},
     };
     for (const Case& c : cases) {
@@ -79,7 +80,6 @@ TEST(NetworkPrinter, StatusBeforeAndAfterTheReceipt)
             EXPECT_EQ(sent.jobId, 0);
             EXPECT_EQ(sent.statusBefore.known, c.known);
             EXPECT_EQ(sent.warning, QString::fromUtf8(c.warning));
-            EXPECT_TRUE(sent.summary().startsWith("Struk terkirim ke " + printer.name())) << sent.summary().toStdString();
         });
         ASSERT_TRUE(printer.waitForConnections(1));
         if (c.error) {
@@ -122,7 +122,8 @@ TEST(NetworkPrinter, FailuresWhileTheReceiptGoesOut)
         FakeReceiptPrinter printer(State::Ready);
         printer.setStateAfterData(State::PaperOut);
         const std::string error = errorOf([&] { printWhole(requestFor(printer.name()), receipt()); });
-        EXPECT_TRUE(contains(error, "Kertas habis saat mencetak")) << error;
+        EXPECT_TRUE(contains(error, "kertas habis saat mencetak")) << error;
+        EXPECT_TRUE(contains(error, "Struk mungkin terpotong")) << error;
         EXPECT_TRUE(contains(error, printer.name())) << error;
     }
     {
