@@ -8,9 +8,10 @@ PrintRunner::PrintRunner(QObject* parent) : QObject(parent) {}
 
 PrintRunner::Refusal PrintRunner::refusal() const
 {
-    if (running_) return Refusal::Running;
+    // A second trigger right after the first is a double-click or a held
+    // key, whether or not the first print is still on its way.
     if (sinceStart_.isValid() && sinceStart_.elapsed() < RepeatGuardMs) return Refusal::Repeated;
-    return Refusal::None;
+    return running_ ? Refusal::Running : Refusal::None;
 }
 
 int PrintRunner::msUntilNoRepeat() const

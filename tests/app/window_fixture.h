@@ -4,6 +4,7 @@
 #pragma once
 
 #include "file_fixtures.h"
+#include "form_main.h"
 #include "line_memo.h"
 #include "printers/printer_list.h"
 #include "scripted_dialogs.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
