@@ -14,6 +14,8 @@
 #include "printers/printer_list.h"
 #include "documents/printer_settings.h"
 #include "escpos/raw_pages.h"
+#include "journal/journal_settings.h"
+#include "journal/recorded_print.h"
 #include "tolvane_error.h"
 #include "version.h"
 
@@ -33,6 +35,7 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -295,6 +298,7 @@ void TFormMain::FormCreate()
     });
     edSpasiBaris->setText(QStringLiteral("0"));
     edSpasiBaris->hide();
+    if (const QString notice = settingsFileNotice(); !notice.isEmpty()) StatusBar1->showText(notice);
 }
 
 void TFormMain::showEvent(QShowEvent* event)
@@ -303,6 +307,17 @@ void TFormMain::showEvent(QShowEvent* event)
     if (shownOnce_) return;
     shownOnce_ = true;
     FormShow();
+    tidyJournal();
+}
+
+void TFormMain::tidyJournal()
+{
+    // Off the window's thread: a large journal takes a while to prune.
+    QThreadPool::globalInstance()->start([path = Journal::defaultPath(), keepDays = loadJournalSettings().keepDays] {
+        Journal journal(path);
+        journal.settleAbandoned();
+        journal.prune(keepDays);
+    });
 }
 
 void TFormMain::FormShow() { MenuSiapkanBaru->trigger(); }
@@ -411,29 +426,27 @@ void TFormMain::BitBtn1Click()
         const QString printer = MenuPrinter->text().remove(PrinterPrefix);
         const Receipt receipt = receiptJob();
         PrintRequest request = printRequestFor(printer);
-        auto logoFailed = std::make_shared<bool>(false);
-        printRunner_->start([receipt, request, logoFailed](const auto& progress) mutable {
+        auto extras = std::make_shared<PrintExtras>();
+        printRunner_->start([receipt, request, extras](const auto& progress) mutable {
             request.onProgress = progress;
-            QByteArray bytes;
-            try {
-                MemoryOutput out;
-                writeReceipt(receipt, out);
-                bytes = std::move(out.all);
-            } catch (const LogoPictureError& e) {
-                *logoFailed = true;
-                return failedOutcome(OutcomeKind::NotPrinted, request.printer,
-                                     e.message() + QStringLiteral("\r\nPermintaan logo dibatalkan: \"Cetak\" berikutnya "
-                                                                  "mencetak tanpa logo."));
-            } catch (const TolvaneError& e) {
-                return failedOutcome(OutcomeKind::NotPrinted, request.printer, e.message());
-            }
-            return sendReceipt(request, bytes);
+            JournalAttempt attempt;
+            attempt.takesNumber = true;
+            Journal journal;  // one connection per thread: this one's own
+            const PrintOutcome outcome = printRecordedOutcome(journal, request, attempt, [&](const QString& number) {
+                try {
+                    return composeReceipt(receipt)(number);
+                } catch (const LogoPictureError&) {
+                    extras->logoFailed = true;
+                    throw;
+                }
+            });
+            extras->journalNotes = journal.takeNotes();
+            return outcome;
         });
         BitBtn1->setEnabled(false);
         centralWidget()->setCursor(Qt::BusyCursor);
         StatusBar1->showText(QStringLiteral("Mencetak ke %1…").arg(printer));
-        // An unreadable logo would fail every later "Cetak" as well: it is dropped.
-        printLogoFailed_ = logoFailed;
+        printExtras_ = extras;
     });
 }
 
@@ -441,8 +454,10 @@ void TFormMain::printEnded(const PrintOutcome& outcome)
 {
     BitBtn1->setEnabled(true);
     centralWidget()->unsetCursor();
-    if (printLogoFailed_ && *printLogoFailed_) MemoStatus->clearLines();
-    printLogoFailed_.reset();
+    const std::shared_ptr<PrintExtras> extras = std::move(printExtras_);
+    // An unreadable logo would fail every later "Cetak" as well: it is dropped.
+    if (extras && extras->logoFailed) MemoStatus->clearLines();
+    if (extras) StatusBar1->setJournalNotes(extras->journalNotes);
     QString note;
     if (outcome.sentWhole()) {
         // The printer printed to is current, as after a selection.

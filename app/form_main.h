@@ -163,10 +163,18 @@ private:
     // The logo picture of the options when it is a file; empty otherwise.
     QString logoFile() const;
     void watchForPreview();
+    // Entries a killed program left "mengirim" become "tidak pasti", and old
+    // ones are pruned.
+    void tidyJournal();
 
     std::array<ReceiptPanel, 9> panels_;
     bool shownOnce_ = false;
     PrintRunner* printRunner_ = nullptr;
-    std::shared_ptr<bool> printLogoFailed_;  // the running print's logo could not be read
+    // What the running print tells the window besides its outcome.
+    struct PrintExtras {
+        bool logoFailed = false;  // the logo could not be read
+        QStringList journalNotes;
+    };
+    std::shared_ptr<PrintExtras> printExtras_;
     bool usingSystemPrinter_ = false;  // line 19 of param.cfg is empty: the system's default printer
 };

@@ -275,7 +275,7 @@ void TFormPratinjau::refresh()
         if (job.profile.paperDots != printerPaper_) choosePaper(job.profile.paperDots);
         job.profile.paperDots = paperDots();
         warnings = preflightWarnings(job);
-        MemoryOutput out;
+        JobBytesOutput out;
         writeReceipt(job, out);
         const RenderedReceipt rendered = renderPaper(out.all, paperDots());
         paper_ = rendered.image;

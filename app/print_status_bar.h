@@ -8,6 +8,7 @@
 #include "printers/job_follow.h"
 
 #include <QStatusBar>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -24,6 +25,10 @@ public:
     void showOutcome(const PrintOutcome& outcome, const QString& note = {});
     // Shows TEXT and stops following the job shown before.
     void showText(const QString& text);
+
+    // The journal's notes of the last print, shown after its outcome until
+    // the next print sets its own.
+    void setJournalNotes(const QStringList& notes);
 
     QString text() const;
     bool following() const { return bool(follower_); }
@@ -44,6 +49,7 @@ private:
     void looked(const std::shared_ptr<JobFollower>& follower, const JobProgress& progress);
     void cancelJob();
 
+    QString journalNotes_;
     std::shared_ptr<JobFollower> follower_;  // shared with a look still running
     bool looking_ = false;
     QTimer timer_;

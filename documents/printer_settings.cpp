@@ -2,19 +2,16 @@
 
 #include "tolvane_error.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
-
-// The program's own settings file; XDG_CONFIG_HOME decides where it lies.
-QSettings settingsFile()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tolvane"), QStringLiteral("tolvane"));
-}
 
 const QString PaperDotsKey = QStringLiteral("paperDots");
 const QString CodePageKey = QStringLiteral("codePage");
@@ -22,7 +19,7 @@ const QString QrAsImageKey = QStringLiteral("qrAsImage");
 const QString StatusRepliesKey = QStringLiteral("statusReplies");
 const QString SerialBaudKey = QStringLiteral("baudRate");
 const QString SilentPrintsKey = QStringLiteral("silentPrints");
-constexpr int SerialBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+const QString IppCheckedKey = QStringLiteral("ippChecked");
 
 constexpr std::array<std::pair<CodePage, const char*>, 4> CodePageNames{{
     {CodePage::Utf8AsIs, "utf8"},
@@ -53,7 +50,88 @@ QString toName(const std::array<std::pair<Enum, const char*>, N>& names, Enum va
     return {};
 }
 
+// A value as the file holds it; QSettings reads "a,b" as a list.
+QString textOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(u',');
+    return value.toString();
+}
+
+std::optional<bool> boolFromText(const QString& text)
+{
+    if (text == QLatin1String("true")) return true;
+    if (text == QLatin1String("false")) return false;
+    return std::nullopt;
+}
+
+std::optional<int> oneOf(const QString& text, std::initializer_list<int> allowed)
+{
+    bool isNumber = false;
+    const int value = text.toInt(&isNumber);
+    if (isNumber && std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return value;
+    return std::nullopt;
+}
+
+// Reads the printer settings of the group FILE is in; each value present but
+// not understood is left at its default and named in IGNORED.
+PrinterSettings readGroup(const QSettings& file, const QString& printer, QStringList* ignored)
+{
+    PrinterSettings result;
+    auto read = [&](const QString& key, auto parse, auto& target) {
+        if (!file.contains(key)) return;
+        const QString text = textOf(file.value(key));
+        if (const auto value = parse(text)) target = *value;
+        else if (ignored) ignored->append(QStringLiteral("nilai \"%1\" untuk kunci %2/%3 diabaikan").arg(text, printer, key));
+    };
+    read(PaperDotsKey, [](const QString& t) { return oneOf(t, {PaperDots58mm, PaperDots80mm}); }, result.profile.paperDots);
+    read(CodePageKey, codePageFromName, result.profile.codePage);
+    read(QrAsImageKey, boolFromText, result.profile.qrAsImage);
+    read(StatusRepliesKey, [](const QString& t) { return fromName(StatusRepliesNames, t); }, result.statusReplies);
+    read(SerialBaudKey, [](const QString& t) { return oneOf(t, {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}); },
+         result.serialBaud);
+    read(IppCheckedKey, boolFromText, result.ippChecked);
+    read(SilentPrintsKey, [](const QString& t) {
+        bool isNumber = false;
+        const int count = t.toInt(&isNumber);
+        return isNumber && count >= 0 ? std::optional<int>(count) : std::nullopt;
+    }, result.silentPrints);
+    return result;
+}
+
 }  // namespace
+
+// Only used once settingsFileRefusal() found the file usable: QSettings
+// reads the file as it is made and replaces it by a rename when it saves.
+QSettings programSettings() { return QSettings(printerSettingsPath(), QSettings::IniFormat); }
+
+QString printerSettingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/tolvane/tolvane.ini");
+}
+
+QString settingsFileRefusal()
+{
+    const QString path = printerSettingsPath();
+    struct stat info {};
+    // stat follows a symbolic link: a link to a regular file is used, and a
+    // link to a device is refused like the device itself.
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+    return QStringLiteral("Pengaturan printer tidak dapat dipakai: \"%1\" bukan file biasa").arg(fullName(path));
+}
+
+QString settingsFileNotice()
+{
+    if (QString refusal = settingsFileRefusal(); !refusal.isEmpty()) return refusal;
+    QSettings file = programSettings();
+    QStringList ignored;
+    for (const QString& group : file.childGroups()) {
+        file.beginGroup(group);
+        readGroup(file, QUrl::fromPercentEncoding(group.toLatin1()), &ignored);
+        file.endGroup();
+    }
+    if (ignored.isEmpty()) return {};
+    return QStringLiteral("Pengaturan printer \"%1\": %2").arg(fullName(printerSettingsPath()), ignored.join(QStringLiteral("; ")));
+}
 
 QString codePageName(CodePage page) { return toName(CodePageNames, page); }
 std::optional<CodePage> codePageFromName(const QString& name) { return fromName(CodePageNames, name); }
@@ -72,25 +150,16 @@ QString printerSettingsGroup(const QString& printer)
 
 PrinterSettings loadPrinterSettings(const QString& printer)
 {
-    PrinterSettings result;
-    QSettings file = settingsFile();
+    if (!settingsFileRefusal().isEmpty()) return {};
+    QSettings file = programSettings();
     file.beginGroup(printerSettingsGroup(printer));
-    const int dots = file.value(PaperDotsKey, PaperDots58mm).toInt();
-    result.profile.paperDots = dots == PaperDots80mm ? PaperDots80mm : PaperDots58mm;
-    result.profile.codePage = codePageFromName(file.value(CodePageKey).toString()).value_or(CodePage::Utf8AsIs);
-    result.profile.qrAsImage = file.value(QrAsImageKey, false).toBool();
-    result.statusReplies =
-        fromName(StatusRepliesNames, file.value(StatusRepliesKey).toString()).value_or(StatusReplies::Unknown);
-    const int baud = file.value(SerialBaudKey, DefaultSerialBaud).toInt();
-    if (std::find(std::begin(SerialBauds), std::end(SerialBauds), baud) != std::end(SerialBauds))
-        result.serialBaud = baud;
-    result.silentPrints = std::max(0, file.value(SilentPrintsKey, 0).toInt());
-    return result;
+    return readGroup(file, printer, nullptr);
 }
 
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings)
 {
-    QSettings file = settingsFile();
+    if (QString refusal = settingsFileRefusal(); !refusal.isEmpty()) throw TolvaneError(refusal);
+    QSettings file = programSettings();
     file.beginGroup(printerSettingsGroup(printer));
     file.setValue(PaperDotsKey, settings.profile.paperDots);
     file.setValue(CodePageKey, codePageName(settings.profile.codePage));
@@ -98,6 +167,7 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
     file.setValue(StatusRepliesKey, toName(StatusRepliesNames, settings.statusReplies));
     file.setValue(SerialBaudKey, settings.serialBaud);
     file.setValue(SilentPrintsKey, settings.silentPrints);
+    file.setValue(IppCheckedKey, settings.ippChecked);
 }
 
 PrintRequest printRequestFor(const QString& printer)
@@ -107,16 +177,23 @@ PrintRequest printRequestFor(const QString& printer)
     request.printer = printer;
     request.statusReplies = settings.statusReplies;
     request.serialBaud = settings.serialBaud;
+    request.ippChecked = settings.ippChecked;
     return request;
 }
 
 void learnStatusReplies(const QString& printer, const PrinterStatus& status)
 {
     const PrinterKind kind = parsePrinterName(printer).kind;
-    if (!status.known || kind == PrinterKind::CupsQueue || kind == PrinterKind::Ipp) return;
+    if (!status.known || kind == PrinterKind::CupsQueue) return;
+    if (!settingsFileRefusal().isEmpty()) return;  // already said at start
     PrinterSettings settings = loadPrinterSettings(printer);
-    if (settings.statusReplies != StatusReplies::Unknown) return;
-    settings.statusReplies = StatusReplies::Answers;
+    if (kind == PrinterKind::Ipp) {
+        if (settings.ippChecked) return;
+        settings.ippChecked = true;
+    } else {
+        if (settings.statusReplies != StatusReplies::Unknown) return;
+        settings.statusReplies = StatusReplies::Answers;
+    }
     settings.silentPrints = 0;
     savePrinterSettings(printer, settings);
 }
@@ -124,13 +201,13 @@ void learnStatusReplies(const QString& printer, const PrinterStatus& status)
 QString learnFromPrint(const QString& printer, const PrinterStatus& status)
 {
     const PrinterKind kind = parsePrinterName(printer).kind;
-    if (kind == PrinterKind::CupsQueue || kind == PrinterKind::Ipp) return {};
-    PrinterSettings settings = loadPrinterSettings(printer);
-    if (settings.statusReplies != StatusReplies::Unknown) return {};
-    if (status.known) {
+    if (status.known || kind == PrinterKind::CupsQueue || kind == PrinterKind::Ipp) {
         learnStatusReplies(printer, status);
         return {};
     }
+    if (!settingsFileRefusal().isEmpty()) return {};  // already said at start
+    PrinterSettings settings = loadPrinterSettings(printer);
+    if (settings.statusReplies != StatusReplies::Unknown) return {};
     ++settings.silentPrints;
     const bool giveUp = settings.silentPrints >= SilentPrintsBeforeOff;
     if (giveUp) settings.statusReplies = StatusReplies::Off;

@@ -7,6 +7,7 @@
 #include "printers/print_job.h"
 #include "printers/printer_status.h"
 
+#include <QSettings>
 #include <QString>
 #include <optional>
 
@@ -15,6 +16,7 @@ struct PrinterSettings {
     StatusReplies statusReplies = StatusReplies::Unknown;
     int serialBaud = DefaultSerialBaud;  // a terminal device's line speed (8N1)
     int silentPrints = 0;  // prints in a row without a status reply, while "Otomatis"
+    bool ippChecked = false;             // an ipp:// printer found to speak IPP
     bool operator==(const PrinterSettings&) const = default;
 };
 
@@ -23,18 +25,40 @@ struct PrinterSettings {
 QString codePageName(CodePage page);
 std::optional<CodePage> codePageFromName(const QString& name);
 
+// The program's own settings file (printerSettingsPath()); open it only when
+// settingsFileRefusal() is empty.
+QSettings programSettings();
+
 // The group of PRINTER in the settings file.
 QString printerSettingsGroup(const QString& printer);
 
-// The printer's settings; defaults for a printer never set up or values the
-// program does not know.
+// The settings file: tolvane/tolvane.ini in the user's configuration folder
+// (XDG_CONFIG_HOME).
+QString printerSettingsPath();
+
+// Why the settings file cannot be used this run, empty when it can: it is
+// used only when it is a regular file (a symbolic link to one is followed) or
+// absent. A device, FIFO, socket or folder in its place is never opened and
+// never replaced; the program then works with default settings.
+QString settingsFileRefusal();
+
+// What the user is told about the settings file at start, empty when all is
+// well: the refusal, or the values the program does not know and ignores
+// ("nilai X untuk kunci PRINTER/KEY diabaikan"), in one line.
+QString settingsFileNotice();
+
+// The printer's settings; defaults for a printer never set up, for values the
+// program does not know, and when the settings file cannot be used.
 PrinterSettings loadPrinterSettings(const QString& printer);
+// Throws TolvaneError with settingsFileRefusal() when the file cannot be
+// used. Groups and keys the program does not know are kept.
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings);
 
 // A print request for PRINTER (any name form) with its saved settings.
 PrintRequest printRequestFor(const QString& printer);
 // Remembers, the first time, that PRINTER answered status requests with
-// STATUS; from then on its silence means offline. Queues are not asked.
+// STATUS; from then on its silence means offline. Queues are not asked. An
+// ipp:// printer whose queue answered is remembered to speak IPP.
 void learnStatusReplies(const QString& printer, const PrinterStatus& status);
 
 // After a print to PRINTER whose status before was STATUS: learns that it

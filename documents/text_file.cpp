@@ -18,6 +18,7 @@ QByteArray readRegularFile(const QString& path)
     if (!info.exists()) throw TolvaneError(QStringLiteral("File \"%1\" tidak ditemukan").arg(fullName(path)));
     // Checked before opening: opening a FIFO for reading would wait for a writer.
     if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file biasa").arg(fullName(path)));
+    requireTextFileSize(path, info.size());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibuka: %2").arg(fullName(path), libraryReason(file.errorString())));
@@ -25,6 +26,16 @@ QByteArray readRegularFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibaca: %2").arg(fullName(path), libraryReason(file.errorString())));
     return bytes;
+}
+
+void requireTextFileSize(const QString& path, qint64 size)
+{
+    constexpr qint64 MB = 1024 * 1024;
+    if (size > MaxTextFileBytes)
+        throw TolvaneError(QStringLiteral("\"%1\" terlalu besar (%2 MB; paling banyak %3 MB)")
+                               .arg(fullName(path))
+                               .arg((size + MB - 1) / MB)
+                               .arg(MaxTextFileBytes / MB));
 }
 
 QString decodeText(const QByteArray& bytes)

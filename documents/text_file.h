@@ -10,9 +10,15 @@
 #include <QString>
 #include <QStringList>
 
+// No receipt's text file comes near this; a larger one is refused unread.
+inline constexpr qint64 MaxTextFileBytes = qint64(16) * 1024 * 1024;
+
 // The whole content. Throws TolvaneError naming the file when it is missing,
-// not a regular file or unreadable.
+// not a regular file, larger than MaxTextFileBytes or unreadable.
 QByteArray readRegularFile(const QString& path);
+
+// Throws TolvaneError naming the file when SIZE is over MaxTextFileBytes.
+void requireTextFileSize(const QString& path, qint64 size);
 
 // UTF-8 without a leading byte-order mark.
 QString decodeText(const QByteArray& bytes);

@@ -134,6 +134,13 @@ inline constexpr std::uint8_t CutPartialAfterFeed = 0x42;
 inline constexpr std::string_view PartialCutAfterFeed = detail::bytes("\x1D\x56\x42\x00");
 static_assert(detail::joins(PartialCutAfterFeed, {CutPrefix, detail::bytes("\x42\x00")}) && CutPartialAfterFeed == 0x42);
 
+// The copy mark a reprint carries before the stored receipt: "SALINAN"
+// centred in bold, then back to left and normal.
+inline constexpr std::string_view EmphasisOn = detail::bytes("\x1B\x45\x01");
+inline constexpr std::string_view EmphasisOff = detail::bytes("\x1B\x45\x00");
+inline constexpr std::string_view CopyMark = detail::bytes("\x1B\x61\x01\x1B\x45\x01SALINAN\x0D\x0A\x1B\x45\x00\x1B\x61\x00");
+static_assert(detail::joins(CopyMark, {JustifyCentre, EmphasisOn, detail::bytes("SALINAN"), LineEnd, EmphasisOff, JustifyLeft}));
+
 // Commands and controls that only the preview renderer reads: the program
 // never sends them, but a raw byte stream may hold them.
 inline constexpr std::string_view HorizontalTab = detail::bytes("\x09");

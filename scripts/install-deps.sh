@@ -16,6 +16,7 @@ running=(
   qt6-tools-dev qt6-l10n-tools
   libcups2-dev cups cups-client
   libqrencode-dev
+  libqt6sql6-sqlite
   fonts-dejavu-core
 )
 testing=(

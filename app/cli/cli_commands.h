@@ -7,6 +7,7 @@
 
 #include "tolvane_error.h"
 
+#include <QByteArray>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ int cliPreview(const CliArgs& args, std::ostream& out, std::ostream& err);
 // Exits 0 without warnings, exit_code::CheckWarnings with some.
 int cliCheck(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err);
+// journal [--limit N] and journal show ID -o OUT.
+int cliJournal(const CliArgs& args, std::ostream& out, std::ostream& err);
+int cliReprint(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // Dispatches argv (without the program name) to a subcommand.
@@ -36,8 +40,8 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err);
 // existing file that is not a regular one (a FIFO, a device such as
 // /dev/usb/lp0) is written straight into. Symbolic links are followed.
 // Throws TolvaneError naming the file.
-void writeOutputFile(const std::string& path, const std::string& bytes);
+void writeOutputFile(const std::string& path, const QByteArray& bytes);
 
 // Writes BYTES to OUT (standard output) and flushes it. Throws TolvaneError
 // when the stream failed, so a closed pipe is an error, not a success.
-void writeStandardOutput(std::ostream& out, const std::string& bytes);
+void writeStandardOutput(std::ostream& out, const QByteArray& bytes);

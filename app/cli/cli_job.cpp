@@ -7,6 +7,7 @@
 #include "documents/printer_settings.h"
 #include "escpos/receipt.h"
 #include "documents/text_file.h"
+#include "journal/recorded_print.h"
 #include "tolvane_error.h"
 
 #include <QFile>
@@ -136,6 +137,7 @@ void requireDocumentFile(const QString& document)
     const QFileInfo info(document);
     if (!info.exists()) throw TolvaneError(QStringLiteral("Dokumen \"%1\" tidak ditemukan").arg(fullName(document)));
     if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file dokumen").arg(fullName(document)));
+    requireTextFileSize(document, info.size());
 }
 
 }  // namespace
@@ -163,7 +165,7 @@ PrintProfile jobProfile(const CliJobOptions& options, const QString& printer)
     return profile;
 }
 
-Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
+Receipt documentReceipt(const CliJobOptions& options, const QString& printer)
 {
     requireDocumentFile(options.document);
     PrintChoices choices = options.choices;
@@ -171,9 +173,17 @@ Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
     return receiptOf(freshlyOpened(readDocument(options.document)), choices);
 }
 
+Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
+{
+    Receipt job = documentReceipt(options, printer);
+    // Only a receipt that shows its number opens the journal.
+    if (showsReceiptNumber(job)) job = numberedReceipt(std::move(job), Journal().nextNumber());
+    return job;
+}
+
 QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer)
 {
-    MemoryOutput bytes;
+    JobBytesOutput bytes;
     writeReceipt(cliReceipt(options, printer), bytes);
     return bytes.all;
 }
@@ -199,9 +209,9 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Job);
     const QByteArray bytes = documentJobBytes(options);  // whole before anything is written
     if (!options.output.isEmpty()) {
-        writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes.toStdString());
+        writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes);
     } else {
-        writeStandardOutput(out, bytes.toStdString());
+        writeStandardOutput(out, bytes);
     }
     return exit_code::Success;
 }
@@ -236,23 +246,48 @@ PrintOutcome waitForJob(const PrintOutcome& queued, int seconds)
 
 }  // namespace
 
-int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err)
+void reportJournalNotes(Journal& journal, std::ostream& err)
 {
-    const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
-    // Everything that can fail on our side fails before the job exists.
-    const QString printer = printerForPrint(options.printer, ParamFileName);
-    const QByteArray bytes = documentJobBytes(options, printer);
+    for (const QString& note : journal.takeNotes()) err << "tolvane-cli: " << note.toStdString() << "\n";
+}
 
-    PrintOutcome outcome = sendReceipt(printRequestFor(printer), bytes);
+// The print, recorded in the journal, as its outcome: failures included.
+PrintOutcome printWithJournal(const PrintRequest& request, const JournalAttempt& attempt, const ComposeReceipt& compose,
+                              std::ostream& err)
+{
+    Journal journal;
+    const PrintOutcome outcome = printRecordedOutcome(journal, request, attempt, compose);
+    reportJournalNotes(journal, err);
+    return outcome;
+}
+
+// Learns from a sent receipt, follows it with --wait, and prints the
+// outcome in the window's words: sent on standard output, the rest as one
+// line on standard error. The exit code is the outcome's.
+int reportOutcome(PrintOutcome outcome, int waitSeconds, std::ostream& out, std::ostream& err)
+{
     if (outcome.sentWhole()) {
         if (const QString note = learnFromPrint(outcome.printer, outcome.sent.statusBefore); !note.isEmpty())
             err << "tolvane-cli: " << note.toStdString() << "\n";
-        if (options.waitSeconds > 0 && outcome.sent.jobId > 0) outcome = waitForJob(outcome, options.waitSeconds);
+        if (waitSeconds > 0 && outcome.sent.jobId > 0) outcome = waitForJob(outcome, waitSeconds);
     }
-    // The same words as the window's status line; failures on standard error.
     if (outcome.sentWhole())
         out << outcome.words().toStdString() << "\n";
     else
         err << "tolvane-cli: " << outcome.words().toStdString() << "\n";
     return outcome.exitCode();
+}
+
+int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err)
+{
+    const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
+    // Everything that can fail on our side fails before the job exists.
+    const QString printer = printerForPrint(options.printer, ParamFileName);
+    const ComposeReceipt compose = composeReceipt(documentReceipt(options, printer));
+
+    JournalAttempt attempt;
+    attempt.takesNumber = true;
+    attempt.document = QFileInfo(options.document).absoluteFilePath();
+    return reportOutcome(printWithJournal(printRequestFor(printer), attempt, compose, err), options.waitSeconds, out,
+                         err);
 }

@@ -5,8 +5,12 @@
 
 #include "cli_commands.h"
 #include "documents/document_job.h"
+#include "printers/print_outcome.h"
+#include "journal/journal.h"
+#include "printers/print_job.h"
 
 #include <QString>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -47,7 +51,11 @@ QString settingsPrinter(const QString& given, const QString& paramPath);
 // overrides.
 PrintProfile jobProfile(const CliJobOptions& options, const QString& printer);
 
-// The job the print command would send to PRINTER for the options.
+// The job the print command would send to PRINTER for the options, its
+// receipt-number tags as written: print numbers it when it records it.
+Receipt documentReceipt(const CliJobOptions& options, const QString& printer);
+// The same job showing the next receipt number, which it does not take
+// (job, preview, check).
 Receipt cliReceipt(const CliJobOptions& options, const QString& printer);
 
 // The receipt bytes the print command would send for the options, to
@@ -64,3 +72,14 @@ inline constexpr int DefaultWaitSeconds = 60;
 // the CUPS default. Throws TolvaneError when none is found or the parameter file
 // exists but cannot be read or is too short.
 QString printerForPrint(const QString& given, const QString& paramPath);
+
+// The journal's notes ("Riwayat tidak tersimpan: ..."), one line each on ERR.
+void reportJournalNotes(Journal& journal, std::ostream& err);
+// Prints what COMPOSE makes to REQUEST's printer, recorded in the journal as
+// ATTEMPT; the journal's notes go to ERR. Every failure is its outcome.
+PrintOutcome printWithJournal(const PrintRequest& request, const JournalAttempt& attempt,
+                              const ComposeReceipt& compose, std::ostream& err);
+// The end of print and reprint: follows a queue's job for WAITSECONDS when
+// not 0, and writes the outcome's words (sent on OUT, the rest on ERR).
+// Returns the outcome's exit code.
+int reportOutcome(PrintOutcome outcome, int waitSeconds, std::ostream& out, std::ostream& err);

@@ -95,16 +95,16 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
         CliJobOptions options = parseJobOptions(parsed.jobArgs, CliJobCommand::Preview);
         if (parsed.width) options.paperDots = parsed.width;
         const Receipt job = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
-        MemoryOutput bytes;
+        JobBytesOutput bytes;
         writeReceipt(job, bytes);
-        stream = bytes.all;
+        stream = std::move(bytes.all);
         width = job.profile.paperDots;
     } else {
         stream = readRawStream(parsed.raw);
         width = parsed.width.value_or(jobProfile({}, settingsPrinter({}, ParamFileName)).paperDots);
     }
     const RenderedReceipt receipt = renderPaper(stream, width);
-    writeOutputFile(QFile::encodeName(parsed.output).toStdString(), png(receipt.image).toStdString());
+    writeOutputFile(QFile::encodeName(parsed.output).toStdString(), png(receipt.image));
     if (receipt.truncated)
         err << "tolvane-cli: peringatan: struk lebih panjang dari " << MaxPaperLengthDots
             << " titik; sisanya tidak digambar di \"" << fullName(parsed.output).toStdString() << "\"\n";

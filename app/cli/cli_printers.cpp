@@ -14,7 +14,7 @@ namespace {
 
 }  // namespace
 
-int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
+int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     QString given;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -26,7 +26,14 @@ int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
     }
     const QString printer = normalisedPrinterName(printerForPrint(given, ParamFileName));
     const PrintRequest request = printRequestFor(printer);
-    const PrinterStatus status = queryPrinterStatus(printer, request.statusReplies);
+    PrinterStatus status;
+    try {
+        status = queryPrinterStatus(printer, request.statusReplies, request.timeoutSeconds, request.ippChecked);
+    } catch (const UnreachableError& e) {
+        // No status came; an unknown queue or a malformed name is a failure.
+        err << "tolvane-cli: " << e.message().toStdString() << "\n";
+        return exit_code::StatusUnknown;
+    }
     learnStatusReplies(printer, status);
     out << QStringLiteral("%1: %2").arg(printer, statusWords(status)).toStdString() << "\n";
     out.flush();

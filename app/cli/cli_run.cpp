@@ -1,6 +1,7 @@
 #include "cli_commands.h"
 #include "exit_codes.h"
 #include "system_reason.h"
+#include "documents/printer_settings.h"
 #include "documents/text_file.h"
 #include "version.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <string_view>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +41,11 @@ const std::vector<Subcommand>& subcommands()
          cliPreview},
         {"check", {"DOKUMEN.zqk [opsi cetak]"},
          "peringatan sebelum cetak, satu per baris; keluar 4 bila ada peringatan", cliCheck},
+        {"journal", {"[--limit N]", "show ID -o OUT"},
+         "riwayat cetak, terbaru dulu: id, waktu, nomor struk, printer, hasil, byte; show: byte struk tersimpan",
+         cliJournal},
+        {"reprint", {"ID [--printer NAMA] [--no-copy-mark]"},
+         "cetak ulang struk dari riwayat, byte yang sama, dengan tanda SALINAN", cliReprint},
     };
     return table;
 }
@@ -75,7 +82,7 @@ std::string usage()
         "  0  berhasil\n"
         "  1  gagal\n"
         "  2  argumen salah\n"
-        "  3  status printer tidak diketahui (status)\n"
+        "  3  status printer tidak diketahui: tidak ada jawaban (status)\n"
         "  4  pemeriksaan menemukan peringatan (check)\n"
         "  5  struk mungkin terpotong atau sudah tercetak sebagian (print);\n"
         "     periksa printer sebelum mencetak ulang\n";
@@ -91,14 +98,35 @@ std::string formsOf(const Subcommand& command)
     return text;
 }
 
-// A message is one line even when a file name holds a line break.
-std::string oneLine(std::string text)
+// The length of the well-formed UTF-8 character at the start of BYTES, 0
+// when there is none.
+std::size_t utf8CharLength(std::string_view bytes)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || length > bytes.size()) return 0;
+    const QByteArray candidate(bytes.data(), qsizetype(length));
+    // Overlong forms and surrogates do not survive the round trip.
+    const QString decoded = QString::fromUtf8(candidate);
+    return !decoded.contains(QChar::ReplacementCharacter) && decoded.toUtf8() == candidate ? length : 0;
+}
+
+// A message is one line of readable text: control bytes and bytes that are
+// not UTF-8 are shown as \xNN.
+std::string oneLine(std::string_view text)
 {
     std::string result;
-    for (char c : text) {
-        if (c == '\n') result += "\\n";
-        else if (c == '\r') result += "\\r";
-        else result += c;
+    while (!text.empty()) {
+        const std::size_t length = utf8CharLength(text);
+        const auto byte = static_cast<unsigned char>(text[0]);
+        if (length == 0 || byte < 0x20 || byte == 0x7F) {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            result += {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xF]};
+            text.remove_prefix(1);
+        } else {
+            result += text.substr(0, length);
+            text.remove_prefix(length);
+        }
     }
     return result;
 }
@@ -139,11 +167,15 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err)
         return exit_code::Success;
     }
     try {
+        // Said once per run, before the command: its settings are the defaults.
+        if (const QString notice = settingsFileNotice(); !notice.isEmpty()) fail(err, notice.toStdString(), 0);
         return command->run(rest, out, err);
     } catch (const CliUsageError& e) {
         return fail(err, e.message().toStdString() + " (pemakaian: " + formsOf(*command) + ")", exit_code::Usage);
     } catch (const TolvaneError& e) {
         return fail(err, e.message().toStdString(), exit_code::Failure);
+    } catch (const std::bad_alloc&) {
+        return fail(err, OutOfMemoryMessage.toStdString(), exit_code::Failure);
     } catch (const std::exception& e) {
         return fail(err, e.what(), exit_code::Failure);
     }
@@ -170,17 +202,16 @@ void writeIntoSpecialFile(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
-void writeOutputFile(const std::string& path, const std::string& bytes)
+void writeOutputFile(const std::string& path, const QByteArray& bytes)
 {
     const QString name = QFile::decodeName(path.c_str());
-    const QByteArray content = QByteArray::fromStdString(bytes);
     if (isExistingSpecialFile(QByteArray::fromStdString(path)))
-        writeIntoSpecialFile(name, content);
+        writeIntoSpecialFile(name, bytes);
     else
-        writeWholeFile(name, content);
+        writeWholeFile(name, bytes);
 }
 
-void writeStandardOutput(std::ostream& out, const std::string& bytes)
+void writeStandardOutput(std::ostream& out, const QByteArray& bytes)
 {
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.flush();

@@ -108,13 +108,19 @@ void forEachRun(const QString& text, F&& f)
 
 // The first "[FILEIMG]"..."[ENDIMG]" pair of the line: the picture is written
 // at once and its tags leave the line, or the tags become "ERR:" and the path.
-void resolvePictureTag(QByteArray& STRTOPRINT, RawOutput& out)
+void resolvePictureTag(QByteArray& STRTOPRINT, RawOutput& out, PictureCache* pictures)
 {
     const auto tag = linePictureOf(STRTOPRINT);
     if (!tag) return;
     const QString path = QString::fromUtf8(tag->path);
     if (pictureExists(path)) {
-        out.write(ESCPOSPrintBitmap()->RenderBitmap(path));
+        if (!pictures) {
+            out.write(ESCPOSPrintBitmap()->RenderBitmap(path));
+        } else {
+            auto cached = pictures->find(path);
+            if (cached == pictures->end()) cached = pictures->emplace(path, ESCPOSPrintBitmap()->RenderBitmap(path)).first;
+            out.write(cached->second);
+        }
         STRTOPRINT.replace(tag->tagged, QByteArray());
     } else {
         STRTOPRINT.replace(tag->tagged, "ERR:" + tag->path);
@@ -131,10 +137,10 @@ void replaceBarcodeTags(QByteArray& STRTOPRINT)
 }
 
 // Text of a line (all of it, or the part before or after a QR tag).
-void writeText(const QString& text, CodePage page, RawOutput& out)
+void writeText(const QString& text, CodePage page, RawOutput& out, PictureCache* pictures)
 {
     QByteArray STRTOPRINT = lineBytesBeforeTags(text, page);
-    resolvePictureTag(STRTOPRINT, out);
+    resolvePictureTag(STRTOPRINT, out, pictures);
     const bool ADABARCODE = STRTOPRINT.contains("[ENDBAR]");
     replaceBarcodeTags(STRTOPRINT);
     // The barcode end tag already feeds the line.
@@ -150,20 +156,20 @@ QString qrPlaceMessage(int panel, qsizetype line, const QString& problem)
 // A line with a QR tag is split: the text before as a line of its own, the
 // code, the text after as another line.
 void writeLine(const QString& line, const LineSpacing& spacing, const PrintProfile& profile, RawOutput& out,
-               int panel, qsizetype lineNumber)
+               int panel, qsizetype lineNumber, PictureCache* pictures)
 {
     out.write(lineSpacingCommand(spacing));
     if (line.isEmpty()) return;  // an empty line feeds no paper
 
     const std::optional<QrTag> qr = findQrTag(line);
-    if (!qr) return writeText(line, profile.codePage, out);
-    if (!qr->before.isEmpty()) writeText(qr->before, profile.codePage, out);
+    if (!qr) return writeText(line, profile.codePage, out, pictures);
+    if (!qr->before.isEmpty()) writeText(qr->before, profile.codePage, out, pictures);
     try {
         out.write(qrCodeBytes(qr->data, profile));
     } catch (const TolvaneError& e) {
         throw TolvaneError(qrPlaceMessage(panel, lineNumber, e.message()));
     }
-    if (!qr->after.isEmpty()) writeText(qr->after, profile.codePage, out);
+    if (!qr->after.isEmpty()) writeText(qr->after, profile.codePage, out, pictures);
 }
 
 }  // namespace
@@ -189,12 +195,13 @@ QByteArray lineSpacingCommand(const LineSpacing& spacing)
     return QByteArray::fromStdString(escpos::lineSpacing(spacingDots(spacing)));
 }
 
-void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutput& out, const PrintProfile& profile)
+void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutput& out, const PrintProfile& profile,
+                  PictureCache* pictures)
 {
     writePrologue(panel.flags, out);
     // A qsizetype index: every line of a panel prints, however many it has.
     for (qsizetype RM = 0; RM < panel.lines.size(); ++RM)
-        writeLine(panel.lines.at(RM), spacing, profile, out, panel.number, RM + 1);
+        writeLine(panel.lines.at(RM), spacing, profile, out, panel.number, RM + 1, pictures);
     out.write(view(escpos::PrintModeReset));
 }
 

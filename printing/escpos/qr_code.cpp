@@ -92,7 +92,8 @@ std::optional<QString> qrProblem(QByteArrayView data, int paperDots)
     if (data.isEmpty()) return QStringLiteral("kode QR tanpa isi di antara [QR] dan [ENDQR]; tidak ada yang dapat dicetak");
     if (isQrisPayload(data))
         if (auto problem = qrisProblem(data)) return *problem;
-    const auto symbol = encodeQrSymbol(data);
+    // Longer data never fits, and the encoder's memory grows with it.
+    const auto symbol = data.size() > MaxDataBytesAtM ? std::nullopt : encodeQrSymbol(data);
     if (!symbol)
         return QStringLiteral("isi kode QR %1 byte, lebih dari %2 byte yang muat dalam satu kode QR")
             .arg(data.size())

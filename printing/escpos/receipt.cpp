@@ -4,12 +4,36 @@
 #include "escpos/code_page.h"
 #include "escpos.h"
 
+#include <QRegularExpression>
+
 namespace {
 QByteArrayView view(std::string_view command) { return {command.data(), qsizetype(command.size())}; }
+
+// Stops a receipt that grows past what a printer can take while it is being
+// composed, before it is all in memory.
+class BoundedOutput : public RawOutput {
+public:
+    explicit BoundedOutput(RawOutput& out) : out_(out) {}
+    void write(QByteArrayView bytes) override
+    {
+        written_ += bytes.size();
+        if (written_ > MaxJobBytes)
+            throw TolvaneError(QStringLiteral("struk terlalu besar untuk dicetak (lebih dari %1 MB)")
+                                   .arg(MaxJobBytes / (1024 * 1024)));
+        out_.write(bytes);
+    }
+
+private:
+    RawOutput& out_;
+    qint64 written_ = 0;
+};
+
 }  // namespace
 
-void writeReceipt(const Receipt& job, RawOutput& out)
+void writeReceipt(const Receipt& job, RawOutput& receiptOut)
 {
+    BoundedOutput out(receiptOut);
+    PictureCache pictures;
     // Nothing of a receipt prints when one of its QR codes cannot.
     checkQrTags(job.panels, job.profile);
     if (job.pendingLogo) {
@@ -25,6 +49,35 @@ void writeReceipt(const Receipt& job, RawOutput& out)
     }
     out.write(view(job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
     if (const QByteArray table = codePageCommand(job.profile.codePage); !table.isEmpty()) out.write(table);
-    for (const PanelContent& panel : job.panels) composePanel(panel, job.spacing, out, job.profile);
+    for (const PanelContent& panel : job.panels) composePanel(panel, job.spacing, out, job.profile, &pictures);
     if (job.autoCut) out.write(view(escpos::PartialCutAfterFeed));
+}
+
+bool showsReceiptNumber(const Receipt& job)
+{
+    for (const PanelContent& panel : job.panels)
+        for (const QString& line : panel.lines)
+            if (line.contains(ReceiptNumberTag)) return true;
+    return false;
+}
+
+Receipt numberedReceipt(Receipt job, const QString& number)
+{
+    for (PanelContent& panel : job.panels)
+        for (QString& line : panel.lines) line.replace(ReceiptNumberTag, number);
+    return job;
+}
+
+QString receiptText(const Receipt& job)
+{
+    static const QRegularExpression Tag(QStringLiteral("\\[[A-Z0-9]+\\]"));
+    QStringList lines;
+    for (const PanelContent& panel : job.panels)
+        for (const QString& line : panel.lines) lines << QString(line).remove(Tag);
+    return lines.join(u'\n');
+}
+
+QByteArray withCopyMark(const QByteArray& receipt)
+{
+    return view(escpos::CopyMark).toByteArray() + receipt;
 }

@@ -28,9 +28,9 @@ namespace {
 
 QString systemError(int error) { return systemReason(error); }
 
-TolvaneError linkError(const QString& printer, const QString& reason)
+UnreachableError linkError(const QString& printer, const QString& reason)
 {
-    return TolvaneError(QStringLiteral("Printer \"%1\" tidak dapat dihubungi: %2.").arg(printer, reason));
+    return UnreachableError(QStringLiteral("Printer \"%1\" tidak dapat dihubungi: %2.").arg(printer, reason));
 }
 
 // Waits until FD is ready for EVENTS or MS milliseconds pass. False on timeout.
@@ -167,46 +167,60 @@ StatusReplyBytes DirectLink::askStatus(int firstWaitMs, const std::function<void
         {status_request::OfflineCause, &replies.offlineCause},
         {status_request::PaperSensor, &replies.paperSensor},
     };
-    // Anything the printer sent on its own must not pass for the first reply.
-    discardInput();
     int waitMs = firstWaitMs;
     for (const auto& [request, reply] : requests) {
-        writeAll(QByteArrayView(request.data(), qsizetype(request.size())));
-        QElapsedTimer clock;
-        clock.start();
-        bool toldWaiting = false;
-        for (;;) {
-            const int elapsed = int(clock.elapsed());
-            if (elapsed >= waitMs) break;
-            int slice = waitMs - elapsed;
-            if (waiting && !toldWaiting) {
-                // Past the usual wait: say that the printer is awaited.
-                if (elapsed >= status_request::ReplyTimeoutMs) {
-                    toldWaiting = true;
-                    waiting();
-                    continue;
-                }
-                slice = std::min(slice, status_request::ReplyTimeoutMs - elapsed);
-            }
-            if (!waitFor(fd_, POLLIN, slice)) continue;
-            std::uint8_t byte = 0;
-            const ssize_t n = ::read(fd_, &byte, 1);
-            if (n == 1) {
-                *reply = byte;
-                break;
-            }
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                // A device without a way back reads as empty; a socket that
-                // ends here was closed by the printer.
-                if (!socket_) break;
-                failWith(n == 0 ? ECONNRESET : errno, QStringLiteral("ditanya statusnya"));
-            }
-        }
+        *reply = ask(request, waitMs, waiting);
         // Unanswered: a later reply could be this one's, so nothing more is asked.
         if (!*reply) break;
         waitMs = status_request::ReplyTimeoutMs;
     }
     return replies;
+}
+
+std::optional<std::uint8_t> DirectLink::ask(std::string_view request, int waitMs, const std::function<void()>& waiting)
+{
+    // Anything the printer sent on its own must not pass for this reply.
+    discardInput();
+    writeAll(QByteArrayView(request.data(), qsizetype(request.size())));
+    QElapsedTimer clock;
+    clock.start();
+    bool toldWaiting = false;
+    for (;;) {
+        const int elapsed = int(clock.elapsed());
+        if (elapsed >= waitMs) return std::nullopt;
+        int slice = waitMs - elapsed;
+        if (waiting && !toldWaiting) {
+            // Past the usual wait: say that the printer is awaited.
+            if (elapsed >= status_request::ReplyTimeoutMs) {
+                toldWaiting = true;
+                waiting();
+                continue;
+            }
+            slice = std::min(slice, status_request::ReplyTimeoutMs - elapsed);
+        }
+        if (!waitFor(fd_, POLLIN, slice)) continue;
+        std::uint8_t byte = 0;
+        const ssize_t n = ::read(fd_, &byte, 1);
+        if (n == 1) return byte;
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            // A device without a way back reads as empty; a socket that
+            // ends here was closed by the printer.
+            if (!socket_) return std::nullopt;
+            failWith(n == 0 ? ECONNRESET : errno, QStringLiteral("ditanya statusnya"));
+        }
+    }
+}
+
+bool answersLikeReceiptPrinter(const PrinterAddress& address, double timeoutSeconds)
+{
+    try {
+        DirectLink link(connectSocket(address.name, address.host, address.port, timeoutSeconds), address.name,
+                        timeoutSeconds, true);
+        const std::optional<std::uint8_t> reply = link.ask(status_request::Printer);
+        return reply && isStatusReply(*reply);
+    } catch (const TolvaneError&) {
+        return false;
+    }
 }
 
 void DirectLink::finishSocket()
@@ -327,7 +341,9 @@ int openCharacterDevice(const QString& path, int baud, bool& canRead)
     if (::stat(native.constData(), &info) != 0)
         throw linkError(path, QStringLiteral("perangkat tidak ada (%1)").arg(systemError(errno)));
     if (!S_ISCHR(info.st_mode))
-        throw linkError(path, QStringLiteral("bukan perangkat karakter (printer USB, Bluetooth atau serial)"));
+        throw TolvaneError(QStringLiteral("Printer \"%1\" tidak dapat dihubungi: bukan perangkat karakter (printer USB, "
+                                          "Bluetooth atau serial).")
+                               .arg(path));
 
     canRead = true;
     int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

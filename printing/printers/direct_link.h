@@ -5,6 +5,7 @@
 // layer only.
 #pragma once
 
+#include "printers/printer_name.h"
 #include "printers/printer_status.h"
 #include "tolvane_error.h"
 
@@ -46,6 +47,10 @@ public:
     // gives no replies.
     StatusReplyBytes askStatus(int firstWaitMs = status_request::ReplyTimeoutMs,
                                const std::function<void()>& waiting = {});
+    // Sends one status REQUEST and waits WAITMS for its reply byte; WAITING
+    // as for askStatus.
+    std::optional<std::uint8_t> ask(std::string_view request, int waitMs = status_request::ReplyTimeoutMs,
+                                    const std::function<void()>& waiting = {});
     // Waits until the printer acknowledged every byte written (a socket) or
     // the line sent them (a terminal); throws when nothing moves for the timeout.
     void waitSent();
@@ -75,6 +80,12 @@ private:
 // A non-blocking TCP connection to HOST:PORT; the name lookup and the
 // connect each fail after the timeout.
 int connectSocket(const QString& printer, const QString& host, int port, double timeoutSeconds);
+
+// Whether ADDRESS (an ipp:// or ipps:// printer) is a plain network receipt
+// printer instead: DLE EOT 1, which such a printer answers and never prints,
+// gets a status reply within 500 ms. False when it cannot be reached: the
+// IPP connection reports that.
+bool answersLikeReceiptPrinter(const PrinterAddress& address, double timeoutSeconds);
 
 // Opens PATH, which must be a character device, for writing and, where the
 // device allows, reading. A terminal is set raw at BAUD (8N1), so that no

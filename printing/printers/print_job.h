@@ -54,6 +54,9 @@ struct PrintRequest {
     // Called, on the printing thread, with words for the cashier while the
     // job waits on the printer ("Menunggu printer ...").
     std::function<void(const QString& words)> onProgress;
+    // An ipp:// printer already found to speak IPP: no probe for a plain
+    // receipt printer before the first request.
+    bool ippChecked = false;
 };
 
 // While a printer known to answer keeps the first status request waiting.
@@ -117,7 +120,12 @@ private:
 // IPP. Throws TolvaneError naming the printer when it is unknown or
 // unreachable.
 PrinterStatus queryPrinterStatus(const QString& printer, StatusReplies replies,
-                                 double timeoutSeconds = DefaultPrintTimeoutSeconds);
+                                 double timeoutSeconds = DefaultPrintTimeoutSeconds, bool ippChecked = false);
+
+// Throws TolvaneError when ADDRESS, an ipp:// or ipps:// printer, answers as a
+// plain network receipt printer, before anything of IPP (HTTP text, a TLS
+// hello) can reach its paper: "NAME bukan printer IPP (...)".
+void refuseReceiptPrinterAsIpp(const PrinterAddress& address, double timeoutSeconds);
 
 // The error for a printer that is not ready: "Printer \"Kasir58\" tidak siap:
 // Kertas habis."

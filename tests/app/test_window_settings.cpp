@@ -3,12 +3,14 @@
 // spacing, the logo, and saving and opening receipts.
 #include "documents/document_files.h"
 #include "printers/printer_list.h"
+#include "print_status_bar.h"
 #include "private_cups.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QWindow>
+#include <sys/stat.h>
 #include <memory>
 #include <optional>
 
@@ -48,6 +50,33 @@ private slots:
         cups_->addRawQueue(QStringLiteral("Dapur"), 9);
     }
     void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
+
+    // ---- the program's settings file ----
+
+    // What is wrong with the settings file is said once, in the status line,
+    // when the program starts; the program goes on with the defaults.
+    void settingsFileProblemShownAtStart_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a FIFO in its place") << true << QStringLiteral("bukan file biasa");
+        QTest::newRow("a damaged value") << false << QStringLiteral("nilai \"banana\" untuk kunci Kasir/qrAsImage diabaikan");
+    }
+    void settingsFileProblemShownAtStart()
+    {
+        QFETCH(bool, fifo);
+        QFETCH(QString, shown);
+        WindowFixture f;
+        const QString ini = f.settingsFolder + QStringLiteral("/tolvane/tolvane.ini");
+        QVERIFY(QDir().mkpath(f.settingsFolder + QStringLiteral("/tolvane")));
+        if (fifo) QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        else writeBytes(ini, "[Kasir]\nqrAsImage=banana\n");
+        f.start();
+        QVERIFY2(f.main().StatusBar1->text().contains(shown), qPrintable(f.main().StatusBar1->text()));
+        QVERIFY(f.main().StatusBar1->text().contains(ini));
+        QVERIFY(f.dialogs.errors().isEmpty());
+        QCOMPARE(QFileInfo(ini).isFile(), !fifo);
+    }
 
     // ---- param.cfg and "Printer" ----
 

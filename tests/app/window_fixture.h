@@ -47,6 +47,8 @@ public:
         // The program's settings file lives in this fixture's own folder, never
         // the user's, and nothing of one test's settings reaches the next.
         qputenv("XDG_CONFIG_HOME", settingsFolder.toUtf8());
+        // The print journal too: no test writes the user's, nor another test's.
+        qputenv("XDG_DATA_HOME", dataFolder.toUtf8());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder);
         QDir::setCurrent(dir.path());
         if (param) writeBytes(paramPath(), *param);
@@ -106,6 +108,8 @@ public:
     TolvaneWindows windows;
     QTemporaryDir config;
     const QString settingsFolder = config.path();  // XDG_CONFIG_HOME
+    QTemporaryDir data;
+    const QString dataFolder = data.path();  // XDG_DATA_HOME: the print journal
 
 private:
     QString previous_;

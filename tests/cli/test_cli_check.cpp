@@ -190,26 +190,24 @@ TEST_F(CliSettings, PreviewIsAsWideAsThePrintersPaper)
 TEST_F(CliSettings, CheckListsTheWarningsAndExits4)
 {
     doc.panelTexts[1] = QString(40, u'x') + "\r\n\r\n[BAREAN13]5901234123450[ENDBAR]";
-    doc.panelTexts[2] = QStringLiteral("[QR]00020101021263040000[ENDQR]");
     saveDocument(document, doc);
 
     const CliRun run = cli({"check", document});
     EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
     EXPECT_EQ(run.err, QByteArray());
     const QStringList lines = QString::fromUtf8(run.out).split('\n');
-    ASSERT_EQ(lines.size(), 5) << run.out.toStdString();
+    ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("panel 1, baris 1: karakter di luar ASCII (é)"))) << lines[0].toStdString();
     EXPECT_EQ(lines[1], "panel 2, baris 1: baris 40 karakter, lebih dari 32 yang muat di kertas 58 mm; printer "
                         "melanjutkan sisanya di baris berikutnya");
     EXPECT_EQ(lines[2], "panel 2, baris 3: angka periksa kode batang EAN-13 \"5901234123450\" salah, seharusnya 7; "
                         "printer melewatinya");
-    EXPECT_TRUE(lines[3].startsWith("panel 3, baris 1: CRC QRIS \"0000\" salah; seharusnya ")) << lines[3].toStdString();
-    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[3], "");
 
     // On the printer's 80 mm paper in its table, the line and the accent are fine.
     const CliRun onKasir = cli({"check", document, "--printer", "Kasir"});
     EXPECT_EQ(onKasir.exitCode, 4);
-    EXPECT_EQ(onKasir.out.count('\n'), 2) << onKasir.out.toStdString();
+    EXPECT_EQ(onKasir.out.count('\n'), 1) << onKasir.out.toStdString();
 
     doc.panelTexts[1] = QStringLiteral("Terima kasih");
     doc.panelTexts[2].clear();

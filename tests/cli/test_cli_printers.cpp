@@ -205,7 +205,7 @@ TEST_F(CliPrinters, QueuesThatWouldHoldOrRefuseTheReceipt)
     for (const char* program : {"cupsdisable", "cupsreject"}) {
         cups->admin(program, {"Kasir"});
         for (const QString& name : {QStringLiteral("Kasir"), cups->ippUri("Kasir")})
-            expectOneErrorLine(cli({"print", document, "--printer", name}), 1, name, "Antrean printer");
+            expectOneErrorLine(cli({"print", document, "--printer", name}), 1, name, "Antrean");
         cups->admin("cupsenable", {"Kasir"});
         cups->admin("cupsaccept", {"Kasir"});
     }
@@ -255,7 +255,13 @@ TEST_F(CliPrinters, StatusIsOneLineAndTheExitCode)
     cups->admin("cupsdisable", {"Kasir"});
     EXPECT_EQ(cli({"status", "--printer", "Kasir"}).exitCode, 1);
     cups->admin("cupsenable", {"Kasir"});
-    expectOneErrorLine(cli({"status", "--printer", "Gudang"}), 1, "Gudang", "tidak dikenal");
+    // Not a printer: exit 1. No status came: exit 3.
+    expectOneErrorLine(cli({"status", "--printer", "Gudang"}), 1, "\"Gudang\"", "tidak ada di CUPS");
+    expectOneErrorLine(cli({"status", "--printer", "socket://127.0.0.1:99999"}), 1, "socket://127.0.0.1:99999",
+                       "tidak sah");
+    const CliRun refused = cli({"status", "--printer", "socket://127.0.0.1:1"});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("\"socket://127.0.0.1:1\" tidak dapat dihubungi"));
 }
 
 TEST_F(CliPrinters, PrintersListsNameTabDescription)

@@ -1,0 +1,97 @@
+#include "journal/recorded_print.h"
+
+#include "escpos/receipt.h"
+#include "printers/print_outcome.h"
+
+QString printerKindName(PrinterKind kind)
+{
+    switch (kind) {
+    case PrinterKind::Socket: return QStringLiteral("socket");
+    case PrinterKind::Device: return QStringLiteral("device");
+    case PrinterKind::Ipp: return QStringLiteral("ipp");
+    case PrinterKind::CupsQueue: break;
+    }
+    return QStringLiteral("cups");
+}
+
+RecordedPrint printRecorded(Journal& journal, const PrintRequest& request, JournalAttempt attempt,
+                            const ComposeReceipt& compose, const std::function<void(const PrinterAddress&)>& opened)
+{
+    attempt.printer = request.printer;
+    std::unique_ptr<PrintJob> job;
+    try {
+        attempt.printerKind = printerKindName(parsePrinterName(request.printer).kind);
+        job = PrintJob::begin(request);
+    } catch (const NotReadyError& e) {
+        attempt.statusBefore = statusWords(e.status());
+        journal.refused(attempt, e.message());
+        throw;
+    } catch (const TolvaneError& e) {
+        journal.refused(attempt, e.message());
+        throw;
+    }
+    attempt.printer = job->address().name;
+    attempt.statusBefore = job->statusBefore().known ? statusWords(job->statusBefore()) : QString();
+    if (opened) opened(job->address());
+
+    RecordedPrint print;
+    StartedEntry started;
+    try {
+        started = journal.start(attempt, compose);
+    } catch (const TolvaneError& e) {
+        // Composing failed: nothing was sent and no number was taken.
+        journal.refused(attempt, e.message());
+        throw;
+    }
+    print.entry = started.id;
+    print.number = started.number;
+    try {
+        job->write(started.receipt.bytes);
+        print.result = job->end();
+    } catch (const TolvaneError& e) {
+        journal.finish(started.id, journal_outcome::Uncertain, e.message());
+        throw;
+    }
+    journal.finish(started.id, journal_outcome::Sent, sentOutcome(print.result).words(), print.result.jobId);
+    return print;
+}
+
+PrintOutcome printRecordedOutcome(Journal& journal, const PrintRequest& request, const JournalAttempt& attempt,
+                                  const ComposeReceipt& compose)
+{
+    try {
+        return sentOutcome(printRecorded(journal, request, attempt, compose).result);
+    } catch (const UncertainPrintError& e) {
+        return failedOutcome(OutcomeKind::Uncertain, request.printer, e.reason());
+    } catch (const TolvaneError& e) {
+        return failedOutcome(OutcomeKind::NotPrinted, request.printer, e.message());
+    }
+}
+
+ComposeReceipt composeReceipt(const Receipt& receipt)
+{
+    const auto compose = [](const Receipt& job) {
+        MemoryOutput out;
+        writeReceipt(job, out);
+        return ComposedReceipt{out.all, receiptText(job)};
+    };
+    const ComposedReceipt unnumbered = compose(receipt);
+    if (!showsReceiptNumber(receipt)) return [unnumbered](const QString&) { return unnumbered; };
+    return [receipt, compose](const QString& number) { return compose(numberedReceipt(receipt, number)); };
+}
+
+Reprint reprintOf(Journal& journal, qint64 id, bool copyMark)
+{
+    const std::optional<JournalEntry> original = journal.entry(id);
+    const std::optional<QByteArray> stored = journal.bytes(id);
+    if (!original) throw TolvaneError(QStringLiteral("Riwayat nomor %1 tidak ada").arg(id));
+    if (original->kind == journal_kind::DrawerKick || !stored)
+        throw TolvaneError(QStringLiteral("Riwayat nomor %1 tidak menyimpan struk; tidak ada yang dapat dicetak ulang").arg(id));
+    Reprint reprint;
+    reprint.attempt.kind = journal_kind::Reprint;
+    reprint.attempt.number = original->number;
+    reprint.attempt.reprintOf = id;
+    reprint.attempt.document = original->document;
+    reprint.receipt = {copyMark ? withCopyMark(*stored) : *stored, original->text};
+    return reprint;
+}
