@@ -45,7 +45,7 @@ int scaled(int dots, int zoom) { return dots * zoom / 100; }
 PaperView::PaperView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setPaper(QImage(), PaperWidth58mm);
+    setPaper(QImage(), PaperDots58mm);
 }
 
 void PaperView::setPaper(const QImage& paper, int paperDots)
@@ -136,8 +136,7 @@ TFormPratinjau::TFormPratinjau(JobSource receiptJob, QWidget* parent)
 
     cbLebarKertas = new QComboBox(this);
     cbLebarKertas->setObjectName(QStringLiteral("cbLebarKertas"));
-    cbLebarKertas->addItem(QStringLiteral("58 mm (384 dot)"), PaperWidth58mm);
-    cbLebarKertas->addItem(QStringLiteral("80 mm (576 dot)"), PaperWidth80mm);
+    for (const Paper& paper : Papers) cbLebarKertas->addItem(paperLabel(paper), paper.dots);
 
     cbxDenganLogo = new QCheckBox(QStringLiteral("dengan logo"), this);
     cbxDenganLogo->setObjectName(QStringLiteral("cbxDenganLogo"));
@@ -214,7 +213,7 @@ TFormPratinjau::TFormPratinjau(JobSource receiptJob, QWidget* parent)
     });
 
     // 80 mm paper at 100 % fits across without scrolling sideways.
-    const int paperWidth = PaperWidth80mm + 2 * PaperView::EdgeDots + 2 * PaperView::DeskPixels;
+    const int paperWidth = PaperDots80mm + 2 * PaperView::EdgeDots + 2 * PaperView::DeskPixels;
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollKertas);
     const QMargins margins = layout->contentsMargins();
     const int width = std::max(sizeHint().width(), paperWidth + scrollBar + 2 * scrollKertas->frameWidth()
@@ -275,12 +274,10 @@ void TFormPratinjau::refresh()
         if (job.profile.paperDots != printerPaper_) choosePaper(job.profile.paperDots);
         job.profile.paperDots = paperDots();
         warnings = preflightWarnings(job);
-        JobBytesOutput out;
-        writeReceipt(job, out);
-        const RenderedReceipt rendered = renderPaper(out.all, paperDots());
+        const RenderedReceipt rendered = renderPaper(receiptBytes(job), paperDots());
         paper_ = rendered.image;
         if (rendered.truncated)
-            status = QStringLiteral("Struk terlalu panjang: hanya %1 dot pertama yang ditampilkan.").arg(MaxPaperLengthDots);
+            status = QStringLiteral("Struk terlalu panjang: hanya %1 titik pertama yang ditampilkan.").arg(MaxPaperLengthDots);
     } catch (const TolvaneError& e) {
         paper_ = QImage();
         status = QStringLiteral("Struk ini tidak dapat dicetak: %1").arg(e.message());

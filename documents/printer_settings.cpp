@@ -1,5 +1,7 @@
 #include "documents/printer_settings.h"
 
+#include "escpos/paper.h"
+#include "printers/direct_link.h"
 #include "tolvane_error.h"
 
 #include <QFile>
@@ -20,13 +22,6 @@ const QString StatusRepliesKey = QStringLiteral("statusReplies");
 const QString SerialBaudKey = QStringLiteral("baudRate");
 const QString SilentPrintsKey = QStringLiteral("silentPrints");
 const QString IppCheckedKey = QStringLiteral("ippChecked");
-
-constexpr std::array<std::pair<CodePage, const char*>, 4> CodePageNames{{
-    {CodePage::Utf8AsIs, "utf8"},
-    {CodePage::Cp437, "437"},
-    {CodePage::Cp858, "858"},
-    {CodePage::Wpc1252, "1252"},
-}};
 
 constexpr std::array<std::pair<StatusReplies, const char*>, 3> StatusRepliesNames{{
     {StatusReplies::Unknown, "unknown"},
@@ -64,14 +59,6 @@ std::optional<bool> boolFromText(const QString& text)
     return std::nullopt;
 }
 
-std::optional<int> oneOf(const QString& text, std::initializer_list<int> allowed)
-{
-    bool isNumber = false;
-    const int value = text.toInt(&isNumber);
-    if (isNumber && std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return value;
-    return std::nullopt;
-}
-
 // Reads the printer settings of the group FILE is in; each value present but
 // not understood is left at its default and named in IGNORED.
 PrinterSettings readGroup(const QSettings& file, const QString& printer, QStringList* ignored)
@@ -83,12 +70,21 @@ PrinterSettings readGroup(const QSettings& file, const QString& printer, QString
         if (const auto value = parse(text)) target = *value;
         else if (ignored) ignored->append(QStringLiteral("nilai \"%1\" untuk kunci %2/%3 diabaikan").arg(text, printer, key));
     };
-    read(PaperDotsKey, [](const QString& t) { return oneOf(t, {PaperDots58mm, PaperDots80mm}); }, result.profile.paperDots);
+    read(PaperDotsKey, [](const QString& t) -> std::optional<int> {
+        bool isNumber = false;
+        const auto paper = paperOfDots(t.toInt(&isNumber));
+        if (isNumber && paper) return paper->dots;
+        return std::nullopt;
+    }, result.profile.paperDots);
     read(CodePageKey, codePageFromName, result.profile.codePage);
     read(QrAsImageKey, boolFromText, result.profile.qrAsImage);
     read(StatusRepliesKey, [](const QString& t) { return fromName(StatusRepliesNames, t); }, result.statusReplies);
-    read(SerialBaudKey, [](const QString& t) { return oneOf(t, {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}); },
-         result.serialBaud);
+    read(SerialBaudKey, [](const QString& t) -> std::optional<int> {
+        bool isNumber = false;
+        const int baud = t.toInt(&isNumber);
+        if (isNumber && isSerialBaud(baud)) return baud;
+        return std::nullopt;
+    }, result.serialBaud);
     read(IppCheckedKey, boolFromText, result.ippChecked);
     read(SilentPrintsKey, [](const QString& t) {
         bool isNumber = false;
@@ -132,9 +128,6 @@ QString settingsFileNotice()
     if (ignored.isEmpty()) return {};
     return QStringLiteral("Pengaturan printer \"%1\": %2").arg(fullName(printerSettingsPath()), ignored.join(QStringLiteral("; ")));
 }
-
-QString codePageName(CodePage page) { return toName(CodePageNames, page); }
-std::optional<CodePage> codePageFromName(const QString& name) { return fromName(CodePageNames, name); }
 
 QString printerSettingsGroup(const QString& printer)
 {

@@ -3,7 +3,7 @@
 // percent-encoded printer name, since '/' separates groups.
 #pragma once
 
-#include "escpos/print_profile.h"
+#include "escpos/code_page.h"
 #include "printers/print_job.h"
 #include "printers/printer_status.h"
 
@@ -19,11 +19,6 @@ struct PrinterSettings {
     bool ippChecked = false;             // an ipp:// printer found to speak IPP
     bool operator==(const PrinterSettings&) const = default;
 };
-
-// The names of the code pages in the settings file and on the command line:
-// "utf8", "437", "858", "1252".
-QString codePageName(CodePage page);
-std::optional<CodePage> codePageFromName(const QString& name);
 
 // The program's own settings file (printerSettingsPath()); open it only when
 // settingsFileRefusal() is empty.

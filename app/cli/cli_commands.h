@@ -8,6 +8,8 @@
 #include "tolvane_error.h"
 
 #include <QByteArray>
+#include <QStringList>
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -31,6 +33,10 @@ int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliJournal(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliReprint(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream& err);
+
+// The values an option takes, as a usage error lists them: "58 atau 80",
+// "utf8, 437, 858 atau 1252".
+QString oneOf(const QStringList& values);
 
 // Dispatches argv (without the program name) to a subcommand.
 int runCli(const CliArgs& args, std::ostream& out, std::ostream& err);

@@ -83,12 +83,13 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
         } else if (arg == QLatin1String("--paper")) {
             setOnce(paper, value(), arg, seenPaper);
             options.paperDots = paperFromName(paper.toStdString());
-            if (!options.paperDots) badOption(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (58 atau 80)").arg(paper));
+            if (!options.paperDots) badOption(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (%2)").arg(paper, oneOf(paperMillimetreNames())));
         } else if (arg == QLatin1String("--code-page")) {
             setOnce(codePage, value(), arg, seenCodePage);
             options.codePage = codePageFromName(codePage);
             if (!options.codePage)
-                badOption(QStringLiteral("Opsi --code-page: tabel \"%1\" tidak sah (utf8, 437, 858 atau 1252)").arg(codePage));
+                badOption(QStringLiteral("Opsi --code-page: tabel \"%1\" tidak sah (%2)")
+                              .arg(codePage, oneOf(codePageNames())));
         } else if (arg == QLatin1String("--qr-as-image")) {
             options.qrAsImage = true;
         } else if ((arg == QLatin1String("--wait") || arg.startsWith(QLatin1String("--wait=")))
@@ -144,8 +145,8 @@ void requireDocumentFile(const QString& document)
 
 std::optional<int> paperFromName(const std::string& millimetres)
 {
-    if (millimetres == "58") return PaperDots58mm;
-    if (millimetres == "80") return PaperDots80mm;
+    for (const Paper& paper : Papers)
+        if (millimetres == std::to_string(paper.millimetres)) return paper.dots;
     return std::nullopt;
 }
 
@@ -181,18 +182,6 @@ Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
     return job;
 }
 
-QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer)
-{
-    JobBytesOutput bytes;
-    writeReceipt(cliReceipt(options, printer), bytes);
-    return bytes.all;
-}
-
-QByteArray documentJobBytes(const CliJobOptions& options)
-{
-    return documentJobBytes(options, settingsPrinter(options.printer, ParamFileName));
-}
-
 QString printerForPrint(const QString& given, const QString& paramPath)
 {
     if (const QString printer = settingsPrinter(given, paramPath); !printer.isEmpty()) return printer;
@@ -207,7 +196,8 @@ QString printerForPrint(const QString& given, const QString& paramPath)
 int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Job);
-    const QByteArray bytes = documentJobBytes(options);  // whole before anything is written
+    // Whole before anything is written.
+    const QByteArray bytes = receiptBytes(cliReceipt(options, settingsPrinter(options.printer, ParamFileName)));
     if (!options.output.isEmpty()) {
         writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes);
     } else {

@@ -51,19 +51,14 @@ QString settingsPrinter(const QString& given, const QString& paramPath);
 // overrides.
 PrintProfile jobProfile(const CliJobOptions& options, const QString& printer);
 
-// The job the print command would send to PRINTER for the options, its
+// The receipt the print command would send to PRINTER for the options, its
 // receipt-number tags as written: print numbers it when it records it.
+// Throws TolvaneError naming the document when it is missing or not a file,
+// or the file of its family that cannot be read.
 Receipt documentReceipt(const CliJobOptions& options, const QString& printer);
 // The same job showing the next receipt number, which it does not take
 // (job, preview, check).
 Receipt cliReceipt(const CliJobOptions& options, const QString& printer);
-
-// The receipt bytes the print command would send for the options, to
-// PRINTER or, when not given, to settingsPrinter's choice. Throws
-// TolvaneError naming the document when it is missing or not a file, or the
-// file of its family that cannot be read.
-QByteArray documentJobBytes(const CliJobOptions& options);
-QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer);
 
 inline constexpr int DefaultWaitSeconds = 60;
 

@@ -3,6 +3,8 @@
 #include "system_reason.h"
 #include "documents/printer_settings.h"
 #include "documents/text_file.h"
+#include "escpos/code_page.h"
+#include "escpos/paper.h"
 #include "version.h"
 
 #include <QFile>
@@ -20,10 +22,15 @@ namespace {
 
 struct Subcommand {
     const char* name;
-    std::vector<const char*> forms;  // the arguments after the name, one line per form
+    std::vector<std::string> forms;  // the arguments after the name, one line per form
     const char* summary;
     std::function<int(const CliArgs&, std::ostream&, std::ostream&)> run;
 };
+
+// The values of an option in a usage line: "58|80".
+std::string alternatives(const QStringList& values) { return values.join(u'|').toStdString(); }
+std::string paperMillimetres() { return alternatives(paperMillimetreNames()); }
+std::string paperWidths() { return alternatives(paperDotNames()); }
 
 // Every subcommand, in the order the usage lists them.
 const std::vector<Subcommand>& subcommands()
@@ -36,7 +43,8 @@ const std::vector<Subcommand>& subcommands()
         {"status", {"[--printer NAMA]"}, "keadaan printer dalam satu baris", cliStatus},
         {"printers", {""}, "daftar printer: NAMA<TAB>keterangan", cliPrinters},
         {"preview",
-         {"DOKUMEN.zqk -o OUT.png [--width 384|576] [opsi cetak]", "--raw FILE.bin -o OUT.png [--width 384|576 | --paper 58|80]"},
+         {"DOKUMEN.zqk -o OUT.png [--width " + paperWidths() + "] [opsi cetak]",
+          "--raw FILE.bin -o OUT.png [--width " + paperWidths() + " | --paper " + paperMillimetres() + "]"},
          "gambar pratinjau kertas struk",
          cliPreview},
         {"check", {"DOKUMEN.zqk [opsi cetak]"},
@@ -53,9 +61,9 @@ const std::vector<Subcommand>& subcommands()
 const char* const Program = "tolvane-cli";
 
 // "name form", or the bare name for a subcommand without arguments.
-std::string invocation(const Subcommand& command, const char* form)
+std::string invocation(const Subcommand& command, const std::string& form)
 {
-    return *form ? std::string(command.name) + " " + form : std::string(command.name);
+    return form.empty() ? std::string(command.name) : std::string(command.name) + " " + form;
 }
 
 std::string usage()
@@ -63,7 +71,7 @@ std::string usage()
     std::string text = std::string("Pemakaian: ") + Program + " PERINTAH [OPSI...]\n" + "           " + Program +
                        " --help | --version\n\nPerintah:\n";
     for (const Subcommand& command : subcommands()) {
-        for (const char* form : command.forms) text += "  " + invocation(command, form) + "\n";
+        for (const std::string& form : command.forms) text += "  " + invocation(command, form) + "\n";
         text += std::string("      ") + command.summary + "\n";
     }
     text +=
@@ -71,8 +79,8 @@ std::string usage()
         "Opsi cetak: --panels DAFTAR (mis. 4,6-9 atau none), --extra,\n"
         "            --with-logo | --logo FILE, --small-font,\n"
         "            --printer NAMA (tanpa opsi ini: baris 19 param.cfg) dan\n"
-        "            pengganti pengaturan printer itu: --paper 58|80 (pada\n"
-        "            preview juga --width 384|576), --code-page utf8|437|858|1252,\n"
+        "            pengganti pengaturan printer itu: --paper " + paperMillimetres() + " (pada\n"
+        "            preview juga --width " + paperWidths() + "), --code-page " + alternatives(codePageNames()) + ",\n"
         "            --qr-as-image\n"
         "NAMA printer: antrean CUPS, socket://HOST[:PORT], /dev/usb/lp0, ipp://HOST/...\n"
         "OUT: file biasa diganti utuh; FIFO atau perangkat (mis. /dev/usb/lp0)\n"
@@ -93,7 +101,7 @@ std::string usage()
 std::string formsOf(const Subcommand& command)
 {
     std::string text;
-    for (const char* form : command.forms)
+    for (const std::string& form : command.forms)
         text += (text.empty() ? "" : " atau ") + std::string(Program) + " " + invocation(command, form);
     return text;
 }
@@ -138,6 +146,12 @@ int fail(std::ostream& err, const std::string& message, int code)
 }
 
 }  // namespace
+
+QString oneOf(const QStringList& values)
+{
+    if (values.size() < 2) return values.join(QString());
+    return values.first(values.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" atau ") + values.last();
+}
 
 int runCli(const CliArgs& args, std::ostream& out, std::ostream& err)
 {

@@ -1,5 +1,6 @@
 #include "escpos/code_page.h"
 
+#include "byte_view.h"
 #include "escpos.h"
 #include "tolvane_error.h"
 
@@ -11,28 +12,17 @@
 
 namespace {
 
-struct Table {
-    CodePage page;
-    std::uint8_t escT;
-    const char* iconvName;
-    const char* label;
-};
+using Table = CodePageRow;
+constexpr std::size_t TableCount = std::size(CodePages);
 
-constexpr std::array<Table, 3> Tables{{
-    {CodePage::Cp437, 0, "CP437", "CP437"},
-    {CodePage::Cp858, 19, "CP858", "CP858"},
-    {CodePage::Wpc1252, 16, "CP1252", "WPC1252"},
-}};
+std::size_t indexOf(const Table& table) { return std::size_t(&table - CodePages); }
 
+// The row of a table that converts text; nullptr for UTF-8 apa adanya.
 const Table* tableOf(CodePage page)
 {
-    for (const Table& table : Tables)
-        if (table.page == page) return &table;
-    return nullptr;
+    const Table& table = codePageRow(page);
+    return table.iconvName ? &table : nullptr;
 }
-
-// UTF-8 apa adanya prints through the printer's default table.
-const Table& printedTable(CodePage page) { return page == CodePage::Utf8AsIs ? Tables[0] : *tableOf(page); }
 
 struct IconvCloser {
     void operator()(iconv_t cd) const { iconv_close(cd); }
@@ -52,8 +42,8 @@ Converter openConverter(const char* to, const char* from)
 // more than converting a line.
 std::optional<char> toTableByte(const Table& table, QByteArrayView utf8Character)
 {
-    thread_local std::array<Converter, Tables.size()> converters;
-    Converter& cd = converters[std::size_t(&table - Tables.data())];
+    thread_local std::array<Converter, TableCount> converters;
+    Converter& cd = converters[indexOf(table)];
     if (!cd) cd = openConverter(table.iconvName, "UTF-8");
     iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
 
@@ -81,15 +71,43 @@ void forEachCharacter(QStringView text, F&& f)
 
 }  // namespace
 
+const CodePageRow& codePageRow(CodePage page)
+{
+    for (const Table& table : CodePages)
+        if (table.page == page) return table;
+    return CodePages[0];
+}
+
+const CodePageRow& printedCodePage(CodePage page)
+{
+    return page == CodePage::Utf8AsIs ? codePageRow(CodePage::Cp437) : codePageRow(page);
+}
+
+QString codePageName(CodePage page) { return QLatin1String(codePageRow(page).settingsName); }
+
+std::optional<CodePage> codePageFromName(const QString& name)
+{
+    for (const Table& table : CodePages)
+        if (name == QLatin1String(table.settingsName)) return table.page;
+    return std::nullopt;
+}
+
+QStringList codePageNames()
+{
+    QStringList names;
+    for (const Table& table : CodePages) names << QLatin1String(table.settingsName);
+    return names;
+}
+
 std::optional<std::uint8_t> codePageTableNumber(CodePage page)
 {
-    const Table* table = tableOf(page);
-    return table ? std::optional<std::uint8_t>(table->escT) : std::nullopt;
+    const int n = codePageRow(page).escT;
+    return n < 0 ? std::nullopt : std::optional<std::uint8_t>(std::uint8_t(n));
 }
 
 std::optional<CodePage> codePageFromTableNumber(std::uint8_t n)
 {
-    for (const Table& table : Tables)
+    for (const Table& table : CodePages)
         if (table.escT == n) return table.page;
     return std::nullopt;
 }
@@ -97,14 +115,10 @@ std::optional<CodePage> codePageFromTableNumber(std::uint8_t n)
 QByteArray codePageCommand(CodePage page)
 {
     const auto n = codePageTableNumber(page);
-    return n ? QByteArray(escpos::CodeTablePrefix.data(), qsizetype(escpos::CodeTablePrefix.size())) + char(*n) : QByteArray();
+    return n ? byteView(escpos::CodeTablePrefix).toByteArray() + char(*n) : QByteArray();
 }
 
-QString codePageLabel(CodePage page)
-{
-    const Table* table = tableOf(page);
-    return table ? QLatin1String(table->label) : QStringLiteral("UTF-8 apa adanya");
-}
+QString codePageLabel(CodePage page) { return QLatin1String(codePageRow(page).label); }
 
 QByteArray toCodePage(QStringView text, CodePage page)
 {
@@ -138,9 +152,10 @@ std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte)
 {
     // Each table decoded once, whole.
     static const auto decoded = [] {
-        std::array<std::array<char32_t, 256>, Tables.size()> all{};
-        for (std::size_t t = 0; t < Tables.size(); ++t) {
-            Converter cd = openConverter("UTF-32LE", Tables[t].iconvName);
+        std::array<std::array<char32_t, 256>, TableCount> all{};
+        for (std::size_t t = 0; t < TableCount; ++t) {
+            if (!CodePages[t].iconvName) continue;  // never looked up: it prints through CP437
+            Converter cd = openConverter("UTF-32LE", CodePages[t].iconvName);
             for (int b = 0; b < 256; ++b) {
                 char in[1] = {char(b)};
                 char* inPtr = in;
@@ -156,9 +171,9 @@ std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte)
         }
         return all;
     }();
-    const char32_t c = decoded[std::size_t(&printedTable(page) - Tables.data())][byte];
+    const char32_t c = decoded[indexOf(printedCodePage(page))][byte];
     return c == 0xFFFFFFFFu ? std::nullopt : std::optional<char32_t>(c);
 }
 
-char singleLineByte(CodePage page) { return page == CodePage::Wpc1252 ? '-' : char(0xC4); }
-char doubleLineByte(CodePage page) { return page == CodePage::Wpc1252 ? '=' : char(0xCD); }
+char singleLineByte(CodePage page) { return codePageRow(page).singleLine; }
+char doubleLineByte(CodePage page) { return codePageRow(page).doubleLine; }

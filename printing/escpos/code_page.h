@@ -7,9 +7,40 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <cstdint>
 #include <optional>
+
+// Every character table, once. Adding a table is one row here and one
+// CodePage value.
+struct CodePageRow {
+    CodePage page;
+    int escT;                  // the n of ESC t n; -1: no ESC t is sent
+    const char* iconvName;     // nullptr: the text's UTF-8 goes out unchanged
+    const char* settingsName;  // in the settings file and after --code-page
+    const char* label;         // in messages
+    const char* caption;       // in the printer dialog, UTF-8
+    char singleLine;           // what "~" becomes
+    char doubleLine;           // what "^" becomes
+};
+inline constexpr CodePageRow CodePages[] = {
+    {CodePage::Utf8AsIs, -1, nullptr, "utf8", "UTF-8 apa adanya", "UTF-8 apa adanya", '\xC4', '\xCD'},
+    {CodePage::Cp437, 0, "CP437", "437", "CP437", "CP437 (Amerika)", '\xC4', '\xCD'},
+    {CodePage::Cp858, 19, "CP858", "858", "CP858", "CP858 (Eropa, dengan €)", '\xC4', '\xCD'},
+    {CodePage::Wpc1252, 16, "CP1252", "1252", "WPC1252", "WPC1252 (Windows Latin)", '-', '='},
+};
+
+const CodePageRow& codePageRow(CodePage page);
+// The table the printer draws PAGE's bytes with: UTF-8 apa adanya prints
+// through the printer's default table, CP437.
+const CodePageRow& printedCodePage(CodePage page);
+
+// The names of the tables in the settings file and on the command line:
+// "utf8", "437", "858", "1252"; and all of them in the table's order.
+QString codePageName(CodePage page);
+std::optional<CodePage> codePageFromName(const QString& name);
+QStringList codePageNames();
 
 // The n of ESC t n that selects the table: 0, 19, 16; nullopt for UTF-8
 // apa adanya, which sends no ESC t.

@@ -4,6 +4,8 @@
 #include "escpos/code_page.h"
 #include "escpos.h"
 #include "escpos/qr_code.h"
+#include "escpos/receipt_tags.h"
+#include "byte_view.h"
 #include "tolvane_error.h"
 
 #include <QFileInfo>
@@ -11,8 +13,8 @@
 
 namespace {
 
-QByteArrayView view(std::string_view command) { return {command.data(), qsizetype(command.size())}; }
-QByteArray bytes(std::string_view command) { return {command.data(), qsizetype(command.size())}; }
+namespace tags = receipt_tags;
+
 
 // The user's own spacing.
 std::int32_t customSpacingValue(const QString& text)
@@ -41,8 +43,8 @@ void writePrologue(const StyleFlags& flags, RawOutput& out)
     if (flags.tinggi) mode |= escpos::ModeDoubleHeight;
     if (flags.gemuk) mode |= escpos::ModeDoubleWidth;
     if (mode != 0) out.write(QByteArray::fromStdString(escpos::printMode(mode)));
-    if (flags.garisBawah) out.write(view(escpos::UnderlineOn));
-    out.write(view(flags.tengah ? escpos::JustifyCentre : escpos::JustifyLeft));
+    if (flags.garisBawah) out.write(byteView(escpos::UnderlineOn));
+    out.write(byteView(flags.tengah ? escpos::JustifyCentre : escpos::JustifyLeft));
 }
 
 // The single and double lines of the printer's table, then the font tags.
@@ -50,19 +52,14 @@ void replaceCharactersAndFontTags(QByteArray& STRTOPRINT, CodePage page)
 {
     STRTOPRINT.replace('~', singleLineByte(page));
     STRTOPRINT.replace('^', doubleLineByte(page));
-    STRTOPRINT.replace("[HIGFO]", bytes(escpos::PrintModeDoubleHeight));
-    STRTOPRINT.replace("[ENDFO]", bytes(escpos::PrintModeReset));
-    STRTOPRINT.replace("[BOLD]", bytes(escpos::PrintModeEmphasised));
-    STRTOPRINT.replace("[ENDBO]", bytes(escpos::PrintModeReset));
+    for (const tags::ReplacedTag& row : tags::ReplacedTags) STRTOPRINT.replace(byteView(row.tag), byteView(row.bytes));
 }
 
-constexpr QLatin1StringView FileTag("[FILEIMG]");
-constexpr QLatin1StringView EndImageTag("[ENDIMG]");
-constexpr QLatin1StringView BarcodeEndTag("[ENDBAR]");
-constexpr QLatin1StringView BarcodeTags[] = {QLatin1StringView("[BARUPCA]"), QLatin1StringView("[BAR39]"),
-                                             QLatin1StringView("[BAREAN13]"), QLatin1StringView("[BAREAN8]")};
-constexpr QLatin1StringView QrOpenTag("[QR]");
-constexpr QLatin1StringView QrCloseTag("[ENDQR]");
+constexpr QLatin1StringView FileTag = latin1View(tags::PictureOpen);
+constexpr QLatin1StringView EndImageTag = latin1View(tags::PictureClose);
+constexpr QLatin1StringView BarcodeEndTag = latin1View(tags::BarcodeClose);
+constexpr QLatin1StringView QrOpenTag = latin1View(tags::QrOpen);
+constexpr QLatin1StringView QrCloseTag = latin1View(tags::QrClose);
 
 // Which characters of TEXT stay as typed: every "[FILEIMG]path[ENDIMG]" of
 // the line's picture path, and barcode data up to its "[ENDBAR]". The tags
@@ -83,7 +80,8 @@ std::vector<bool> keptAsTyped(const QString& text)
     }
     // A tag inside another one's data is kept with it, so each search goes on
     // after the data: one pass over the line per tag, however many tags.
-    for (const QLatin1StringView tag : BarcodeTags) {
+    for (const tags::BarcodeTag& row : tags::BarcodeTags) {
+        const QLatin1StringView tag = latin1View(row.tag);
         for (qsizetype at = text.indexOf(tag); at >= 0;) {
             const qsizetype dataEnd = text.indexOf(BarcodeEndTag, at + tag.size());
             keep(at + tag.size(), dataEnd < 0 ? text.size() : dataEnd);
@@ -129,11 +127,8 @@ void resolvePictureTag(QByteArray& STRTOPRINT, RawOutput& out, PictureCache* pic
 
 void replaceBarcodeTags(QByteArray& STRTOPRINT)
 {
-    STRTOPRINT.replace("[BARUPCA]", bytes(escpos::BarcodeUpcAStart));
-    STRTOPRINT.replace("[BAR39]", bytes(escpos::BarcodeCode39Start));
-    STRTOPRINT.replace("[BAREAN13]", bytes(escpos::BarcodeEan13Start));
-    STRTOPRINT.replace("[BAREAN8]", bytes(escpos::BarcodeEan8Start));
-    STRTOPRINT.replace("[ENDBAR]", bytes(escpos::BarcodeEnd));
+    for (const tags::BarcodeTag& row : tags::BarcodeTags) STRTOPRINT.replace(byteView(row.tag), byteView(row.start));
+    STRTOPRINT.replace(byteView(tags::BarcodeClose), byteView(tags::BarcodeCloseBytes));
 }
 
 // Text of a line (all of it, or the part before or after a QR tag).
@@ -141,10 +136,10 @@ void writeText(const QString& text, CodePage page, RawOutput& out, PictureCache*
 {
     QByteArray STRTOPRINT = lineBytesBeforeTags(text, page);
     resolvePictureTag(STRTOPRINT, out, pictures);
-    const bool ADABARCODE = STRTOPRINT.contains("[ENDBAR]");
+    const bool ADABARCODE = STRTOPRINT.contains(byteView(tags::BarcodeClose));
     replaceBarcodeTags(STRTOPRINT);
     // The barcode end tag already feeds the line.
-    if (!ADABARCODE) STRTOPRINT.append(view(escpos::LineEnd));
+    if (!ADABARCODE) STRTOPRINT.append(byteView(escpos::LineEnd));
     out.write(STRTOPRINT);
 }
 
@@ -202,7 +197,7 @@ void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutp
     // A qsizetype index: every line of a panel prints, however many it has.
     for (qsizetype RM = 0; RM < panel.lines.size(); ++RM)
         writeLine(panel.lines.at(RM), spacing, profile, out, panel.number, RM + 1, pictures);
-    out.write(view(escpos::PrintModeReset));
+    out.write(byteView(escpos::PrintModeReset));
 }
 
 std::optional<QrTag> findQrTag(const QString& line)
@@ -248,8 +243,8 @@ QString tableText(const QString& text)
 
 std::optional<LinePicture> linePictureOf(const QByteArray& STRTOPRINT)
 {
-    static constexpr QByteArrayView fileTag = "[FILEIMG]";
-    static constexpr QByteArrayView endTag = "[ENDIMG]";
+    constexpr QByteArrayView fileTag = byteView(receipt_tags::PictureOpen);
+    constexpr QByteArrayView endTag = byteView(receipt_tags::PictureClose);
     const qsizetype POS2 = STRTOPRINT.indexOf(endTag) + 1;  // 1-based, 0 when absent
     if (POS2 == 0) return std::nullopt;
     const qsizetype POS1 = STRTOPRINT.indexOf(fileTag) + 1;

@@ -4,15 +4,14 @@
 // has set up, and give the plain bytes of a receipt without a QR tag.
 #pragma once
 
+#include "escpos/paper.h"
+
 enum class CodePage {
     Utf8AsIs,  // "UTF-8 apa adanya": text bytes go out unchanged
     Cp437,
     Cp858,
     Wpc1252,
 };
-
-inline constexpr int PaperDots58mm = 384;
-inline constexpr int PaperDots80mm = 576;
 
 struct PrintProfile {
     int paperDots = PaperDots58mm;

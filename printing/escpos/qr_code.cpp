@@ -1,5 +1,6 @@
 #include "escpos/qr_code.h"
 
+#include "byte_view.h"
 #include "escpos.h"
 #include "escpos/qris.h"
 #include "tolvane_error.h"
@@ -22,14 +23,11 @@ QRecLevel encoderLevel(QrLevel level)
     return QR_ECLEVEL_M;
 }
 
-QByteArray bytes(std::string_view command) { return {command.data(), qsizetype(command.size())}; }
-
 int symbolSize(int version) { return 17 + 4 * version; }
 
 QString paperText(int paperDots)
 {
-    if (paperDots == PaperDots58mm) return QStringLiteral("kertas 58 mm (%1 titik)").arg(paperDots);
-    if (paperDots == PaperDots80mm) return QStringLiteral("kertas 80 mm (%1 titik)").arg(paperDots);
+    if (const auto paper = paperOfDots(paperDots)) return QStringLiteral("kertas ") + paperLabel(*paper);
     return QStringLiteral("kertas %1 titik").arg(paperDots);
 }
 
@@ -62,13 +60,16 @@ int qrModuleSize(int version, int paperDots)
 QByteArray qrCommandBlock(QByteArrayView data, int moduleSize)
 {
     QByteArray out;
-    out += bytes(escpos::QrSelectModel2);
-    out += bytes(escpos::QrModuleSizePrefix) + char(moduleSize);
-    out += bytes(escpos::QrErrorCorrectionM);
-    out += bytes(escpos::QrFunctionPrefix) + QByteArray::fromStdString(escpos::lowHigh(std::uint16_t(data.size() + 3)))
-           + bytes(escpos::QrStoreDataFunction) + data.toByteArray();
-    out += bytes(escpos::QrPrintStored);
-    out += bytes(escpos::LineFeed);
+    out += byteView(escpos::QrSelectModel2);
+    out += byteView(escpos::QrModuleSizePrefix);
+    out += char(moduleSize);
+    out += byteView(escpos::QrErrorCorrectionM);
+    out += byteView(escpos::QrFunctionPrefix);
+    out += byteView(escpos::lowHigh(std::uint16_t(data.size() + 3)));
+    out += byteView(escpos::QrStoreDataFunction);
+    out += data;
+    out += byteView(escpos::QrPrintStored);
+    out += byteView(escpos::LineFeed);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "escpos/receipt.h"
 
+#include "byte_view.h"
 #include "escpos/bitmap_encoder.h"
 #include "escpos/code_page.h"
 #include "escpos.h"
@@ -7,8 +8,6 @@
 #include <QRegularExpression>
 
 namespace {
-QByteArrayView view(std::string_view command) { return {command.data(), qsizetype(command.size())}; }
-
 // Stops a receipt that grows past what a printer can take while it is being
 // composed, before it is all in memory.
 class BoundedOutput : public RawOutput {
@@ -38,7 +37,7 @@ void writeReceipt(const Receipt& job, RawOutput& receiptOut)
     checkQrTags(job.panels, job.profile);
     if (job.pendingLogo) {
         // The logo command checked that the file exists.
-        out.write(view(escpos::Initialise));
+        out.write(byteView(escpos::Initialise));
         QByteArray logo;
         try {
             logo = ESCPOSPrintBitmap()->RenderBitmap(*job.pendingLogo);
@@ -47,10 +46,17 @@ void writeReceipt(const Receipt& job, RawOutput& receiptOut)
         }
         out.write(logo);
     }
-    out.write(view(job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
+    out.write(byteView(job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
     if (const QByteArray table = codePageCommand(job.profile.codePage); !table.isEmpty()) out.write(table);
     for (const PanelContent& panel : job.panels) composePanel(panel, job.spacing, out, job.profile, &pictures);
-    if (job.autoCut) out.write(view(escpos::PartialCutAfterFeed));
+    if (job.autoCut) out.write(byteView(escpos::PartialCutAfterFeed));
+}
+
+QByteArray receiptBytes(const Receipt& job)
+{
+    JobBytesOutput out;
+    writeReceipt(job, out);
+    return out.all;
 }
 
 bool showsReceiptNumber(const Receipt& job)
@@ -79,5 +85,5 @@ QString receiptText(const Receipt& job)
 
 QByteArray withCopyMark(const QByteArray& receipt)
 {
-    return view(escpos::CopyMark).toByteArray() + receipt;
+    return byteView(escpos::CopyMark).toByteArray() + receipt;
 }

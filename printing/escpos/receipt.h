@@ -5,6 +5,8 @@
 #pragma once
 
 #include "escpos/panel_composer.h"
+#include "escpos/receipt_tags.h"
+#include "byte_view.h"
 #include "tolvane_error.h"
 
 #include <optional>
@@ -20,7 +22,7 @@ struct Receipt {
 };
 
 // "[NOSTRUK]" in panel text prints as the receipt's number.
-inline const QString ReceiptNumberTag = QStringLiteral("[NOSTRUK]");
+inline const QString ReceiptNumberTag = latin1View(receipt_tags::ReceiptNumber);
 
 // Whether a panel of JOB holds the receipt-number tag.
 bool showsReceiptNumber(const Receipt& job);
@@ -47,3 +49,7 @@ inline constexpr qint64 MaxJobBytes = qint64(64) * 1024 * 1024;
 // TolvaneError on the first failure, and as soon as the bytes pass
 // MaxJobBytes; LogoPictureError when it is the pending logo's picture.
 void writeReceipt(const Receipt& job, RawOutput& out);
+
+// The whole receipt's bytes at once, as writeReceipt writes them: for the
+// command line, Pratinjau, tests and benchmarks.
+QByteArray receiptBytes(const Receipt& job);

@@ -12,11 +12,11 @@
 // Text needs a QGuiApplication for its fonts.
 #pragma once
 
+#include "escpos/paper.h"
+
 #include <QByteArrayView>
 #include <QImage>
 
-inline constexpr int PaperWidth58mm = 384;
-inline constexpr int PaperWidth80mm = 576;
 inline constexpr int MaxPaperWidthDots = 2048;
 // Paper beyond this length (4 m) is not drawn; the rest of the stream is dropped.
 inline constexpr int MaxPaperLengthDots = 32000;
@@ -28,7 +28,7 @@ struct RenderedReceipt {
 
 // Draws the paper for BYTES. PAPERWIDTHDOTS must be 1..MaxPaperWidthDots,
 // else TolvaneError.
-RenderedReceipt renderPaper(QByteArrayView bytes, int paperWidthDots = PaperWidth58mm);
+RenderedReceipt renderPaper(QByteArrayView bytes, int paperWidthDots = PaperDots58mm);
 
 // The drawn paper as a PNG file's bytes; empty when it cannot be encoded.
 QByteArray paperPng(const QImage& paper);

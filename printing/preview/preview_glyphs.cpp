@@ -194,18 +194,9 @@ DotMask makeGlyph(std::uint8_t byte, CodePage table, const CellSize& cell)
     return fontGlyph(*character, cell);
 }
 
-// The tables the printer draws from, as ESC t selects them.
-std::size_t tableIndex(CodePage table)
-{
-    switch (table) {
-    case CodePage::Cp858: return 1;
-    case CodePage::Wpc1252: return 2;
-    case CodePage::Utf8AsIs:
-    case CodePage::Cp437: break;
-    }
-    return 0;
-}
-constexpr std::size_t TableCount = 3;
+// The table the printer draws from, as a place in the table of code pages.
+std::size_t tableIndex(CodePage table) { return std::size_t(&printedCodePage(table) - CodePages); }
+constexpr std::size_t TableCount = std::size(CodePages);
 
 }  // namespace
 
@@ -217,7 +208,7 @@ char32_t codePage437Character(std::uint8_t byte)
 
 std::optional<char32_t> printedCharacter(CodePage table, std::uint8_t byte)
 {
-    if (tableIndex(table) == 0) return codePage437Character(byte);
+    if (printedCodePage(table).page == CodePage::Cp437) return codePage437Character(byte);
     // The printers keep the house sign at 7F in code page 858 as in 437.
     if (table == CodePage::Cp858 && byte == 0x7F) return codePage437Character(byte);
     return codePageCharacter(table, byte);

@@ -1,5 +1,7 @@
 #include "printers/direct_link.h"
 
+#include "byte_view.h"
+#include "printers/print_job.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
 
@@ -44,21 +46,34 @@ bool waitFor(int fd, short events, int ms)
     }
 }
 
+// Every line speed a terminal device is set to, with its termios constant.
+struct SerialSpeed {
+    int baud;
+    speed_t speed;
+};
+constexpr SerialSpeed SerialSpeeds[] = {
+    {1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600},
+    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+};
+
+constexpr bool listed(int baud)
+{
+    for (const SerialSpeed& row : SerialSpeeds)
+        if (row.baud == baud) return true;
+    return false;
+}
+static_assert(listed(DefaultSerialBaud), "the default line speed is one of the list");
+
 speed_t speedFor(int baud)
 {
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B9600;
-    }
+    for (const SerialSpeed& row : SerialSpeeds)
+        if (row.baud == baud) return row.speed;
+    return speedFor(DefaultSerialBaud);
 }
 
 }  // namespace
+
+bool isSerialBaud(int baud) { return listed(baud); }
 
 DirectLink::DirectLink(int fd, const QString& printer, double timeoutSeconds, bool canRead)
     : fd_(fd), printer_(printer), timeoutMs_(int(timeoutSeconds * 1000)), canRead_(canRead)
@@ -181,7 +196,7 @@ std::optional<std::uint8_t> DirectLink::ask(std::string_view request, int waitMs
 {
     // Anything the printer sent on its own must not pass for this reply.
     discardInput();
-    writeAll(QByteArrayView(request.data(), qsizetype(request.size())));
+    writeAll(byteView(request));
     QElapsedTimer clock;
     clock.start();
     bool toldWaiting = false;

@@ -91,3 +91,7 @@ bool answersLikeReceiptPrinter(const PrinterAddress& address, double timeoutSeco
 // device allows, reading. A terminal is set raw at BAUD (8N1), so that no
 // byte is changed on the way. Sets CANREAD.
 int openCharacterDevice(const QString& path, int baud, bool& canRead);
+
+// Whether a terminal device can be set to BAUD; openCharacterDevice sets any
+// other to DefaultSerialBaud.
+bool isSerialBaud(int baud);

@@ -33,10 +33,8 @@ private slots:
         expected.panels = {{{QString::fromUtf8("Café €"), "[QR]ABC[ENDQR]"}, {}, 1}, {{}, {}, 2}, {{}, {}, 3},
                            {{}, {}, 4}, {{}, {}, 5}};
         expected.profile = {PaperDots80mm, CodePage::Cp858, false};
-        MemoryOutput out;
-        writeReceipt(expected, out);
         const QByteArray printed = printer().waitForOneJob();
-        QCOMPARE(hexDump(printed), hexDump(out.all));
+        QCOMPARE(hexDump(printed), hexDump(receiptBytes(expected)));
         QVERIFY(printed.contains(hexBytes("1B 74 13 1B 61 00 1B 33 3C 43 61 66 82 20 D5 0D 0A")));
         QVERIFY(f.dialogs.errors().empty());
     }

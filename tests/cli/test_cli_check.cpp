@@ -29,13 +29,6 @@ CliArgs args(const QStringList& list)
     return result;
 }
 
-QByteArray receiptBytes(const Receipt& job)
-{
-    MemoryOutput out;
-    writeReceipt(job, out);
-    return out.all;
-}
-
 class CliSettings : public ::testing::Test {
 protected:
     // A settings file of these tests alone, for this process and the

@@ -32,13 +32,6 @@ CliArgs args(const QStringList& list)
     return result;
 }
 
-QByteArray receiptBytes(const Receipt& job)
-{
-    MemoryOutput out;
-    writeReceipt(job, out);
-    return out.all;
-}
-
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

@@ -4,6 +4,7 @@
 // cannot be written, which never stops a receipt.
 #include "cli_run.h"
 #include "documents/document_files.h"
+#include "byte_view.h"
 #include "escpos.h"
 #include "fake_receipt_printer.h"
 #include "file_fixtures.h"
@@ -144,7 +145,7 @@ TEST_F(CliJournal, AReprintSendsTheStoredBytes)
     const QByteArray stored = storedBytes(1);
     ASSERT_EQ(printer.jobs().at(0), stored);
 
-    const QByteArray copyMark(escpos::CopyMark.data(), qsizetype(escpos::CopyMark.size()));
+    const QByteArray copyMark = byteView(escpos::CopyMark).toByteArray();
     struct Case {
         const char* name;
         QStringList options;

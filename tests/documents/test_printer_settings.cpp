@@ -49,6 +49,7 @@ TEST_F(PrinterSettingsFile, EachPrinterKeepsItsOwnGroup)
     PrinterSettings wide;
     wide.profile = {PaperDots80mm, CodePage::Cp858, true};
     wide.statusReplies = StatusReplies::Answers;
+    wide.serialBaud = 115200;
 
     savePrinterSettings(names[1], wide);
     EXPECT_EQ(loadPrinterSettings(names[1]), wide);
@@ -65,14 +66,14 @@ TEST_F(PrinterSettingsFile, UnknownValuesReadAsDefaults)
         file.setValue("paperDots", 500);
         file.setValue("codePage", "866");
         file.setValue("statusReplies", "kadang");
+        file.setValue("baudRate", 14400);  // a speed no terminal is set to
     }
     EXPECT_EQ(loadPrinterSettings("Kasir58"), PrinterSettings{});
 }
 
 TEST(CodePageNames, RoundTripAndRejectUnknown)
 {
-    for (CodePage page : {CodePage::Utf8AsIs, CodePage::Cp437, CodePage::Cp858, CodePage::Wpc1252})
-        EXPECT_EQ(codePageFromName(codePageName(page)), page);
+    for (const CodePageRow& row : CodePages) EXPECT_EQ(codePageFromName(codePageName(row.page)), row.page);
     EXPECT_FALSE(codePageFromName("850"));
     EXPECT_FALSE(codePageFromName(""));
 }

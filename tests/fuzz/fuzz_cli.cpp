@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             const PreviewArgs preview = parsePreviewArgs(args);
             FUZZ_CHECK(!preview.output.isEmpty());
-            FUZZ_CHECK(preview.width == PaperWidth58mm || preview.width == PaperWidth80mm);
+            FUZZ_CHECK(preview.width == PaperDots58mm || preview.width == PaperDots80mm);
             FUZZ_CHECK(preview.raw.isEmpty() || preview.jobArgs.empty());
         } catch (const TolvaneError& e) {
             FUZZ_CHECK(!e.message().isEmpty());

@@ -1,6 +1,7 @@
 // The preview renderer, checked on the pictures it draws: where ink lands,
 // how wide it is, and whether a real decoder reads its barcodes.
 #include "escpos/bitmap_encoder.h"
+#include "byte_view.h"
 #include "escpos.h"
 #include "preview/escpos_renderer.h"
 #include "hex.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-QByteArray bytes(std::string_view view) { return QByteArray(view.data(), qsizetype(view.size())); }
+QByteArray bytes(std::string_view view) { return byteView(view).toByteArray(); }
 
 bool ink(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 64; }
 
@@ -63,14 +64,14 @@ int longestInkRun(const QImage& image, int y)
 
 TEST(EscPosRenderer, PaperIsAsWideAsChosenAndWhiteWithoutInk)
 {
-    for (int width : {PaperWidth58mm, PaperWidth80mm}) {
+    for (int width : {PaperDots58mm, PaperDots80mm}) {
         const QImage paper = renderPaper(QByteArray("\n\n"), width).image;
         EXPECT_EQ(paper.width(), width);
         EXPECT_EQ(paper.height(), 60) << "two empty lines feed twice the default 30 dots";
         EXPECT_FALSE(inkBox(paper));
         EXPECT_EQ(qGray(paper.pixel(0, 0)), 255);
     }
-    EXPECT_EQ(renderPaper(QByteArray()).image.width(), PaperWidth58mm);
+    EXPECT_EQ(renderPaper(QByteArray()).image.width(), PaperDots58mm);
     EXPECT_THROW(renderPaper(QByteArray("A\n"), 0).image, TolvaneError);
 }
 
@@ -289,12 +290,12 @@ TEST(EscPosRenderer, QrCodesFromGsParenKAreReadBack)
                                 "WWW0215ID10200211817450303UMI5204549953033605802ID5911Toko Contoh6013Kota Bandung61054011"
                                 "162070703A0163046C1F";
     const Row rows[] = {
-        {"ABC", 2, '0', PaperWidth58mm},
-        {"Terima kasih, café", 3, '1', PaperWidth58mm},
-        {"https://contoh.co.id/struk/000123", 4, '2', PaperWidth58mm},
-        {"H", 16, '3', PaperWidth58mm},
-        {qrisLike, 3, '1', PaperWidth80mm},
-        {QByteArray(300, '7'), 2, '0', PaperWidth58mm},  // pH of 1
+        {"ABC", 2, '0', PaperDots58mm},
+        {"Terima kasih, café", 3, '1', PaperDots58mm},
+        {"https://contoh.co.id/struk/000123", 4, '2', PaperDots58mm},
+        {"H", 16, '3', PaperDots58mm},
+        {qrisLike, 3, '1', PaperDots80mm},
+        {QByteArray(300, '7'), 2, '0', PaperDots58mm},  // pH of 1
     };
     for (const Row& row : rows) {
         for (const bool centred : {false, true}) {
@@ -319,7 +320,7 @@ TEST(EscPosRenderer, QrCodesFromGsParenKAreReadBack)
 TEST(EscPosRenderer, QrTagsOfAReceiptAreReadBack)
 {
     const QString longData = QStringLiteral("https://contoh.co.id/bayar?ref=") + QString(200, QLatin1Char('7'));
-    for (const int paper : {PaperWidth58mm, PaperWidth80mm}) {
+    for (const int paper : {PaperDots58mm, PaperDots80mm}) {
         for (const QString& data : {QStringLiteral("ABC"), QStringLiteral("Nota 42 café"), longData}) {
             for (const bool centred : {false, true}) {
                 Receipt job;
@@ -558,7 +559,7 @@ TEST(EscPosRenderer, RandomByteStreamsRenderWithoutHarm)
         for (int i = 0; i < length; ++i)
             data.append(generator.bounded(2) ? interesting[generator.bounded(int(sizeof interesting))]
                                              : char(generator.bounded(256)));
-        const RenderedReceipt receipt = renderPaper(data, stream % 2 ? PaperWidth80mm : PaperWidth58mm);
+        const RenderedReceipt receipt = renderPaper(data, stream % 2 ? PaperDots80mm : PaperDots58mm);
         ASSERT_FALSE(receipt.image.isNull()) << hexDump(data).toStdString();
         ASSERT_LE(receipt.image.height(), MaxPaperLengthDots);
     }

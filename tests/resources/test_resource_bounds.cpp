@@ -224,8 +224,8 @@ void rendererCase(const std::vector<std::string>& args)
         {"raster", QByteArray("\x1D\x76\x30\x00\xFF\xFF\xFF\xFF", 8)},     // a 524280 x 65535 raster, data missing
     };
     const QByteArray stream = pieces.at(args.at(0)).repeated(std::stol(args.at(1)));
-    const RenderedReceipt receipt = renderPaper(stream, PaperWidth80mm);
-    const bool bounded = receipt.image.width() == PaperWidth80mm && receipt.image.height() <= MaxPaperLengthDots;
+    const RenderedReceipt receipt = renderPaper(stream, PaperDots80mm);
+    const bool bounded = receipt.image.width() == PaperDots80mm && receipt.image.height() <= MaxPaperLengthDots;
     std::cout << (bounded ? "ok " : "wrong ") << stream.size() << " bytes in, " << receipt.image.width() << "x"
               << receipt.image.height() << (receipt.truncated ? " truncated" : "") << std::endl;
 }
