@@ -469,7 +469,12 @@ void TFormMain::printEnded(const PrintOutcome& outcome)
     StatusBar1->showOutcome(outcome, note);
     emit printDone(outcome);
     if (!outcome.sentWhole())
-        Dialogs::runCommand(this, [&outcome] { throw TolvaneError(outcome.words()); });
+        Dialogs::runCommand(this, [&outcome, &extras] {
+            QString message = outcome.words();
+            if (extras && extras->logoFailed)
+                message += QStringLiteral("\r\nPermintaan logo dibatalkan: \"Cetak\" berikutnya mencetak tanpa logo.");
+            throw TolvaneError(message);
+        });
 }
 
 QString TFormMain::logoFile() const

@@ -205,7 +205,8 @@ private slots:
         COMPARE_BYTES(dots, expected);
         QCOMPARE(newestTitle("Kasir"), QStringLiteral("ZQoK"));
         QVERIFY(logo().jobs().empty());
-        QVERIFY(f.main().StatusBar1->text().startsWith(QStringLiteral("Struk terkirim ke Kasir")));
+        QVERIFY2(f.main().StatusBar1->text().contains(QStringLiteral("Struk masuk antrean Kasir (nomor ")),
+                 qPrintable(f.main().StatusBar1->text()));
         f.windows.FormCetakLogo->close();
     }
 
