@@ -117,6 +117,7 @@ public:
     {
         QWidget* owner = Dialogs::dialogOwner(parent);
         TFormPilihPrinter dialog(listPrinters(), design.current, owner);
+        dialog.setLogo(design.logo);
         belongTo(dialog, owner);
         dialog.setObjectName(design.name);
         dialog.setWindowTitle(design.title);

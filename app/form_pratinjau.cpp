@@ -6,6 +6,7 @@
 #include "documents/text_file.h"
 #include "tolvane_error.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -17,6 +18,7 @@
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -250,6 +252,29 @@ void TFormPratinjau::openAt(int paperDots, const QWidget* mainWindow)
 
 void TFormPratinjau::scheduleRefresh() { tmrSegarkan->start(); }
 
+void TFormPratinjau::watch(QWidget* window)
+{
+    // This window may be the watched one's child; its own controls are not watched.
+    const auto outside = [this](const QObject* object) {
+        for (; object; object = object->parent())
+            if (object == this) return false;
+        return true;
+    };
+    for (QPlainTextEdit* memo : window->findChildren<QPlainTextEdit*>())
+        if (outside(memo)) connect(memo, &QPlainTextEdit::textChanged, this, &TFormPratinjau::scheduleRefresh);
+    for (QCheckBox* box : window->findChildren<QCheckBox*>())
+        if (outside(box)) connect(box, &QCheckBox::toggled, this, &TFormPratinjau::scheduleRefresh);
+    for (QAction* action : window->findChildren<QAction*>())
+        if (outside(action)) connect(action, &QAction::triggered, this, &TFormPratinjau::scheduleRefresh);
+    window->installEventFilter(this);
+}
+
+bool TFormPratinjau::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) scheduleRefresh();
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFormPratinjau::choosePaper(int paperDots)
 {
     printerPaper_ = paperDots;
@@ -274,7 +299,7 @@ void TFormPratinjau::refresh()
         if (job.profile.paperDots != printerPaper_) choosePaper(job.profile.paperDots);
         job.profile.paperDots = paperDots();
         warnings = preflightWarnings(job);
-        const RenderedReceipt rendered = renderPaper(receiptBytes(job), paperDots());
+        const RenderedReceipt rendered = renderPaper(receiptBytes(job), paperDots(), knownPrinterMemory(job.profile));
         paper_ = rendered.image;
         if (rendered.truncated)
             status = QStringLiteral("Struk terlalu panjang: hanya %1 titik pertama yang ditampilkan.").arg(MaxPaperLengthDots);

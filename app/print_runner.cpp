@@ -19,7 +19,7 @@ int PrintRunner::msUntilNoRepeat() const
     return sinceStart_.isValid() ? std::max<int>(0, RepeatGuardMs - int(sinceStart_.elapsed())) : 0;
 }
 
-PrintRunner::Refusal PrintRunner::start(Work work)
+PrintRunner::Refusal PrintRunner::start(Work work, Done done)
 {
     if (const Refusal refused = refusal(); refused != Refusal::None) return refused;
     running_ = true;
@@ -31,7 +31,7 @@ PrintRunner::Refusal PrintRunner::start(Work work)
             if (self) call(*self);
         });
     };
-    QThread* thread = QThread::create([work = std::move(work), onWindowThread] {
+    QThread* thread = QThread::create([work = std::move(work), done = std::move(done), onWindowThread] {
         auto progress = [onWindowThread](const QString& words) {
             onWindowThread([words](PrintRunner& runner) { emit runner.progress(words); });
         };
@@ -43,13 +43,15 @@ PrintRunner::Refusal PrintRunner::start(Work work)
             // failures into outcomes, this is the last guard.
             outcome = failedOutcome(OutcomeKind::NotPrinted, QString(), QString::fromLocal8Bit(e.what()));
         }
-        onWindowThread([outcome](PrintRunner& runner) {
+        onWindowThread([outcome, done](PrintRunner& runner) {
             runner.running_ = false;
+            if (done) done(outcome);
             emit runner.finished(outcome);
         });
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
+    emit started();
     return Refusal::None;
 }
 

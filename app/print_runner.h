@@ -30,8 +30,12 @@ public:
 
     // Why a print cannot start now; None when it can.
     Refusal refusal() const;
-    // Starts WORK unless refusal() says otherwise; returns the refusal.
-    Refusal start(Work work);
+    // On the window's thread, with the outcome of one print.
+    using Done = std::function<void(const PrintOutcome& outcome)>;
+
+    // Starts WORK unless refusal() says otherwise; returns the refusal. DONE
+    // gets the outcome, before finished() is emitted.
+    Refusal start(Work work, Done done = {});
     bool running() const { return running_; }
 
     static constexpr int RepeatGuardMs = 1000;
@@ -40,6 +44,7 @@ public:
 
 signals:
     // On the window's thread.
+    void started();
     void progress(const QString& words);
     void finished(const PrintOutcome& outcome);
 

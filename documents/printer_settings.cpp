@@ -22,6 +22,10 @@ const QString StatusRepliesKey = QStringLiteral("statusReplies");
 const QString SerialBaudKey = QStringLiteral("baudRate");
 const QString SilentPrintsKey = QStringLiteral("silentPrints");
 const QString IppCheckedKey = QStringLiteral("ippChecked");
+const QString StoredLogoKeyKey = QStringLiteral("storedLogoKey");
+const QString StoredLogoHashKey = QStringLiteral("storedLogoHash");
+const QString StoredLogoSizeKey = QStringLiteral("storedLogoSize");
+const QString StoredLogoPathKey = QStringLiteral("storedLogoPath");
 
 constexpr std::array<std::pair<StatusReplies, const char*>, 3> StatusRepliesNames{{
     {StatusReplies::Unknown, "unknown"},
@@ -91,6 +95,11 @@ PrinterSettings readGroup(const QSettings& file, const QString& printer, QString
         const int count = t.toInt(&isNumber);
         return isNumber && count >= 0 ? std::optional<int>(count) : std::nullopt;
     }, result.silentPrints);
+    // The stored logo is the program's own record, written whole by saveStoredLogo.
+    const QStringList size = textOf(file.value(StoredLogoSizeKey)).split(QLatin1Char('x'));
+    result.profile.storedLogo = {textOf(file.value(StoredLogoKeyKey)), textOf(file.value(StoredLogoHashKey)),
+                                 size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize(),
+                                 textOf(file.value(StoredLogoPathKey))};
     return result;
 }
 
@@ -163,9 +172,29 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
     file.setValue(IppCheckedKey, settings.ippChecked);
 }
 
-PrintRequest printRequestFor(const QString& printer)
+void saveStoredLogo(const QString& printer, const StoredLogo& logo)
 {
-    const PrinterSettings settings = loadPrinterSettings(printer);
+    if (QString refusal = settingsFileRefusal(); !refusal.isEmpty()) throw TolvaneError(refusal);
+    QSettings file = programSettings();
+    file.beginGroup(printerSettingsGroup(printer));
+    file.setValue(StoredLogoKeyKey, logo.key);
+    file.setValue(StoredLogoHashKey, logo.hash);
+    file.setValue(StoredLogoSizeKey, QStringLiteral("%1x%2").arg(logo.size.width()).arg(logo.size.height()));
+    file.setValue(StoredLogoPathKey, logo.path);
+}
+
+void clearStoredLogo(const QString& printer)
+{
+    if (QString refusal = settingsFileRefusal(); !refusal.isEmpty()) throw TolvaneError(refusal);
+    QSettings file = programSettings();
+    file.beginGroup(printerSettingsGroup(printer));
+    for (const QString& key : {StoredLogoKeyKey, StoredLogoHashKey, StoredLogoSizeKey, StoredLogoPathKey}) file.remove(key);
+}
+
+PrintRequest printRequestFor(const QString& printer) { return printRequestFor(printer, loadPrinterSettings(printer)); }
+
+PrintRequest printRequestFor(const QString& printer, const PrinterSettings& settings)
+{
     PrintRequest request;
     request.printer = printer;
     request.statusReplies = settings.statusReplies;

@@ -45,12 +45,21 @@ QString settingsFileNotice();
 // The printer's settings; defaults for a printer never set up, for values the
 // program does not know, and when the settings file cannot be used.
 PrinterSettings loadPrinterSettings(const QString& printer);
-// Throws TolvaneError with settingsFileRefusal() when the file cannot be
-// used. Groups and keys the program does not know are kept.
+// Saves every setting but the stored logo, which only the two calls below
+// change: the dialog that shows the other settings never forgets it. Throws
+// TolvaneError with settingsFileRefusal() when the file cannot be used.
+// Groups and keys the program does not know are kept.
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings);
 
-// A print request for PRINTER (any name form) with its saved settings.
+// The logo PRINTER keeps, once the cashier saw its test print, and its end;
+// they throw as savePrinterSettings does.
+void saveStoredLogo(const QString& printer, const StoredLogo& logo);
+void clearStoredLogo(const QString& printer);
+
+// A print request for PRINTER (any name form) with its saved settings, or
+// with SETTINGS already loaded for it.
 PrintRequest printRequestFor(const QString& printer);
+PrintRequest printRequestFor(const QString& printer, const PrinterSettings& settings);
 // Remembers, the first time, that PRINTER answered status requests with
 // STATUS; from then on its silence means offline. Queues are not asked. An
 // ipp:// printer whose queue answered is remembered to speak IPP.

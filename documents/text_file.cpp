@@ -40,8 +40,13 @@ void requireTextFileSize(const QString& path, qint64 size)
 
 QString decodeText(const QByteArray& bytes)
 {
+    // Every leading mark goes, not just the first: an editor that adds one on
+    // each save stacks them, and a first line read with a mark left in it
+    // would lose that mark on the next read of what was written back.
     static const QByteArray ByteOrderMark("\xEF\xBB\xBF");
-    return QString::fromUtf8(bytes.startsWith(ByteOrderMark) ? bytes.sliced(ByteOrderMark.size()) : bytes);
+    QByteArrayView text(bytes);
+    while (text.startsWith(ByteOrderMark)) text = text.sliced(ByteOrderMark.size());
+    return QString::fromUtf8(text);
 }
 
 QString writeFully(int fd, const QByteArray& bytes)

@@ -1,7 +1,7 @@
 // Reading the plain-text files of documents and of param.cfg: only regular
 // files are opened (a folder or a FIFO is an error, never a hang), the file is
-// named in full in every error, and a leading UTF-8 byte-order mark, which an
-// editor may add, is not part of the text.
+// named in full in every error, and leading UTF-8 byte-order marks, which an
+// editor may add, are not part of the text (none is written back).
 #pragma once
 
 #include "tolvane_error.h"
@@ -20,7 +20,7 @@ QByteArray readRegularFile(const QString& path);
 // Throws TolvaneError naming the file when SIZE is over MaxTextFileBytes.
 void requireTextFileSize(const QString& path, qint64 size);
 
-// UTF-8 without a leading byte-order mark.
+// UTF-8 without its leading byte-order marks, however many.
 QString decodeText(const QByteArray& bytes);
 
 // Writes all of BYTES to the open file descriptor FD and syncs it to disk

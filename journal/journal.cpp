@@ -316,7 +316,8 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
              processStartMark(thisProcessId()), text(started.receipt.text)});
         const qint64 id = insert.lastInsertId().toLongLong();
         run(db, QStringLiteral("INSERT INTO receipt_bytes(entry, bytes, drawer_kick) VALUES(?, ?, ?)"),
-            {id, started.receipt.bytes, attempt.drawerKick.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
+            // A null array binds as NULL: a drawer kick alone keeps empty receipt bytes.
+            {id, started.receipt.bytes.isNull() ? QByteArray("") : started.receipt.bytes, attempt.drawerKick.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
                                                                      : QVariant(attempt.drawerKick)});
         transaction.commit();
         started.id = id;

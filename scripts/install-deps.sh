@@ -22,7 +22,7 @@ running=(
 testing=(
   xvfb xauth
   openbox x11-utils xdotool
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libxcb1-dev
   zlib1g-dev e2fsprogs util-linux
   poppler-utils zbar-tools
   dpkg-dev file gzip groff-base

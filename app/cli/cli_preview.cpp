@@ -104,17 +104,20 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
     // The whole stream and picture are made before OUT is touched.
     QByteArray stream;
     int width = 0;
+    PrintProfile profile;
     if (parsed.raw.isEmpty()) {
         CliJobOptions options = parseJobOptions(parsed.jobArgs, CliJobCommand::Preview);
         if (parsed.width) options.paperDots = parsed.width;
         const Receipt job = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
         stream = receiptBytes(job);
+        profile = job.profile;
         width = job.profile.paperDots;
     } else {
         stream = readRawStream(parsed.raw);
-        width = parsed.width.value_or(jobProfile({}, settingsPrinter({}, ParamFileName)).paperDots);
+        profile = jobProfile({}, settingsPrinter({}, ParamFileName));
+        width = parsed.width.value_or(profile.paperDots);
     }
-    const RenderedReceipt receipt = renderPaper(stream, width);
+    const RenderedReceipt receipt = renderPaper(stream, width, knownPrinterMemory(profile));
     writeOutputFile(QFile::encodeName(parsed.output).toStdString(), png(receipt.image));
     if (receipt.truncated)
         err << "tolvane-cli: peringatan: struk lebih panjang dari " << MaxPaperLengthDots

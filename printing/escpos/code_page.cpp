@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <iconv.h>
+#include <map>
 #include <memory>
 
 namespace {
@@ -22,6 +23,27 @@ const Table* tableOf(CodePage page)
 {
     const Table& table = codePageRow(page);
     return table.iconvName ? &table : nullptr;
+}
+
+// The tables printers hold beside those a receipt is written in (CodePages),
+// by the n of ESC t n and glibc's iconv name: the preview draws them too.
+struct OtherPrinterTable {
+    std::uint8_t escT;
+    const char* iconvName;
+};
+constexpr OtherPrinterTable OtherPrinterTables[] = {
+    {2, "CP850"}, {3, "CP860"}, {4, "CP863"}, {5, "CP865"}, {13, "CP857"}, {17, "CP866"}, {18, "CP852"},
+};
+
+// The iconv name of the table ESC t ESCT selects; nullptr for a table the
+// printer does not hold.
+const char* printerTableIconvName(std::uint8_t escT)
+{
+    for (const Table& table : CodePages)
+        if (table.escT == escT) return table.iconvName;
+    for (const OtherPrinterTable& table : OtherPrinterTables)
+        if (table.escT == escT) return table.iconvName;
+    return nullptr;
 }
 
 struct IconvCloser {
@@ -148,14 +170,19 @@ QString unprintableCharacters(QStringView text, CodePage page)
     return found;
 }
 
-std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte)
+bool isPrinterTable(std::uint8_t escT) { return printerTableIconvName(escT) != nullptr; }
+
+std::optional<char32_t> tableCharacter(std::uint8_t escT, std::uint8_t byte)
 {
+    constexpr char32_t Unassigned = 0xFFFFFFFFu;
     // Each table decoded once, whole.
     static const auto decoded = [] {
-        std::array<std::array<char32_t, 256>, TableCount> all{};
-        for (std::size_t t = 0; t < TableCount; ++t) {
-            if (!CodePages[t].iconvName) continue;  // never looked up: it prints through CP437
-            Converter cd = openConverter("UTF-32LE", CodePages[t].iconvName);
+        std::map<std::uint8_t, std::array<char32_t, 256>> all;
+        for (int n = 0; n < 256; ++n) {
+            const char* name = printerTableIconvName(std::uint8_t(n));
+            if (!name) continue;
+            Converter cd = openConverter("UTF-32LE", name);
+            auto& table = all[std::uint8_t(n)];
             for (int b = 0; b < 256; ++b) {
                 char in[1] = {char(b)};
                 char* inPtr = in;
@@ -166,13 +193,20 @@ std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte)
                 iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
                 const bool ok = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft) != std::size_t(-1)
                                 && outLeft == sizeof out - 4;
-                all[t][std::size_t(b)] = ok ? char32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24) : 0xFFFFFFFFu;
+                table[std::size_t(b)] = ok ? char32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24) : Unassigned;
             }
         }
         return all;
     }();
-    const char32_t c = decoded[indexOf(printedCodePage(page))][byte];
-    return c == 0xFFFFFFFFu ? std::nullopt : std::optional<char32_t>(c);
+    const auto table = decoded.find(escT);
+    if (table == decoded.end()) return std::nullopt;
+    const char32_t c = table->second[byte];
+    return c == Unassigned ? std::nullopt : std::optional<char32_t>(c);
+}
+
+std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte)
+{
+    return tableCharacter(std::uint8_t(printedCodePage(page).escT), byte);
 }
 
 char singleLineByte(CodePage page) { return codePageRow(page).singleLine; }

@@ -1,6 +1,7 @@
 // The printer's character tables: Unicode text to the bytes of CP437, CP858
 // or WPC1252 through the C library's iconv (no transliteration: a character
-// the table lacks becomes "?"), and back for the preview.
+// the table lacks becomes "?"), and back for the preview, which also reads
+// the other tables a printer holds (ESC t 0, 2-5, 13, 16-19).
 #pragma once
 
 #include "escpos/print_profile.h"
@@ -70,5 +71,11 @@ std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte);
 
 // What "~" and "^" become: the single and double line of the table (C4 and
 // CD on CP437 and CP858 and in UTF-8 apa adanya, "-" and "=" on WPC1252).
+// Whether the printer holds the table ESC t ESCT selects, and the character
+// BYTE prints as in it (from iconv); nullopt for a byte it leaves unassigned
+// or a table it does not hold.
+bool isPrinterTable(std::uint8_t escT);
+std::optional<char32_t> tableCharacter(std::uint8_t escT, std::uint8_t byte);
+
 char singleLineByte(CodePage page);
 char doubleLineByte(CodePage page);

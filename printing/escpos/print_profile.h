@@ -6,6 +6,9 @@
 
 #include "escpos/paper.h"
 
+#include <QSize>
+#include <QString>
+
 enum class CodePage {
     Utf8AsIs,  // "UTF-8 apa adanya": text bytes go out unchanged
     Cp437,
@@ -13,9 +16,24 @@ enum class CodePage {
     Wpc1252,
 };
 
+// The key code of the logo this program stores in a printer.
+inline const QString StoredLogoKey = QStringLiteral("TL");
+
+// The logo the printer keeps, as the program saved it after the cashier saw
+// the test print: its key, the SHA-256 of the picture file, its size in dots
+// and the file. Empty when the printer keeps none.
+struct StoredLogo {
+    QString key;
+    QString hash;
+    QSize size;
+    QString path;
+    bool operator==(const StoredLogo&) const = default;
+};
+
 struct PrintProfile {
     int paperDots = PaperDots58mm;
     CodePage codePage = CodePage::Utf8AsIs;
     bool qrAsImage = false;
+    StoredLogo storedLogo{};
     bool operator==(const PrintProfile&) const = default;
 };

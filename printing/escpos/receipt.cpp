@@ -4,6 +4,7 @@
 #include "escpos/bitmap_encoder.h"
 #include "escpos/code_page.h"
 #include "escpos.h"
+#include "escpos/stored_logo.h"
 
 #include <QRegularExpression>
 
@@ -27,6 +28,19 @@ private:
     qint64 written_ = 0;
 };
 
+// The logo's bit image, or the 11 bytes that print it when the printer keeps
+// this very picture, between the same line spacings.
+QByteArray logoBytes(const QString& picture, const PrintProfile& profile)
+{
+    if (storedLogoMatches(profile.storedLogo, picture))
+        return byteView(escpos::LineSpacing24).toByteArray().append(byteView(escpos::StoredLogoPrint)).append(byteView(escpos::LineSpacing30));
+    try {
+        return ESCPOSPrintBitmap()->RenderBitmap(picture);
+    } catch (const TolvaneError& e) {
+        throw LogoPictureError(e.message());
+    }
+}
+
 }  // namespace
 
 void writeReceipt(const Receipt& job, RawOutput& receiptOut)
@@ -38,13 +52,7 @@ void writeReceipt(const Receipt& job, RawOutput& receiptOut)
     if (job.pendingLogo) {
         // The logo command checked that the file exists.
         out.write(byteView(escpos::Initialise));
-        QByteArray logo;
-        try {
-            logo = ESCPOSPrintBitmap()->RenderBitmap(*job.pendingLogo);
-        } catch (const TolvaneError& e) {
-            throw LogoPictureError(e.message());
-        }
-        out.write(logo);
+        out.write(logoBytes(*job.pendingLogo, job.profile));
     }
     out.write(byteView(job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
     if (const QByteArray table = codePageCommand(job.profile.codePage); !table.isEmpty()) out.write(table);

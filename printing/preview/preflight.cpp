@@ -6,6 +6,7 @@
 #include "escpos/qr_code.h"
 #include "escpos/receipt_tags.h"
 #include "byte_view.h"
+#include "escpos/stored_logo.h"
 #include "tolvane_error.h"
 
 #include <QDir>
@@ -189,6 +190,8 @@ std::vector<PreflightWarning> preflightWarnings(const Receipt& job)
     if (job.pendingLogo)
         if (const auto width = pictureWidth(*job.pendingLogo); width && *width > paper)
             warnings.push_back({0, 0, tooWide(QStringLiteral("logo \"%1\"").arg(fullName(*job.pendingLogo)), *width, paper)});
+    if (job.pendingLogo && !job.profile.storedLogo.hash.isEmpty() && !storedLogoMatches(job.profile.storedLogo, *job.pendingLogo))
+        warnings.push_back({0, 0, StoredLogoChangedWarning});
 
     for (const PanelContent& panel : job.panels) {
         for (qsizetype i = 0; i < panel.lines.size(); ++i) {

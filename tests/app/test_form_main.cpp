@@ -2,7 +2,8 @@
 // the extra-panels window, closing, the about box, a broken param.cfg at
 // start-up, and the dialog seam's filter and suffix rules.
 #include "private_cups.h"
-#include "window_fixture.h"
+#include "scheduler_faults.h"
+#include "window_test.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -13,23 +14,20 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWindow>
+#include <csignal>
 #include <memory>
 #include <set>
 
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
 Q_DECLARE_METATYPE(MessageAnswer)
 
-class FormMainTest : public QObject {
+class FormMainTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
-    {
-        // A scheduler without printers: the machine's own CUPS is never asked.
-        cups_ = std::make_unique<PrivateCups>();
-    }
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
+public:
+    FormMainTest() : WindowTest(NoQueues) {}
 
+private slots:
     void startUpState()
     {
         WindowFixture f(crlfText(paramLines(QStringLiteral("Kasir-58"))));
@@ -56,7 +54,7 @@ private slots:
         QVERIFY(m.MemoStatus->lines().isEmpty());  // "Siapkan Baru" ran on the first show
         QVERIFY(m.MemoSeting->isHidden());
         QVERIFY(!f.plus().isVisible());
-        QVERIFY(!f.windows.FormCetakLogo->isVisible());
+        QVERIFY(!f.main().formCetakLogo().isVisible());
         QVERIFY(f.dialogs.asked.empty());
         QCOMPARE(readBytes(f.paramPath()), paramBefore);  // read, never written
     }
@@ -66,14 +64,46 @@ private slots:
         {
             WindowFixture f(crlfText(paramLines(QString())));
             f.start();
+            QTRY_VERIFY(!f.main().lookingUpDefaultPrinter());
             QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer="));  // no printer installed
         }
         installDefaultPrinter();
         WindowFixture f(crlfText(paramLines(QString())));
         const QByteArray before = readBytes(f.paramPath());
         f.start();
-        QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Gudang"));
+        QTRY_COMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Gudang"));
         QCOMPARE(readBytes(f.paramPath()), before);
+    }
+
+    // The default is asked for off the window's thread: the window shows while
+    // the scheduler is silent, and a print asked for meanwhile waits for the
+    // answer and goes to the default printer.
+    void printWaitsForTheDefaultPrinter()
+    {
+        installDefaultPrinter();
+        const pid_t scheduler = SchedulerFaults::schedulerPid(cups());
+        QVERIFY(scheduler > 0);
+        WindowFixture f(crlfText(paramLines(QString())));
+        QVERIFY(::kill(scheduler, SIGSTOP) == 0);
+        struct WakeUp {
+            pid_t pid;
+            ~WakeUp() { ::kill(pid, SIGCONT); }  // also when a check fails
+        } wakeUp{scheduler};
+        f.start();
+        QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer="));
+        QVERIFY(f.main().lookingUpDefaultPrinter());
+        f.memo(1)->setPlainText(QStringLiteral("TOKO MAJU JAYA"));
+        f.main().BitBtn1->click();
+        QTest::qWait(200);  // the window goes on meanwhile; nothing is printed or refused
+        QVERIFY(!f.main().lastPrint());
+        QVERIFY(f.dialogs.errors().empty());
+
+        ::kill(scheduler, SIGCONT);
+        QTRY_COMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Gudang"));
+        QTRY_VERIFY(f.main().lastPrint().has_value());
+        QCOMPARE(f.main().lastPrint()->printer, QStringLiteral("Gudang"));
+        QVERIFY(f.dialogs.errors().empty());
+        cups().admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
     }
 
     void menuBarInOrder()
@@ -84,14 +114,15 @@ private slots:
         for (QAction* top : f.main().menuBar()->actions()) {
             QStringList items;
             for (QAction* a : top->menu()->actions()) {
-                QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
-                items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (a->isVisible() ? "" : "(hidden)");
+                const QString keys = a->shortcut().toString();
+                items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (keys.isEmpty() ? "" : " [" + keys + "]")
+                             + (a->isVisible() ? "" : "(hidden)");
             }
             menus << top->text() + ": " + items.join(" | ");
         }
         QCOMPARE(menus, QStringList({
                             "File: Siapkan Baru | Buka | Simpan dengan Nama.. | - | Cetak Data (RAW) | Cetak Logo (BW) | "
-                            "Cetak Data (RAW) dengan Logo | Pratinjau | - | Keluar",
+                            "Cetak Data (RAW) dengan Logo | Pratinjau | Riwayat Cetak [Ctrl+H] | - | Keluar",
                             "Panel: Panel 4 | Panel 5 | Panel 6 | Panel 7 | Panel 8 | Panel 9 | - | Panel Tambahan",
                             "Seting: Logo | - | Huruf Standar(hidden) | Huruf Lebih Kecil(hidden) | -(hidden) | "
                             "Atur Baris Spasi 0 dot | Atur Baris Spasi 30dot | Atur Baris Spasi 60dot | "
@@ -373,10 +404,9 @@ private slots:
 private:
     void installDefaultPrinter()
     {
-        cups_->addRawQueue(QStringLiteral("Gudang"), 9);  // never printed to here
-        cups_->setDefault(QStringLiteral("Gudang"));
+        cups().addRawQueue(QStringLiteral("Gudang"), 9);  // never printed to here
+        cups().setDefault(QStringLiteral("Gudang"));
     }
-    std::unique_ptr<PrivateCups> cups_;
 };
 
 QTEST_MAIN(FormMainTest)

@@ -8,7 +8,7 @@
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
 #include "documents/printer_settings.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,12 +59,14 @@ QString writeBlackPicture(WindowFixture& f, const QString& name, int width, int 
 
 }  // namespace
 
-class FormPratinjauTest : public QObject {
+class FormPratinjauTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
+public:
+    // A scheduler without printers: the default printer is asked of it.
+    FormPratinjauTest() : WindowTest(NoQueues) {}
 
+private slots:
     // Panels, flags, spacing, a pending logo and auto-cut all show as the
     // print would put them on paper.
     void showsWhatCetakWouldPrint()

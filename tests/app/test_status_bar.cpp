@@ -4,15 +4,13 @@
 #include "fake_receipt_printer.h"
 #include "form_main.h"
 #include "print_status_bar.h"
-#include "private_queues.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
-#include <optional>
 
 namespace {
 
@@ -32,24 +30,19 @@ void printReceipt(WindowFixture& f, const QString& text = QStringLiteral("Terima
 
 }  // namespace
 
-class StatusBarTest : public QObject {
+class StatusBarTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
+protected:
+    void setUpTestCase() override
     {
-        queues_.emplace();
         // CUPS' own socket backend does not stay "connecting-to-device"
         // while it retries; this queue's backend does, as a USB printer's.
-        queues_->cups.addUnreachableQueue(QStringLiteral("Gudang"));
+        cups().addUnreachableQueue(QStringLiteral("Gudang"));
     }
-    void init() { kasir().clear(); }
-    void cleanup()
-    {
-        queues_->cups.admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
-        QTRY_VERIFY(noVisibleTopLevel());
-    }
+    void tearDown() override { cups().admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")}); }
 
+private slots:
     // The bar lies under the panels and adds to the window, so the panels
     // keep the design's client area; it starts empty.
     void barUnderThePanels()
@@ -82,7 +75,7 @@ private slots:
         const auto match = sent.match(statusText(f));
         QVERIFY2(match.hasMatch(), qPrintable(statusText(f)));
         const QString number = match.captured(1);
-        QVERIFY(kasir().waitForJobs(1));
+        QVERIFY(printer().waitForJobs(1));
         QTRY_COMPARE_WITH_TIMEOUT(statusText(f),
                                   QStringLiteral("Struk terkirim ke Kasir (antrean selesai, nomor %1)").arg(number), 20000);
         QVERIFY(!f.main().StatusBar1->following());
@@ -232,10 +225,6 @@ private slots:
                  qPrintable(statusText(f)));
         QCOMPARE(f.dialogs.errors().size(), 1);
     }
-
-private:
-    CapturePrinter& kasir() { return queues_->printer(QStringLiteral("Kasir")); }
-    std::optional<PrivateQueues> queues_;
 };
 
 QTEST_MAIN(StatusBarTest)

@@ -5,7 +5,7 @@
 #include "printers/printer_list.h"
 #include "print_status_bar.h"
 #include "private_cups.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -39,17 +39,20 @@ void composeReceipt(WindowFixture& f)
 
 }  // namespace
 
-class WindowSettingsTest : public QObject {
+class WindowSettingsTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
+public:
+    WindowSettingsTest() : WindowTest(NoQueues) {}
+
+protected:
+    void setUpTestCase() override
     {
-        cups_ = std::make_unique<PrivateCups>();
-        cups_->addRawQueue(QStringLiteral("Kasir"), 9);
-        cups_->addRawQueue(QStringLiteral("Dapur"), 9);
+        cups().addRawQueue(QStringLiteral("Kasir"), 9);
+        cups().addRawQueue(QStringLiteral("Dapur"), 9);
     }
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
+
+private slots:
 
     // ---- the program's settings file ----
 
@@ -67,8 +70,8 @@ private slots:
         QFETCH(bool, fifo);
         QFETCH(QString, shown);
         WindowFixture f;
-        const QString ini = f.settingsFolder + QStringLiteral("/tolvane/tolvane.ini");
-        QVERIFY(QDir().mkpath(f.settingsFolder + QStringLiteral("/tolvane")));
+        const QString ini = f.folders.settings() + QStringLiteral("/tolvane/tolvane.ini");
+        QVERIFY(QDir().mkpath(f.folders.settings() + QStringLiteral("/tolvane")));
         if (fifo) QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
         else writeBytes(ini, "[Kasir]\nqrAsImage=banana\n");
         f.start();
@@ -188,17 +191,15 @@ private slots:
         QVERIFY(f.dialogs.allAnswersUsed());
     }
 
+    // Every form of the typed value is read by parseCustomSpacing (its own
+    // table is with the documents' tests); here one valid and one invalid
+    // value go through the dialog, the mark, the caption and the field.
     void customSpacing_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("value");
         QTest::newRow("24") << "24" << "24";
         QTest::newRow("not a number") << "abc" << "0";
-        QTest::newRow("empty") << "" << "0";
-        QTest::newRow("negative") << "-5" << "-5";
-        QTest::newRow("no range check") << "300" << "300";
-        QTest::newRow("leading zeros") << "007" << "7";
-        QTest::newRow("past 32 bits") << "2147483648" << "0";
     }
     void customSpacing()
     {
@@ -287,6 +288,7 @@ private slots:
         for (int n = 1; n <= 15; ++n) QVERIFY(f.memo(n)->toPlainText().isEmpty());
         QCOMPARE(f.main().MenuLogo->text(), QStringLiteral("Logo"));
         QVERIFY(f.main().MenuBarisSpasi60->isChecked());
+        QVERIFY(f.main().MenuAutoCut->isChecked());  // "Siapkan Baru" keeps it
         f.click(QStringLiteral("MenuAutoCut"));  // off, so the open has to bring it back
 
         f.dialogs.answerFile(f.path(QStringLiteral("resi")));
@@ -416,9 +418,6 @@ private slots:
         QVERIFY2(f.dialogs.errors()[0].contains(unreachable), qPrintable(f.dialogs.errors()[0]));
         QCOMPARE(f.memo(1)->toPlainText(), QStringLiteral("Panel 1 ~ Rp 10.000\nbaris ké-2 [B1]\n"));
     }
-
-private:
-    std::unique_ptr<PrivateCups> cups_;
 };
 
 QTEST_MAIN(WindowSettingsTest)

@@ -2,12 +2,14 @@
 // take the printer from --printer or param.cfg and use its paper, character
 // table and QR form, which --paper, --code-page and --qr-as-image override;
 // check lists the warnings and exits 4 when there are some.
+#include "cli_args.h"
 #include "cli_job.h"
 #include "cli_run.h"
 #include "documents/document_files.h"
 #include "error_of.h"
 #include "hex.h"
 #include "documents/printer_settings.h"
+#include "private_folders.h"
 #include "private_queues.h"
 #include "escpos/receipt.h"
 
@@ -22,13 +24,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-CliArgs args(const QStringList& list)
-{
-    CliArgs result;
-    for (const QString& arg : list) result.push_back(arg.toStdString());
-    return result;
-}
-
 class CliSettings : public ::testing::Test {
 protected:
     // A settings file of these tests alone, for this process and the
@@ -36,19 +31,17 @@ protected:
     // settings folder once per process.
     static void SetUpTestSuite()
     {
-        config = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", config->path().toUtf8());
+        folders = new PrivateFolders;
     }
     static void TearDownTestSuite()
     {
-        qunsetenv("XDG_CONFIG_HOME");
-        delete config;
-        config = nullptr;
+        delete folders;
+        folders = nullptr;
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid() && config->isValid());
+        ASSERT_TRUE(dir.isValid());
         doc.panelTexts[0] = QString::fromUtf8("Café\r\n[QR]ABC[ENDQR]");
         saveDocument(document, doc);
         savePrinterSettings("Kasir", {{PaperDots80mm, CodePage::Wpc1252, true}, StatusReplies::Unknown});
@@ -73,7 +66,7 @@ protected:
         return receiptBytes(job);
     }
 
-    static inline QTemporaryDir* config = nullptr;
+    static inline PrivateFolders* folders = nullptr;
     QTemporaryDir dir;
     QString document = dir.filePath(QStringLiteral("struk.zqk"));
     ReceiptDocument doc;

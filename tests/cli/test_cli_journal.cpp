@@ -10,6 +10,7 @@
 #include "file_fixtures.h"
 #include "hex.h"
 #include "journal/journal.h"
+#include "private_folders.h"
 #include "private_mounts.h"
 
 #include <QDir>
@@ -34,9 +35,6 @@ class CliJournal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
         saveReceipt(QStringLiteral("Toko Maju\r\nStruk [NOSTRUK]\r\nRp 5.000"));
     }
 
@@ -73,8 +71,9 @@ protected:
         return readBytes(out);
     }
 
-    QString journalPath() const { return dir.filePath("data/tolvane/journal.sqlite"); }
+    QString journalPath() const { return folders.data() + "/tolvane/journal.sqlite"; }
 
+    PrivateFolders folders{PrivateFolders::Settings | PrivateFolders::Data};
     QTemporaryDir dir;
     QString document = dir.filePath("struk.zqk");
 };
@@ -266,7 +265,7 @@ TEST_F(CliJournal, FourProgramsPrintingAtOnceTakeDistinctNumbers)
 TEST_F(CliJournal, AJournalThatCannotBeWrittenNeverStopsAReceipt)
 {
     if (!PrivateMounts::available()) GTEST_SKIP() << PrivateMounts::SkipReason;
-    const QString folder = dir.filePath("data/tolvane");
+    const QString folder = folders.data() + "/tolvane";
     ASSERT_TRUE(QDir().mkpath(folder));
     setSetting("journalLastNumber", 41);
 

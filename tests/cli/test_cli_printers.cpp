@@ -8,6 +8,7 @@
 #include "fake_receipt_printer.h"
 #include "hex.h"
 #include "private_cups.h"
+#include "private_folders.h"
 #include "scheduler_faults.h"
 
 #include <QImage>
@@ -33,8 +34,6 @@ protected:
 
     void SetUp() override
     {
-        // The learned printer settings go to a folder of the test's own.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
         QImage logo(40, 30, QImage::Format_RGB32);
         logo.fill(Qt::white);
         for (int i = 0; i < 30; ++i) logo.setPixel(i, i, qRgb(0, 0, 0));
@@ -71,6 +70,7 @@ protected:
     }
 
     static inline PrivateCups* cups = nullptr;
+    PrivateFolders folders;  // the learned printer settings, for this test alone
     QTemporaryDir dir;
     QString document = dir.filePath("struk.zqk");
     CapturePrinter kasir;
@@ -195,7 +195,7 @@ TEST_F(CliPrinters, AnsweringPrinterIsRememberedSoSilenceMeansOffline)
     ASSERT_TRUE(printer.waitForConnections(3));
     EXPECT_EQ(printer.jobs().size(), 1u);
 
-    QSettings settings(dir.filePath("config/tolvane/tolvane.ini"), QSettings::IniFormat);
+    QSettings settings(folders.settings() + "/tolvane/tolvane.ini", QSettings::IniFormat);
     EXPECT_EQ(settings.value(QString::fromLatin1(QUrl::toPercentEncoding(printer.name())) + "/statusReplies"),
               "answers");
 }

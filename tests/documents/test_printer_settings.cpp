@@ -1,13 +1,13 @@
 // Per-printer settings: kept apart for each printer name, whatever characters
 // it holds, and unknown values fall back to the defaults.
 #include "documents/printer_settings.h"
+#include "private_folders.h"
 
 #include "tolvane_error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,13 +23,8 @@ namespace {
 
 class PrinterSettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(config.isValid());
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
-    }
-    QTemporaryDir config;
+    PrivateFolders folders;
+    QDir config{folders.settings()};
     QString ini = config.filePath("tolvane/tolvane.ini");
     QByteArray iniPath = QFile::encodeName(ini);
 };

@@ -11,13 +11,6 @@
 
 namespace {
 
-std::vector<QByteArray> writesOf(const char* spacedHex)
-{
-    std::vector<QByteArray> writes;
-    for (const QByteArray& piece : QByteArray(spacedHex).split('|')) writes.push_back(hexBytes(piece.constData()));
-    return writes;
-}
-
 std::vector<QByteArray> operator+(std::vector<QByteArray> a, const std::vector<QByteArray>& b)
 {
     a.insert(a.end(), b.begin(), b.end());

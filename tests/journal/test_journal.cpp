@@ -1,5 +1,6 @@
 // The print journal on real SQLite files in a folder of each test's own.
 #include "journal/journal.h"
+#include "private_folders.h"
 #include "tolvane_error.h"
 
 #include <QSettings>
@@ -13,12 +14,6 @@ namespace {
 
 class JournalTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
-    }
-
     // A receipt attempt whose bytes carry the number they were composed with.
     StartedEntry print(const QString& text, bool takesNumber = true)
     {
@@ -36,6 +31,7 @@ protected:
         return std::async(std::launch::async, [path = journal.path(), id] { return Journal(path).entry(id); }).get();
     }
 
+    PrivateFolders folders;  // the last receipt number lives in the settings
     QTemporaryDir dir;
     Journal journal{dir.filePath("data/tolvane/journal.sqlite")};
 };
@@ -78,6 +74,20 @@ TEST_F(JournalTest, OnlyReceiptsThatPrintTakeNumbers)
     EXPECT_EQ(journal.nextNumber(), "B-2");  // shown, not taken
     EXPECT_EQ(print("dua").number, "B-2");
     EXPECT_EQ(journal.list(10).size(), 3u);
+}
+
+// A drawer kick sends no receipt: its entry keeps the kick apart and no bytes.
+TEST_F(JournalTest, ADrawerKickAloneIsRecorded)
+{
+    JournalAttempt attempt;
+    attempt.kind = journal_kind::DrawerKick;
+    attempt.printer = QStringLiteral("socket://127.0.0.1:9100");
+    attempt.drawerKick = QByteArray("\x1B\x70\x00\x19\xFA", 5);
+    const StartedEntry started = journal.start(attempt, [](const QString&) { return ComposedReceipt{}; });
+    ASSERT_TRUE(started.id);
+    EXPECT_EQ(journal.bytes(*started.id), QByteArray());
+    EXPECT_EQ(journal.entry(*started.id)->byteCount, 0);
+    EXPECT_TRUE(journal.takeNotes().isEmpty());
 }
 
 TEST_F(JournalTest, SearchMatchesANumberExactlyOrTheText)
