@@ -75,6 +75,13 @@ speed_t speedFor(int baud)
 
 bool isSerialBaud(int baud) { return listed(baud); }
 
+std::vector<int> serialBauds()
+{
+    std::vector<int> bauds;
+    for (const SerialSpeed& row : SerialSpeeds) bauds.push_back(row.baud);
+    return bauds;
+}
+
 DirectLink::DirectLink(int fd, const QString& printer, double timeoutSeconds, bool canRead)
     : fd_(fd), printer_(printer), timeoutMs_(int(timeoutSeconds * 1000)), canRead_(canRead)
 {

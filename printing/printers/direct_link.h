@@ -12,6 +12,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <vector>
 
 // A failure of the link itself; REASON in words ("koneksi diputus oleh
 // printer"), for the outcome of a receipt that was on its way.
@@ -95,3 +96,5 @@ int openCharacterDevice(const QString& path, int baud, bool& canRead);
 // Whether a terminal device can be set to BAUD; openCharacterDevice sets any
 // other to DefaultSerialBaud.
 bool isSerialBaud(int baud);
+// The line speeds a terminal device can be set to, slowest first.
+std::vector<int> serialBauds();
