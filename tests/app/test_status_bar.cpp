@@ -65,6 +65,29 @@ private slots:
         QCOMPARE(f.main().centralWidget()->size(), QSize(643, 670));
     }
 
+    // With no receipt printer chosen (line 19 empty) the system's default
+    // prints, and the bar says so at start and after each print; choosing a
+    // printer ends it.
+    void systemDefaultPrinterIsNamed()
+    {
+        cups().setDefault(QStringLiteral("Kasir"));
+        WindowFixture f(crlfText(paramLines(QString())));
+        f.start();
+        const QString note =
+            QStringLiteral("Printer struk belum dipilih; memakai printer bawaan sistem: Kasir (Seting → Printer)");
+        QTRY_COMPARE(statusText(f), note);
+        printReceipt(f);
+        QVERIFY2(statusText(f).startsWith(QStringLiteral("Struk masuk antrean Kasir (nomor ")), qPrintable(statusText(f)));
+        QVERIFY2(statusText(f).endsWith(QStringLiteral(" — ") + note), qPrintable(statusText(f)));
+        QVERIFY(printer().waitForJobs(1));
+
+        f.dialogs.answerPrinter(QStringLiteral("Kasir"));
+        f.click(QStringLiteral("MenuPrinter"));
+        QCOMPARE(statusText(f), QString());
+        printReceipt(f);
+        QVERIFY2(!statusText(f).contains(note), qPrintable(statusText(f)));
+    }
+
     // A queue's job: sent with its number, then completed.
     void cupsJobIsFollowedToItsEnd()
     {

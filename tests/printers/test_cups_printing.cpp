@@ -5,6 +5,8 @@
 #include "error_of.h"
 #include "hex.h"
 #include "printers/job_follow.h"
+#include "printers/ipp_link.h"
+#include "printers/print_outcome.h"
 #include "printers/print_job.h"
 #include "printers/printer_list.h"
 #include "private_queues.h"
@@ -264,6 +266,56 @@ TEST_F(CupsPrinting, JobWaitingOnAnUnreachableDeviceThenCancelled)
 // shared printer room's CUPS server. Unchanged it does not know the ESC/POS
 // type, so the receipt goes as application/octet-stream; a scheduler that
 // declares the type gets application/vnd.epson-escpos.
+// Raw receipt bytes never go to a page printer (a PostScript driver, A4
+// paper): refused before anything is queued, naming the queue and the way
+// out. A raw queue is a receipt printer whatever its paper.
+TEST(PagePrinter, RawReceiptRefusedWithNothingQueued)
+{
+    PrivateQueues queues{{"Kasir"}, {"Halaman"}};
+    const auto receiptTo = [](const QString& queue) {
+        PrintRequest request;
+        request.printer = queue;
+        return sendReceipt(request, "Struk\r\n");
+    };
+    const PrintOutcome refused = receiptTo("Halaman");
+    EXPECT_EQ(refused.kind, OutcomeKind::NotPrinted);
+    const QString words = refused.words();
+    EXPECT_TRUE(words.startsWith("Struk tidak dicetak: ")) << words.toStdString();
+    EXPECT_TRUE(names(words.toStdString(), "Halaman")) << words.toStdString();
+    EXPECT_TRUE(words.contains("iso_a4_")) << words.toStdString();
+    EXPECT_TRUE(words.contains("Seting → Printer")) << words.toStdString();
+    EXPECT_TRUE(spoolerJobs("Halaman").empty());
+    EXPECT_EQ(receiptTo("Kasir").kind, OutcomeKind::SentUnconfirmed);
+    EXPECT_EQ(queues.printer("Kasir").waitForOneJob(), "Struk\r\n");
+}
+
+// The paper a queue prints on by default tells a page printer; a raw queue
+// never is one.
+TEST(PagePrinter, ByDefaultPaper)
+{
+    struct Case {
+        const char* model;
+        const char* media;
+        bool page;
+    };
+    const Case cases[] = {
+        {"Generic PostScript", "iso_a4_210x297mm", true},
+        {"Generic PostScript", "iso_a5_148x210mm", true},
+        {"Generic PostScript", "na_letter_8.5x11in", true},
+        {"Generic PostScript", "na_legal_8.5x14in", true},
+        {"EPSON TM-T20", "roll_max_80x3276mm", false},
+        {"EPSON TM-T20", "", false},
+        {"Local Raw Printer", "iso_a4_210x297mm", false},
+        {"Generic PostScript", "iso_a6_105x148mm", false},
+    };
+    for (const Case& c : cases) {
+        QueueAttributes queue;
+        queue.makeAndModel = c.model;
+        queue.mediaDefault = c.media;
+        EXPECT_EQ(isPagePrinter(queue), c.page) << c.model << " " << c.media;
+    }
+}
+
 TEST(IppPrinting, ReceiptArrivesUnchangedInTheFormatThePrinterLists)
 {
     for (const bool declared : {false, true}) {
