@@ -280,11 +280,11 @@ bool TFormMain::printMayStart()
     return refused == PrintRunner::Refusal::None;
 }
 
-void TFormMain::startPrint(const QString& printer, PrintRunner::Work work,
+void TFormMain::startPrint(const QString& busyWords, PrintRunner::Work work,
                            std::function<void(const PrintOutcome&)> done)
 {
     if (printRunner_->start(std::move(work), std::move(done)) == PrintRunner::Refusal::None)
-        StatusBar1->showText(QStringLiteral("Mencetak ke %1…").arg(printer));
+        StatusBar1->showText(busyWords);
 }
 
 void TFormMain::printStarted()
@@ -320,7 +320,7 @@ void TFormMain::BitBtn1Click()
         auto logoFailed = std::make_shared<bool>(false);
         auto notes = std::make_shared<QStringList>();
         startPrint(
-            printer,
+            QStringLiteral("Mencetak ke %1…").arg(printer),
             [receipt, request, attempt, logoFailed, notes](const auto& progress) mutable {
                 request.onProgress = progress;
                 Journal journal;  // one connection per thread: this one's own
@@ -379,35 +379,42 @@ void TFormMain::MenuCetakLogoSebelumDataClick()
     MenuCetakRaw->trigger();
 }
 
-QString TFormMain::logoPagePrinter() const
-{
-    const QString current = currentPrinter();
-    return current.isEmpty() ? menuPrinter() : current;
-}
-
 void TFormMain::MenuCetakLogoBWClick()
 {
+    if (!printMayStart()) return;
     Dialogs::runCommand(this, [this] {
         const auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1);
         if (!chosen) return;
         TFormCetakLogo& preview = formCetakLogo();
         preview.loadPicture(*chosen);
         preview.showPreview();
-        // The printer that is current now: the system default until a printer
-        // was chosen or printed to; with neither, the one the menu names.
-        const QString printer = logoPagePrinter();
-        if (hasPageDriver(printer)) {
-            printPicturePage(printer, LogoPageTitle, preview.picture());
-            return;
-        }
-        // A receipt printer without a page driver prints dots we make ourselves.
-        const PrinterSettings settings = loadPrinterSettings(printer);
-        PrintRequest request = printRequestFor(printer, settings);
-        request.title = LogoPageTitle;
-        const QByteArray page = rawPicturePage(preview.picture(), settings.profile.paperDots, MenuAutoCut->isChecked());
-        const auto job = PrintJob::begin(request);
-        job->write(page);
-        StatusBar1->showOutcome(sentOutcome(job->end()));
+        // Asking which printer is current, and whether it has a page driver,
+        // may wait on the scheduler: that runs on the printing thread too.
+        startPrint(
+            QStringLiteral("Mencetak logo…"),
+            [picture = preview.picture(), autoCut = MenuAutoCut->isChecked(), menu = menuPrinter()](const auto& progress) {
+                // The printer that is current now: the system default until a
+                // printer was chosen or printed to; with neither, the menu's.
+                QString printer = currentPrinter();
+                if (printer.isEmpty()) printer = menu;
+                try {
+                    if (hasPageDriver(printer))
+                        return sentOutcome(printPicturePage(printer, LogoPageTitle, picture));
+                    // A receipt printer without a page driver prints dots we make ourselves.
+                    const PrinterSettings settings = loadPrinterSettings(printer);
+                    PrintRequest request = printRequestFor(printer, settings);
+                    request.title = LogoPageTitle;
+                    request.onProgress = progress;
+                    return sendReceipt(request, rawPicturePage(picture, settings.profile.paperDots, autoCut));
+                } catch (const TolvaneError& e) {
+                    return failedOutcome(OutcomeKind::NotPrinted, printer, e.message());
+                }
+            },
+            [this](const PrintOutcome& outcome) {
+                StatusBar1->showOutcome(outcome);
+                if (!outcome.sentWhole())
+                    Dialogs::runCommand(this, [&outcome] { throw TolvaneError(outcome.words()); });
+            });
     });
 }
 

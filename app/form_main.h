@@ -181,8 +181,6 @@ private:
     void setMenuPrinter(const QString& printer);
     // The caption follows the CUPS default printer once it answers.
     void lookUpDefaultPrinter();
-    // The printer of "Cetak Logo (BW)": the current one, else the menu's.
-    QString logoPagePrinter() const;
 
     // The receipt as "Simpan" saves it, and the choices that live only on
     // screen: together what "Cetak" prints, read from the controls now.
@@ -190,8 +188,9 @@ private:
     PrintChoices printChoices(const PrintProfile& profile) const;
     // Shows DOC: every panel's text and flags, auto-cut, spacing and logo.
     void showDocument(const ReceiptDocument& doc);
-    // Starts WORK on the print runner; DONE gets its outcome on the window's thread.
-    void startPrint(const QString& printer, PrintRunner::Work work, std::function<void(const PrintOutcome&)> done);
+    // Starts WORK on the print runner, BUSYWORDS in the status line; DONE
+    // gets its outcome on the window's thread.
+    void startPrint(const QString& busyWords, PrintRunner::Work work, std::function<void(const PrintOutcome&)> done);
     // False, with the reason in the status line, while a print runs or just started.
     bool printMayStart();
     // "Cetak" is off and the cursor busy while any print runs.
