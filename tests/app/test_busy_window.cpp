@@ -8,6 +8,7 @@
 #include "form_cetak_logo.h"
 #include "form_main.h"
 #include "form_pilih_printer.h"
+#include "printer_dialog_button.h"
 #include "print_status_bar.h"
 #include "printer_settings_editor.h"
 #include "real_dialogs.h"
@@ -26,17 +27,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <csignal>
-
-namespace {
-
-QPushButton* button(TFormPilihPrinter& dialog, const QString& caption)
-{
-    for (QAbstractButton* b : dialog.Tombol->buttons())
-        if (b->text() == caption) return static_cast<QPushButton*>(b);
-    qFatal("no button %s", qPrintable(caption));
-}
-
-}  // namespace
 
 class BusyWindowTest : public WindowTest {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "fake_receipt_printer.h"
 #include "form_main.h"
 #include "form_pilih_printer.h"
+#include "printer_dialog_button.h"
 #include "printer_settings_editor.h"
 #include "escpos/raw_pages.h"
 #include "window_test.h"
@@ -67,12 +68,6 @@ void typeAddress(TFormPilihPrinter& dialog, const QString& address)
     QTest::keyClicks(dialog.edAlamat, address);
 }
 
-QPushButton* button(TFormPilihPrinter& dialog, const QString& caption)
-{
-    for (QAbstractButton* b : dialog.Tombol->buttons())
-        if (b->text() == caption) return static_cast<QPushButton*>(b);
-    qFatal("no button %s", qPrintable(caption));
-}
 
 }  // namespace
 
