@@ -45,8 +45,9 @@ PrintRunner::Refusal PrintRunner::start(Work work, Done done)
         }
         onWindowThread([outcome, done](PrintRunner& runner) {
             runner.running_ = false;
-            if (done) done(outcome);
+            // "Cetak" answers again before DONE shows a failure's message box.
             emit runner.finished(outcome);
+            if (done) done(outcome);
         });
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);

@@ -34,7 +34,7 @@ public:
     using Done = std::function<void(const PrintOutcome& outcome)>;
 
     // Starts WORK unless refusal() says otherwise; returns the refusal. DONE
-    // gets the outcome, before finished() is emitted.
+    // gets the outcome, after finished() is emitted.
     Refusal start(Work work, Done done = {});
     bool running() const { return running_; }
 
