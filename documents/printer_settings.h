@@ -15,6 +15,7 @@ struct PrinterSettings {
     PrintProfile profile;
     StatusReplies statusReplies = StatusReplies::Unknown;
     int serialBaud = DefaultSerialBaud;  // a terminal device's line speed (8N1)
+    int silentPrints = 0;  // prints in a row without a status reply, while "Otomatis"
     bool ippChecked = false;             // an ipp:// printer found to speak IPP
     bool operator==(const PrinterSettings&) const = default;
 };
@@ -63,3 +64,10 @@ PrintRequest printRequestFor(const QString& printer, const PrinterSettings& sett
 // STATUS; from then on its silence means offline. Queues are not asked. An
 // ipp:// printer whose queue answered is remembered to speak IPP.
 void learnStatusReplies(const QString& printer, const PrinterStatus& status);
+
+// After a print to PRINTER whose status before was STATUS: learns that it
+// answers, or counts a print it stayed silent through. The third silent
+// print in a row turns its status requests off, so later prints skip them;
+// the words that say so are returned then, and empty otherwise.
+QString learnFromPrint(const QString& printer, const PrinterStatus& status);
+inline constexpr int SilentPrintsBeforeOff = 3;

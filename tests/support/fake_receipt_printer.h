@@ -49,6 +49,18 @@ public:
     // in the connection (the paper ran out while printing).
     void setStateAfterData(State state);
 
+    // Misbehaviour for the connections that come from now on (set before
+    // the print): stop reading for MS after AFTERBYTES bytes, as a printer
+    // whose paper is being changed; hang up after N bytes; answer each
+    // status request DELAYMS late; a receive buffer of BYTES (set before the
+    // printer is made, through the constructor's listening socket).
+    void stallAfter(qsizetype afterBytes, int ms);
+    void closeAfter(qsizetype n);
+    void replyLate(int delayMs);
+    void setReceiveBuffer(int bytes);
+    // The receive buffer a connection had, as the system reports it.
+    int receiveBuffer() const;
+
     // The reply byte for request N (1, 2 or 4) in STATE; -1 for no reply.
     static int replyFor(State state, int request);
 
@@ -85,6 +97,11 @@ private:
     State stateAfterData_;
     bool changeAfterData_ = false;
     int statusRequests_ = 0;
+    qsizetype stallAfter_ = -1;
+    int stallMs_ = 0;
+    qsizetype closeAfter_ = -1;
+    int replyDelayMs_ = 0;
+    int receiveBuffer_ = 0;
     std::vector<QByteArray> connections_;
     std::vector<QByteArray> jobs_;
     std::thread thread_;
