@@ -23,10 +23,18 @@ namespace {
 constexpr int RowsPerBand = 24;
 constexpr QLatin1StringView DataUrlPrefix("data:image/png;base64,");
 
+// "File gambar ..." as the end of a sentence.
+QString lowerFirst(QString text)
+{
+    if (!text.isEmpty()) text[0] = text[0].toLower();
+    return text;
+}
+
 // Decodes one picture from READER. WHAT names the source in messages, e.g.
 // "File gambar \"/x/logo.png\"".
 QImage decode(QImageReader& reader, const QString& what)
 {
+    const OutOfMemoryAt noRoom(lowerFirst(what));  // made while there is room
     reader.setAllocationLimit(int(C_MAX_DECODED_BYTES / (1024 * 1024)));
     if (!reader.canRead())
         throw TolvaneError(QStringLiteral("%1 bukan gambar yang dikenal (PNG, BMP, ICO atau JPEG).").arg(what));
@@ -43,7 +51,13 @@ QImage decode(QImageReader& reader, const QString& what)
     const QSize announced = reader.size();
     if (announced.isValid()) refuseSize(announced);
 
+    // Room for the pixels first (the reader fills it), so that a picture the
+    // memory cannot hold is said so rather than called unreadable.
     QImage image;
+    if (announced.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
+        image = QImage(announced, reader.imageFormat());
+        if (image.isNull()) throw noRoom;
+    }
     if (!reader.read(&image) || image.isNull())
         throw TolvaneError(QStringLiteral("%1 tidak dapat dibaca sebagai gambar: %2").arg(what, reader.errorString()));
     refuseSize(image.size());
@@ -239,18 +253,41 @@ QByteArray pictureBitImage(const QImage& picture, std::int32_t threshold)
     std::vector<std::uint8_t> dots(std::size_t(RowsPerBand) * std::size_t(width), 0);
     const std::uint8_t* rows[RowsPerBand];
     for (int i = 0; i < RowsPerBand; ++i) rows[i] = dots.data() + std::size_t(i) * std::size_t(width);
+    // Rows converted together: fewer than 65536 pixels, which Qt converts on
+    // this thread. (Larger pieces go to its thread pool, which waits forever
+    // when no thread can be started for want of memory.)
+    const int piece = std::clamp(65535 / std::max(width, 1), 1, RowsPerBand);
     for (int top = 0; top < height && width > 0; top += RowsPerBand) {
         const int bandRows = std::min(RowsPerBand, height - top);
-        // Only this band's rows take four bytes a pixel.
-        const QImage band = picture.copy(0, top, width, bandRows).convertToFormat(QImage::Format_RGBA8888);
-        if (band.isNull()) throw std::bad_alloc();
-        for (int i = 0; i < bandRows; ++i) maskRow(band.constScanLine(i), width, threshold, dots.data() + std::size_t(i) * std::size_t(width));
+        // Only these rows take four bytes a pixel.
+        for (int first = 0; first < bandRows; first += piece) {
+            const int rows = std::min(piece, bandRows - first);
+            const QImage part = picture.copy(0, top + first, width, rows).convertToFormat(QImage::Format_RGBA8888);
+            if (part.isNull()) throw std::bad_alloc();
+            for (int i = 0; i < rows; ++i)
+                maskRow(part.constScanLine(i), width, threshold, dots.data() + std::size_t(first + i) * std::size_t(width));
+        }
         std::fill(dots.begin() + std::ptrdiff_t(bandRows) * width, dots.end(), std::uint8_t(0));
         appendBand(out, header, rows, width);
     }
     out += byteView(escpos::LineSpacing30);
     return out;
 }
+
+namespace {
+
+// pictureBitImage, which says what ran out of memory.
+QByteArray bitImageOrNoMemory(const QImage& picture, std::int32_t threshold, const QString& what)
+{
+    const OutOfMemoryAt noRoom(what);
+    try {
+        return pictureBitImage(picture, threshold);
+    } catch (const std::bad_alloc&) {
+        throw noRoom;
+    }
+}
+
+}  // namespace
 
 std::shared_ptr<IssESCPosPrintBitmap> ESCPOSPrintBitmap()
 {
@@ -260,11 +297,11 @@ std::shared_ptr<IssESCPosPrintBitmap> ESCPOSPrintBitmap()
 QByteArray TssESCPosPrintBitmap::RenderBitmap(const QString& ABitmapFileName)
 {
     FBitmap = readPicture(ABitmapFileName);
-    return pictureBitImage(FBitmap, FLumThreshold);
+    return bitImageOrNoMemory(FBitmap, FLumThreshold, QStringLiteral("file gambar \"%1\"").arg(fullName(ABitmapFileName)));
 }
 
 QByteArray TssESCPosPrintBitmap::RenderBitmapBase64(const QString& base64Png)
 {
     FBitmap = readPictureBase64(base64Png);
-    return pictureBitImage(FBitmap, FLumThreshold);
+    return bitImageOrNoMemory(FBitmap, FLumThreshold, QStringLiteral("teks Base64 gambar"));
 }
