@@ -29,7 +29,7 @@ int cliPreview(const CliArgs& args, std::ostream& out, std::ostream& err);
 // Exits 0 without warnings, exit_code::CheckWarnings with some.
 int cliCheck(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err);
-// journal [--limit N] and journal show ID -o OUT.
+// journal [--shared] [--limit N] and journal show ID -o OUT.
 int cliJournal(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliReprint(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream& err);
