@@ -35,7 +35,7 @@ PrinterKind kindOf(const QString& name)
     }
 }
 
-// Sends BYTES to the chosen printer as one job.
+// Sends BYTES to the chosen printer as one job, with the settings shown.
 void sendToPrinter(const QString& name, const PrinterSettings& settings, const QByteArray& bytes)
 {
     const auto job = PrintJob::begin(printRequestFor(name, settings));
@@ -285,14 +285,18 @@ void TFormPilihPrinter::BtnTesClick()
     Dialogs::runCommand(this, [this] {
         const QString name = chosenName();
         if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih."));
-        const PrinterSettings settings = Seting->settings();
         PrinterStatus status;
         try {
-            status = queryPrinterStatus(name, settings.statusReplies);
+            const PrinterSettings shown = Seting->settings();
+            status = queryPrinterStatus(name, shown.statusReplies, DefaultPrintTimeoutSeconds, shown.ippChecked);
         } catch (const TolvaneError& e) {
             LabelStatus->setText(e.message());  // unknown or unreachable: said here, not in a box
             return;
         }
+        // What the answer taught is kept with the choice ("Pilih" saves it):
+        // an ipp:// printer is not probed again.
+        Seting->setSettings(withLearned(Seting->settings(), name, status));
+        const PrinterSettings settings = Seting->settings();
         const QString statusLine = QStringLiteral("Status %1: %2").arg(name, statusWords(status));
         LabelStatus->setText(statusLine);
         if (!status.ready()) return;

@@ -79,6 +79,8 @@ void PrintStatusBar::look()
             progress = follower->poll();
         } catch (const TolvaneError& e) {
             progress.words = e.message();
+        } catch (const std::bad_alloc& e) {
+            progress.words = outOfMemoryMessage(e);
         } catch (const std::exception& e) {
             progress.words = QString::fromLocal8Bit(e.what());
         }

@@ -203,21 +203,25 @@ PrintRequest printRequestFor(const QString& printer, const PrinterSettings& sett
     return request;
 }
 
-void learnStatusReplies(const QString& printer, const PrinterStatus& status)
+PrinterSettings withLearned(PrinterSettings settings, const QString& printer, const PrinterStatus& status)
 {
     const PrinterKind kind = parsePrinterName(printer).kind;
-    if (!status.known || kind == PrinterKind::CupsQueue) return;
-    if (!settingsFileRefusal().isEmpty()) return;  // already said at start
-    PrinterSettings settings = loadPrinterSettings(printer);
-    if (kind == PrinterKind::Ipp) {
-        if (settings.ippChecked) return;
+    if (!status.known || kind == PrinterKind::CupsQueue) return settings;
+    if (kind == PrinterKind::Ipp)
         settings.ippChecked = true;
-    } else {
-        if (settings.statusReplies != StatusReplies::Unknown) return;
+    else if (settings.statusReplies == StatusReplies::Unknown)
         settings.statusReplies = StatusReplies::Answers;
-    }
-    settings.silentPrints = 0;
-    savePrinterSettings(printer, settings);
+    settings.silentPrints = 0;  // it answered: the silent run is over
+    return settings;
+}
+
+void learnStatusReplies(const QString& printer, const PrinterStatus& status)
+{
+    if (!status.known || parsePrinterName(printer).kind == PrinterKind::CupsQueue) return;
+    if (!settingsFileRefusal().isEmpty()) return;  // already said at start
+    const PrinterSettings settings = loadPrinterSettings(printer);
+    const PrinterSettings learned = withLearned(settings, printer, status);
+    if (learned != settings) savePrinterSettings(printer, learned);
 }
 
 QString learnFromPrint(const QString& printer, const PrinterStatus& status)

@@ -60,9 +60,12 @@ void clearStoredLogo(const QString& printer);
 // with SETTINGS already loaded for it.
 PrintRequest printRequestFor(const QString& printer);
 PrintRequest printRequestFor(const QString& printer, const PrinterSettings& settings);
-// Remembers, the first time, that PRINTER answered status requests with
-// STATUS; from then on its silence means offline. Queues are not asked. An
-// ipp:// printer whose queue answered is remembered to speak IPP.
+// SETTINGS of PRINTER with what STATUS, its answer, teaches: a direct
+// printer that answered once answers (from then on its silence means
+// offline); an ipp:// printer whose queue answered speaks IPP. Queues are
+// not asked.
+PrinterSettings withLearned(PrinterSettings settings, const QString& printer, const PrinterStatus& status);
+// Saves withLearned for PRINTER when it teaches something new.
 void learnStatusReplies(const QString& printer, const PrinterStatus& status);
 
 // After a print to PRINTER whose status before was STATUS: learns that it

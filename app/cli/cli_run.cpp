@@ -189,8 +189,8 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err)
         return fail(err, e.message().toStdString() + " (pemakaian: " + formsOf(*command) + ")", exit_code::Usage);
     } catch (const TolvaneError& e) {
         return fail(err, e.message().toStdString(), exit_code::Failure);
-    } catch (const std::bad_alloc&) {
-        return fail(err, OutOfMemoryMessage.toStdString(), exit_code::Failure);
+    } catch (const std::bad_alloc& e) {
+        return fail(err, outOfMemoryMessage(e).toStdString(), exit_code::Failure);
     } catch (const std::exception& e) {
         return fail(err, e.what(), exit_code::Failure);
     }

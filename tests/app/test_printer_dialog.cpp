@@ -342,6 +342,34 @@ private slots:
         QCOMPARE(printed, printerTestReceipt(printer.name(), when));
     }
 
+    // An ipp:// printer found to speak IPP stays so through the dialog: "Tes"
+    // learns it and "Pilih" keeps it, so that receipts are not probed again;
+    // another address has its own (none).
+    void ippCheckedSurvivesTheDialogAndNotAnotherAddress()
+    {
+        cups().addRawQueue(QStringLiteral("Kasir"), capture_->port());
+        WindowFixture f;
+        const QString ipp = cups().ippUri(QStringLiteral("Kasir"));
+        TFormPilihPrinter dialog(listPrinters(), ipp);
+        QCOMPARE(dialog.chosenName(), ipp);
+        QVERIFY(!dialog.choice().settings.ippChecked);
+
+        f.dialogs.answerMessage(MessageAnswer::No);  // no test receipt
+        QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
+        QVERIFY2(dialog.LabelStatus->text().startsWith(QStringLiteral("Status ") + ipp), qPrintable(dialog.LabelStatus->text()));
+        QVERIFY(dialog.choice().settings.ippChecked);
+
+        PrinterSettings checked;
+        checked.ippChecked = true;
+        savePrinterSettings(ipp, checked);
+        const QString other = QStringLiteral("ipp://127.0.0.1:%1/ipp/print").arg(freeLoopbackPort());
+        typeAddress(dialog, other);
+        QCOMPARE(dialog.chosenName(), other);
+        QVERIFY(!dialog.choice().settings.ippChecked);
+        typeAddress(dialog, ipp);
+        QVERIFY(dialog.choice().settings.ippChecked);
+    }
+
     // A printer that cannot be reached is said in the dialog, naming it, and
     // no test receipt is offered.
     void testButtonOnAnUnreachablePrinter()
