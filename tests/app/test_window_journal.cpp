@@ -73,7 +73,9 @@ private slots:
         f.main().panel(1).memo->setPlainText(QStringLiteral("Nasi uduk"));
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
         QVERIFY(network.waitForConnections(1));
-        QTRY_COMPARE(f.main().StatusBar1->text(), QStringLiteral("Struk terkirim ke %1").arg(network.name()));
+        // The outcome, after the time the status line puts first.
+        QTRY_VERIFY2(f.main().StatusBar1->text().endsWith(QStringLiteral("Struk terkirim ke %1; printer siap").arg(network.name())),
+                     qPrintable(f.main().StatusBar1->text()));
         // The new journal holds the receipt.
         QCOMPARE(Journal().list(5).size(), std::size_t(1));
         QVERIFY(f.dialogs.errors().isEmpty());
