@@ -33,6 +33,16 @@ int trailingRequest(const QByteArray& bytes, qsizetype from)
     return n == 1 || n == 2 || n == 4 ? n : 0;
 }
 
+// The identity request n (1, 66, 67) when BYTES end with GS I n; 0 otherwise.
+int trailingIdentityRequest(const QByteArray& bytes, qsizetype from)
+{
+    if (bytes.size() - from < 3) return 0;
+    const qsizetype at = bytes.size() - 3;
+    if (bytes[at] != '\x1D' || bytes[at + 1] != 'I') return 0;
+    const int n = bytes[at + 2];
+    return n == 1 || n == 66 || n == 67 ? n : 0;
+}
+
 }  // namespace
 
 FakeReceiptPrinter::FakeReceiptPrinter(State state, Link link) : state_(state), stateAfterData_(state)
@@ -70,6 +80,27 @@ void FakeReceiptPrinter::setState(State state)
     std::lock_guard lock(mutex_);
     state_ = state;
     changeAfterData_ = false;
+}
+
+void FakeReceiptPrinter::setIdentity(std::uint8_t modelId, const QByteArray& maker, const QByteArray& model)
+{
+    std::lock_guard lock(mutex_);
+    modelIdReply_ = QByteArray(1, char(modelId));
+    makerReply_ = '\x5F' + maker + '\0';
+    modelReply_ = '\x5F' + model + '\0';
+}
+
+int FakeReceiptPrinter::identityRequests() const
+{
+    std::lock_guard lock(mutex_);
+    return identityRequests_;
+}
+
+QByteArray FakeReceiptPrinter::identityReplyNow(int request)
+{
+    std::lock_guard lock(mutex_);
+    ++identityRequests_;
+    return request == 1 ? modelIdReply_ : request == 66 ? makerReply_ : modelReply_;
 }
 
 void FakeReceiptPrinter::setStateAfterData(State state)
@@ -146,13 +177,19 @@ void FakeReceiptPrinter::serveConnection(int fd)
         if (!quiet(fd, PauseMs)) continue;
         // The sender stopped: a status request at the end waits for its reply.
         const int request = trailingRequest(all, taken);
-        const qsizetype dataEnd = request ? all.size() - 3 : all.size();
+        const int identityRequest = trailingIdentityRequest(all, taken);
+        const qsizetype dataEnd = request || identityRequest ? all.size() - 3 : all.size();
         data.append(all.mid(taken, dataEnd - taken));
         taken = all.size();
         if (fd == masterFd_) {
             std::lock_guard lock(mutex_);
             ptyPrinted_ = data;
             ended_.notify_all();
+        }
+        if (identityRequest) {
+            const QByteArray reply = identityReplyNow(identityRequest);
+            if (!reply.isEmpty() && ::send(fd, reply.data(), size_t(reply.size()), MSG_NOSIGNAL) < 0 && errno == ENOTSOCK)
+                (void)!::write(fd, reply.data(), size_t(reply.size()));
         }
         if (request) {
             const int reply = replyNow(request, !data.isEmpty());
