@@ -1,7 +1,8 @@
 // The printer dialog "Silahkan Pilih Printer": the printers found (CUPS
 // queues, the default first, and USB receipt printers), a field for a
 // network printer's address, the chosen printer's settings, and "Tes", which
-// shows the printer's status in words and offers a test receipt. With no
+// shows the printer's status in words and, for a two-way printer, its maker
+// and model, and offers a test receipt. With no
 // printer at all it says so and explains how to connect one.
 #pragma once
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 class PrinterSettingsEditor;
+struct PrinterSettings;
+struct TesReplies;
 class QDialogButtonBox;
 class QGroupBox;
 class QLabel;
@@ -64,6 +67,8 @@ private:
 
     // Says what the chosen printer keeps.
     void showStoredLogo();
+    // Back on the window's thread with what NAME answered to "Tes".
+    void showTesReplies(const QString& name, const PrinterSettings& settings, const TesReplies& replies);
 
     QString current_;
     QString logo_;

@@ -25,6 +25,9 @@ const QString StoredLogoKeyKey = QStringLiteral("storedLogoKey");
 const QString StoredLogoHashKey = QStringLiteral("storedLogoHash");
 const QString StoredLogoSizeKey = QStringLiteral("storedLogoSize");
 const QString StoredLogoPathKey = QStringLiteral("storedLogoPath");
+const QString ModelIdKey = QStringLiteral("modelId");
+const QString MakerKey = QStringLiteral("maker");
+const QString ModelKey = QStringLiteral("model");
 
 constexpr std::array<std::pair<StatusReplies, const char*>, 3> StatusRepliesNames{{
     {StatusReplies::Unknown, "unknown"},
@@ -182,6 +185,16 @@ void clearStoredLogo(const QString& printer)
     QSettings file = programSettings();
     file.beginGroup(printerSettingsGroup(printer));
     for (const QString& key : {StoredLogoKeyKey, StoredLogoHashKey, StoredLogoSizeKey, StoredLogoPathKey}) file.remove(key);
+}
+
+void rememberPrinterIdentity(const QString& printer, const PrinterIdentity& identity)
+{
+    if (!settingsFileRefusal().isEmpty()) return;
+    QSettings file = programSettings();
+    file.beginGroup(printerSettingsGroup(printer));
+    if (identity.modelId) file.setValue(ModelIdKey, int(*identity.modelId));
+    if (!identity.maker.isEmpty()) file.setValue(MakerKey, identity.maker);
+    if (!identity.model.isEmpty()) file.setValue(ModelKey, identity.model);
 }
 
 PrintRequest printRequestFor(const QString& printer) { return printRequestFor(printer, loadPrinterSettings(printer)); }

@@ -1,7 +1,8 @@
 // The printer dialog "Silahkan Pilih Printer" with a private CUPS scheduler
 // and fake network receipt printers: what it lists, what it says with no
-// printer at all, "Tes" in words and the test receipt's bytes, and what a
-// choice writes into param.cfg and the settings file.
+// printer at all, "Tes" in words (with the printer's own name for itself)
+// and the test receipt's bytes, and what a choice writes into param.cfg and
+// the settings file.
 #include "capture_printer.h"
 #include "fake_receipt_printer.h"
 #include "form_main.h"
@@ -240,6 +241,7 @@ private slots:
         f.dialogs.answerMessage(MessageAnswer::Yes);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.BtnTes->isEnabled(), 10000);
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
         QVERIFY(f.dialogs.errors().isEmpty());
@@ -273,8 +275,56 @@ private slots:
         const QString name = QStringLiteral("socket://127.0.0.1:%1").arg(freeLoopbackPort());
         TFormPilihPrinter dialog(listPrinters(), name);
         QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.BtnTes->isEnabled(), 10000);
         QVERIFY2(dialog.LabelStatus->text().contains(name), qPrintable(dialog.LabelStatus->text()));
         QVERIFY(f.dialogs.asked.empty());
+    }
+
+    // "Tes" also asks a two-way printer who it is, off the window's thread:
+    // one that answers is named under its status and kept in its settings;
+    // a silent one is named nowhere and leaves its settings as they were.
+    void testButtonNamesThePrinter_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<int>("link");
+        using L = FakeReceiptPrinter::Link;
+        QTest::newRow("network printer answers") << true << int(L::Socket);
+        QTest::newRow("device printer answers") << true << int(L::PseudoTerminal);
+        QTest::newRow("network printer silent") << false << int(L::Socket);
+    }
+    void testButtonNamesThePrinter()
+    {
+        QFETCH(bool, answers);
+        QFETCH(int, link);
+        FakeReceiptPrinter printer{FakeReceiptPrinter::State::Ready, FakeReceiptPrinter::Link(link)};
+        if (answers) printer.setIdentity(0x20, "EPSON", "TM-T82X");
+        WindowFixture f;
+        TFormPilihPrinter dialog(listPrinters(), printer.name());
+        f.dialogs.answerMessage(MessageAnswer::No);
+        QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
+        // The click returned while the printer is still being asked.
+        QVERIFY(!dialog.BtnTes->isEnabled());
+        QVERIFY2(dialog.LabelStatus->text().startsWith(QStringLiteral("Menanyai printer")),
+                 qPrintable(dialog.LabelStatus->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.BtnTes->isEnabled(), 10000);
+
+        const QString shown = dialog.LabelStatus->text();
+        QVERIFY2(shown.startsWith(QStringLiteral("Status %1: Siap").arg(printer.name())), qPrintable(shown));
+        QSettings file(printerSettingsPath(), QSettings::IniFormat);
+        file.beginGroup(printerSettingsGroup(printer.name()));
+        if (answers) {
+            QVERIFY2(shown.contains(QStringLiteral("\nPrinter: EPSON TM-T82X")), qPrintable(shown));
+            QCOMPARE(file.value(QStringLiteral("modelId")).toInt(), 0x20);
+            QCOMPARE(file.value(QStringLiteral("maker")).toString(), QStringLiteral("EPSON"));
+            QCOMPARE(file.value(QStringLiteral("model")).toString(), QStringLiteral("TM-T82X"));
+        } else {
+            QVERIFY2(!shown.contains(QStringLiteral("Printer:")), qPrintable(shown));
+            for (const char* key : {"modelId", "maker", "model"}) QVERIFY(!file.contains(QLatin1String(key)));
+        }
+        // The test receipt is still offered, and nothing was printed by asking.
+        QCOMPARE(f.dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), std::size_t(1));
+        QVERIFY(printer.jobs().empty());
+        QVERIFY(f.dialogs.errors().isEmpty());
     }
 
     // "Simpan logo di printer" sends the logo under "TL" with a test print and
