@@ -2,10 +2,12 @@
 
 #include "capture_printer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <initializer_list>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -23,24 +25,16 @@ bool quiet(int fd, int ms)
     return ::poll(&pfd, 1, ms) == 0;
 }
 
-// The request number (1, 2, 4) when BYTES end with DLE EOT n; 0 otherwise.
-int trailingRequest(const QByteArray& bytes, qsizetype from)
+// N when BYTES (from FROM on) end with the two bytes of COMMAND and N, one
+// of the NUMBERS the printer answers; 0 otherwise. DLE EOT n asks the status
+// (1, 2, 4), GS I n who the printer is (1, 66, 67).
+int trailingRequest(const QByteArray& bytes, qsizetype from, const char (&command)[3], std::initializer_list<int> numbers)
 {
     if (bytes.size() - from < 3) return 0;
     const qsizetype at = bytes.size() - 3;
-    if (bytes[at] != '\x10' || bytes[at + 1] != '\x04') return 0;
+    if (bytes[at] != command[0] || bytes[at + 1] != command[1]) return 0;
     const int n = bytes[at + 2];
-    return n == 1 || n == 2 || n == 4 ? n : 0;
-}
-
-// The identity request n (1, 66, 67) when BYTES end with GS I n; 0 otherwise.
-int trailingIdentityRequest(const QByteArray& bytes, qsizetype from)
-{
-    if (bytes.size() - from < 3) return 0;
-    const qsizetype at = bytes.size() - 3;
-    if (bytes[at] != '\x1D' || bytes[at + 1] != 'I') return 0;
-    const int n = bytes[at + 2];
-    return n == 1 || n == 66 || n == 67 ? n : 0;
+    return std::find(numbers.begin(), numbers.end(), n) != numbers.end() ? n : 0;
 }
 
 }  // namespace
@@ -176,8 +170,8 @@ void FakeReceiptPrinter::serveConnection(int fd)
         }
         if (!quiet(fd, PauseMs)) continue;
         // The sender stopped: a status request at the end waits for its reply.
-        const int request = trailingRequest(all, taken);
-        const int identityRequest = trailingIdentityRequest(all, taken);
+        const int request = trailingRequest(all, taken, "\x10\x04", {1, 2, 4});
+        const int identityRequest = trailingRequest(all, taken, "\x1DI", {1, 66, 67});
         const qsizetype dataEnd = request || identityRequest ? all.size() - 3 : all.size();
         data.append(all.mid(taken, dataEnd - taken));
         taken = all.size();
