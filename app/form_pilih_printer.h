@@ -2,8 +2,8 @@
 // queues, the default first, and USB receipt printers), a field for a
 // network printer's address, the chosen printer's settings, and "Tes", which
 // shows the printer's status in words and, for a two-way printer, its maker
-// and model, and offers a test receipt. With no
-// printer at all it says so and explains how to connect one.
+// and model, and offers a test receipt. With no printer at all it says so and
+// explains how to connect one.
 #pragma once
 
 #include "dialogs.h"

@@ -192,9 +192,14 @@ void rememberPrinterIdentity(const QString& printer, const PrinterIdentity& iden
     if (!settingsFileRefusal().isEmpty()) return;
     QSettings file = programSettings();
     file.beginGroup(printerSettingsGroup(printer));
-    if (identity.modelId) file.setValue(ModelIdKey, int(*identity.modelId));
-    if (!identity.maker.isEmpty()) file.setValue(MakerKey, identity.maker);
-    if (!identity.model.isEmpty()) file.setValue(ModelKey, identity.model);
+    // A printer that answered nothing may just be busy: what it said before stays.
+    if (!identity.modelId) return;
+    file.setValue(ModelIdKey, int(*identity.modelId));
+    // What it no longer says is not kept from another printer at its place.
+    for (const auto& [key, text] : {std::pair(MakerKey, identity.maker), std::pair(ModelKey, identity.model)}) {
+        if (text.isEmpty()) file.remove(key);
+        else file.setValue(key, text);
+    }
 }
 
 PrintRequest printRequestFor(const QString& printer) { return printRequestFor(printer, loadPrinterSettings(printer)); }

@@ -56,9 +56,9 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
 void saveStoredLogo(const QString& printer, const StoredLogo& logo);
 void clearStoredLogo(const QString& printer);
 
-// Remembers what PRINTER said of itself (modelId, maker, model), each only
-// when it answered. Nothing when the settings file cannot be used (said at
-// start).
+// Remembers what PRINTER said of itself in the keys modelId, maker and
+// model; a printer that answered nothing leaves them as they were. Nothing
+// when the settings file cannot be used (said at start).
 void rememberPrinterIdentity(const QString& printer, const PrinterIdentity& identity);
 
 // A print request for PRINTER (any name form) with its saved settings, or

@@ -281,24 +281,53 @@ private slots:
     }
 
     // "Tes" also asks a two-way printer who it is, off the window's thread:
-    // one that answers is named under its status and kept in its settings;
-    // a silent one is named nowhere and leaves its settings as they were.
+    // one that answers is named under its status and kept in its settings,
+    // replacing what another printer at its place said; a silent one is named
+    // nowhere and leaves its settings as they were.
     void testButtonNamesThePrinter_data()
     {
-        QTest::addColumn<bool>("answers");
         QTest::addColumn<int>("link");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QByteArray>("maker");
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QStringList>("kept");  // modelId, maker, model afterwards
         using L = FakeReceiptPrinter::Link;
-        QTest::newRow("network printer answers") << true << int(L::Socket);
-        QTest::newRow("device printer answers") << true << int(L::PseudoTerminal);
-        QTest::newRow("network printer silent") << false << int(L::Socket);
+        const QStringList before{"7", "OLD", "OLD-1"};
+        QTest::newRow("network printer answers")
+            << int(L::Socket) << true << QByteArray("EPSON") << QByteArray("TM-T82X")
+            << QStringLiteral("\nPrinter: EPSON TM-T82X") << QStringList{"32", "EPSON", "TM-T82X"};
+        QTest::newRow("device printer answers")
+            << int(L::PseudoTerminal) << true << QByteArray("EPSON") << QByteArray("TM-T82X")
+            << QStringLiteral("\nPrinter: EPSON TM-T82X") << QStringList{"32", "EPSON", "TM-T82X"};
+        QTest::newRow("only its model id") << int(L::Socket) << true << QByteArray() << QByteArray() << QString()
+                                           << QStringList{"32", "", ""};
+        QTest::newRow("silent") << int(L::Socket) << false << QByteArray() << QByteArray() << QString() << before;
     }
     void testButtonNamesThePrinter()
     {
-        QFETCH(bool, answers);
         QFETCH(int, link);
+        QFETCH(bool, answers);
+        QFETCH(QByteArray, maker);
+        QFETCH(QByteArray, model);
+        QFETCH(QString, words);
+        QFETCH(QStringList, kept);
         FakeReceiptPrinter printer{FakeReceiptPrinter::State::Ready, FakeReceiptPrinter::Link(link)};
-        if (answers) printer.setIdentity(0x20, "EPSON", "TM-T82X");
+        if (answers) printer.setIdentity(0x20, maker, model);
         WindowFixture f;
+        auto keys = [&] {
+            QSettings file(printerSettingsPath(), QSettings::IniFormat);
+            file.beginGroup(printerSettingsGroup(printer.name()));
+            return QStringList{file.value(QStringLiteral("modelId")).toString(), file.value(QStringLiteral("maker")).toString(),
+                               file.value(QStringLiteral("model")).toString()};
+        };
+        {
+            QSettings file(printerSettingsPath(), QSettings::IniFormat);
+            file.beginGroup(printerSettingsGroup(printer.name()));
+            file.setValue(QStringLiteral("modelId"), 7);
+            file.setValue(QStringLiteral("maker"), QStringLiteral("OLD"));
+            file.setValue(QStringLiteral("model"), QStringLiteral("OLD-1"));
+        }
         TFormPilihPrinter dialog(listPrinters(), printer.name());
         f.dialogs.answerMessage(MessageAnswer::No);
         QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
@@ -308,20 +337,9 @@ private slots:
                  qPrintable(dialog.LabelStatus->text()));
         QTRY_VERIFY_WITH_TIMEOUT(dialog.BtnTes->isEnabled(), 10000);
 
-        const QString shown = dialog.LabelStatus->text();
-        QVERIFY2(shown.startsWith(QStringLiteral("Status %1: Siap").arg(printer.name())), qPrintable(shown));
-        QSettings file(printerSettingsPath(), QSettings::IniFormat);
-        file.beginGroup(printerSettingsGroup(printer.name()));
-        if (answers) {
-            QVERIFY2(shown.contains(QStringLiteral("\nPrinter: EPSON TM-T82X")), qPrintable(shown));
-            QCOMPARE(file.value(QStringLiteral("modelId")).toInt(), 0x20);
-            QCOMPARE(file.value(QStringLiteral("maker")).toString(), QStringLiteral("EPSON"));
-            QCOMPARE(file.value(QStringLiteral("model")).toString(), QStringLiteral("TM-T82X"));
-        } else {
-            QVERIFY2(!shown.contains(QStringLiteral("Printer:")), qPrintable(shown));
-            for (const char* key : {"modelId", "maker", "model"}) QVERIFY(!file.contains(QLatin1String(key)));
-        }
-        // The test receipt is still offered, and nothing was printed by asking.
+        QCOMPARE(dialog.LabelStatus->text(), QStringLiteral("Status %1: Siap").arg(printer.name()) + words);
+        QCOMPARE(keys(), kept);
+        // The test receipt is still offered, and asking printed nothing.
         QCOMPARE(f.dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), std::size_t(1));
         QVERIFY(printer.jobs().empty());
         QVERIFY(f.dialogs.errors().isEmpty());
