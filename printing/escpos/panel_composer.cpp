@@ -195,8 +195,19 @@ void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutp
 {
     writePrologue(panel.flags, out);
     // A qsizetype index: every line of a panel prints, however many it has.
-    for (qsizetype RM = 0; RM < panel.lines.size(); ++RM)
-        writeLine(panel.lines.at(RM), spacing, profile, out, panel.number, RM + 1, pictures);
+    for (qsizetype RM = 0; RM < panel.lines.size(); ++RM) {
+        try {
+            writeLine(panel.lines.at(RM), spacing, profile, out, panel.number, RM + 1, pictures);
+        } catch (const JobTooLargeError& e) {
+            throw JobTooLargeError(QStringLiteral("%1 (panel %2, baris %3)").arg(e.message()).arg(panel.number).arg(RM + 1));
+        } catch (OutOfMemoryAt& e) {
+            e.panel = panel.number;
+            e.line = RM + 1;
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryAt({}, panel.number, RM + 1);
+        }
+    }
     out.write(byteView(escpos::PrintModeReset));
 }
 

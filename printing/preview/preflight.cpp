@@ -208,11 +208,18 @@ std::vector<PreflightWarning> preflightWarnings(const Receipt& job)
             if (!qr->after.isEmpty()) textWarnings(qr->after, panel.flags, job.profile, add);
         }
     }
+    const bool anyText = std::any_of(job.panels.begin(), job.panels.end(), [](const PanelContent& panel) {
+        return std::any_of(panel.lines.begin(), panel.lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
+    });
+    if (!anyText && !job.pendingLogo) warnings.push_back({-1, 0, EmptyReceiptWarning});
+    for (const int panel : job.hiddenWithText) warnings.push_back({panel, 0, HiddenPanelWarning});
     return warnings;
 }
 
 QString warningLine(const PreflightWarning& warning)
 {
+    if (warning.panel < 0) return warning.text;
     if (warning.panel == 0) return QStringLiteral("logo: %1").arg(warning.text);
+    if (warning.line == 0) return QStringLiteral("panel %1 %2").arg(warning.panel).arg(warning.text);
     return QStringLiteral("panel %1, baris %2: %3").arg(warning.panel).arg(warning.line).arg(warning.text);
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 struct PreflightWarning {
-    int panel = 0;  // 1..15; 0 for the logo printed ahead of the panels
-    int line = 0;   // 1-based line of the panel's memo; 0 for the logo
+    int panel = 0;  // 1..15; 0 for the logo printed ahead of the panels; -1 for the whole receipt
+    int line = 0;   // 1-based line of the panel's memo; 0 for the logo, a whole panel or the receipt
     QString text;   // Indonesian: what is wrong and what the printer will do
     bool operator==(const PreflightWarning&) const = default;
 };
@@ -20,9 +20,16 @@ struct PreflightWarning {
 inline const QString StoredLogoChangedWarning =
     QStringLiteral("logo di printer sudah berbeda; simpan ulang lewat Seting → Printer");
 
-// Every warning of the job, panel by panel and line by line, the logo first.
+inline const QString EmptyReceiptWarning = QStringLiteral("struk kosong");
+inline const QString HiddenPanelWarning =
+    QStringLiteral("berisi teks tetapi tidak dicetak (panel disembunyikan)");
+
+// Every warning of the job, panel by panel and line by line, the logo first;
+// an empty receipt ("struk kosong": no text, logo or picture) and panels
+// whose text is hidden last.
 // Reads picture files' headers to know their size.
 std::vector<PreflightWarning> preflightWarnings(const Receipt& job);
 
-// "panel N, baris M: text", or "logo: text".
+// "panel N, baris M: text", "panel N text", "logo: text", or the text alone
+// for the whole receipt.
 QString warningLine(const PreflightWarning& warning);

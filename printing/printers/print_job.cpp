@@ -20,14 +20,6 @@ std::unique_ptr<PrintJob> openJob(const PrintRequest& request, const PrinterAddr
 
 }  // namespace
 
-QString PrintResult::summary() const
-{
-    QString text = jobId > 0 ? QStringLiteral("Struk terkirim ke %1 (nomor %2)").arg(printer).arg(jobId)
-                             : QStringLiteral("Struk terkirim ke %1").arg(printer);
-    if (!warning.isEmpty()) text += QStringLiteral(" — ") + warning;
-    return text;
-}
-
 QString notReadyMessage(const QString& printer, const PrinterStatus& status)
 {
     // The words CUPS' own refusal gets, whoever finds the queue rejecting.

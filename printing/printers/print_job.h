@@ -25,6 +25,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // Document formats, named here rather than taken from a library macro.
@@ -50,10 +51,16 @@ struct PrintRequest {
     StatusReplies statusReplies = StatusReplies::Unknown;
     double timeoutSeconds = DefaultPrintTimeoutSeconds;
     int serialBaud = DefaultSerialBaud;  // a terminal device: its line speed, 8N1
+    // Called, on the printing thread, with words for the cashier while the
+    // job waits on the printer ("Menunggu printer ...").
+    std::function<void(const QString& words)> onProgress;
     // An ipp:// printer already found to speak IPP: no probe for a plain
     // receipt printer before the first request.
     bool ippChecked = false;
 };
+
+// While a printer known to answer keeps the first status request waiting.
+inline constexpr char BusyPrinterWords[] = "Menunggu printer (mungkin sedang mencetak struk lain)";
 
 // What happened to a sent job, for the status bar and the command line.
 struct PrintResult {
@@ -64,10 +71,6 @@ struct PrintResult {
     PrinterStatus statusBefore;
     PrinterStatus statusAfter;  // two-way printers; unknown otherwise
     QString warning;  // one Indonesian line (near end), empty when none
-
-    // "Struk terkirim ke Kasir58 (nomor 12)", or without the number for a
-    // direct printer, followed by the warning when there is one.
-    QString summary() const;
 };
 
 class PrintJob {

@@ -54,6 +54,8 @@ protected:
     void close() noexcept override;
     // How the link is ended after the last byte.
     virtual void finish() = 0;
+    // A printer known to answer may be busy: its first reply gets long.
+    int firstReplyWaitMs() const;
     std::optional<DirectLink> link_;
     bool canRead_;
 };

@@ -207,3 +207,19 @@ TEST_F(Preflight, WarningsNamePanelAndLineInOrder)
     EXPECT_EQ(warnings[1].line, 3);
     EXPECT_EQ(warningLine({0, 0, "x"}), "logo: x");
 }
+
+// Hidden text and an empty receipt come last; a logo alone is no empty
+// receipt, and neither are blank lines.
+TEST_F(Preflight, HiddenPanelsAndAnEmptyReceipt)
+{
+    Receipt job;
+    job.panels = {{{"", "  "}, {}, 1}};
+    job.hiddenWithText = {6, 12};
+    QStringList lines;
+    for (const PreflightWarning& w : preflightWarnings(job)) lines << warningLine(w);
+    EXPECT_EQ(lines, (QStringList{"struk kosong", "panel 6 berisi teks tetapi tidak dicetak (panel disembunyikan)",
+                                  "panel 12 berisi teks tetapi tidak dicetak (panel disembunyikan)"}));
+    job.pendingLogo = path("small.png");
+    job.hiddenWithText.clear();
+    EXPECT_TRUE(preflightWarnings(job).empty());
+}

@@ -57,6 +57,18 @@ public:
     // The number of GS I requests seen so far.
     int identityRequests() const;
 
+    // Misbehaviour for the connections that come from now on (set before
+    // the print): stop reading for MS after AFTERBYTES bytes, as a printer
+    // whose paper is being changed; hang up after N bytes; answer each
+    // status request DELAYMS late; a receive buffer of BYTES (set before the
+    // printer is made, through the constructor's listening socket).
+    void stallAfter(qsizetype afterBytes, int ms);
+    void closeAfter(qsizetype n);
+    void replyLate(int delayMs);
+    void setReceiveBuffer(int bytes);
+    // The receive buffer a connection had, as the system reports it.
+    int receiveBuffer() const;
+
     // The reply byte for request N (1, 2 or 4) in STATE; -1 for no reply.
     static int replyFor(State state, int request);
 
@@ -98,6 +110,11 @@ private:
     // The replies to GS I 1, 66 and 67; empty while it has no identity.
     QByteArray modelIdReply_, makerReply_, modelReply_;
     int identityRequests_ = 0;
+    qsizetype stallAfter_ = -1;
+    int stallMs_ = 0;
+    qsizetype closeAfter_ = -1;
+    int replyDelayMs_ = 0;
+    int receiveBuffer_ = 0;
     std::vector<QByteArray> connections_;
     std::vector<QByteArray> jobs_;
     std::thread thread_;
