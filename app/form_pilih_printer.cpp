@@ -4,6 +4,7 @@
 #include "printers/print_job.h"
 #include "printers/printer_name.h"
 #include "printer_settings_editor.h"
+#include "printers/printer_identity.h"
 #include "printers/printer_status.h"
 #include "escpos/raw_pages.h"
 #include "escpos/stored_logo.h"
@@ -12,6 +13,7 @@
 #include "documents/text_file.h"
 #include "tolvane_error.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -20,8 +22,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -41,6 +46,37 @@ void sendToPrinter(const QString& name, const PrinterSettings& settings, const Q
     const auto job = PrintJob::begin(printRequestFor(name, settings));
     job->write(bytes);
     job->end();
+}
+
+}  // namespace
+
+// What "Tes" learns from the printer.
+struct TesReplies {
+    std::optional<PrinterStatus> status;  // none: FAILURE says why
+    QString failure;
+    PrinterIdentity identity;
+};
+
+namespace {
+
+// Asks NAME its status, then who it is; slow, so never on the window's thread.
+TesReplies askForTes(const QString& name, const PrinterSettings& settings)
+{
+    TesReplies replies;
+    try {
+        replies.status = queryPrinterStatus(name, settings.statusReplies, DefaultPrintTimeoutSeconds, settings.ippChecked);
+    } catch (const TolvaneError& e) {
+        replies.failure = e.message();
+        return replies;
+    }
+    // A printer whose requests the cashier turned off is asked nothing more.
+    if (settings.statusReplies == StatusReplies::Off) return replies;
+    try {
+        replies.identity = askPrinterIdentity(name, settings.serialBaud, DefaultPrintTimeoutSeconds);
+    } catch (const TolvaneError&) {
+        // It answered its status a moment ago; unnamed is all that follows.
+    }
+    return replies;
 }
 
 }  // namespace
@@ -285,21 +321,40 @@ void TFormPilihPrinter::BtnTesClick()
     Dialogs::runCommand(this, [this] {
         const QString name = chosenName();
         if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih."));
-        PrinterStatus status;
-        try {
-            const PrinterSettings shown = Seting->settings();
-            status = queryPrinterStatus(name, shown.statusReplies, DefaultPrintTimeoutSeconds, shown.ippChecked);
-        } catch (const TolvaneError& e) {
-            LabelStatus->setText(e.message());  // unknown or unreachable: said here, not in a box
-            return;
-        }
-        // What the answer taught is kept with the choice ("Pilih" saves it):
-        // an ipp:// printer is not probed again.
-        Seting->setSettings(withLearned(Seting->settings(), name, status));
         const PrinterSettings settings = Seting->settings();
-        const QString statusLine = QStringLiteral("Status %1: %2").arg(name, statusWords(status));
-        LabelStatus->setText(statusLine);
-        if (!status.ready()) return;
+        BtnTes->setEnabled(false);
+        LabelStatus->setText(QStringLiteral("Menanyai printer %1…").arg(name));
+        // Off the window's thread: an absent printer takes seconds to give up
+        // on, and one that ignores the identity requests half a second more.
+        QPointer<TFormPilihPrinter> self(this);
+        QThreadPool::globalInstance()->start([self, name, settings] {
+            const TesReplies replies = askForTes(name, settings);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, name, settings, replies] {
+                if (self) self->showTesReplies(name, settings, replies);
+            });
+        });
+    });
+}
+
+void TFormPilihPrinter::showTesReplies(const QString& name, const PrinterSettings&, const TesReplies& replies)
+{
+    BtnTes->setEnabled(true);
+    rememberPrinterIdentity(name, replies.identity);
+    if (name != settingsOf_) return;  // another printer was chosen meanwhile
+    if (!replies.status) {
+        LabelStatus->setText(replies.failure);  // unknown or unreachable: said here, not in a box
+        return;
+    }
+    const PrinterStatus& status = *replies.status;
+    // What the answer taught is kept with the choice ("Pilih" saves it):
+    // an ipp:// printer is not probed again.
+    Seting->setSettings(withLearned(Seting->settings(), name, status));
+    const PrinterSettings settings = Seting->settings();
+    QString statusLine = QStringLiteral("Status %1: %2").arg(name, statusWords(status));
+    if (const QString who = identityWords(replies.identity); !who.isEmpty()) statusLine += QLatin1Char('\n') + who;
+    LabelStatus->setText(statusLine);
+    if (!status.ready()) return;
+    Dialogs::runCommand(this, [&] {
         const auto answer = Dialogs::provider().message(this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"),
                                                         QStringLiteral("Cetak struk tes ke %1?").arg(name),
                                                         MessageButtons::YesNo);

@@ -2,9 +2,9 @@
 // queues, the default first, USB, serial and Bluetooth receipt printers), a
 // field for a network printer's address and one for a device path, the
 // chosen printer's settings (a terminal device's line speed among them), and
-// "Tes", which
-// shows the printer's status in words and offers a test receipt. With no
-// printer at all it says so and explains how to connect one.
+// "Tes", which shows the printer's status in words and, for a two-way
+// printer, its maker and model, and offers a test receipt. With no printer at
+// all it says so and explains how to connect one.
 #pragma once
 
 #include "dialogs.h"
@@ -15,6 +15,8 @@
 #include <vector>
 
 class PrinterSettingsEditor;
+struct PrinterSettings;
+struct TesReplies;
 class QDialogButtonBox;
 class QGroupBox;
 class QLabel;
@@ -71,6 +73,8 @@ private:
 
     // Says what the chosen printer keeps.
     void showStoredLogo();
+    // Back on the window's thread with what NAME answered to "Tes".
+    void showTesReplies(const QString& name, const PrinterSettings& settings, const TesReplies& replies);
 
     QString current_;
     QString logo_;

@@ -26,6 +26,9 @@ const QString StoredLogoKeyKey = QStringLiteral("storedLogoKey");
 const QString StoredLogoHashKey = QStringLiteral("storedLogoHash");
 const QString StoredLogoSizeKey = QStringLiteral("storedLogoSize");
 const QString StoredLogoPathKey = QStringLiteral("storedLogoPath");
+const QString ModelIdKey = QStringLiteral("modelId");
+const QString MakerKey = QStringLiteral("maker");
+const QString ModelKey = QStringLiteral("model");
 
 constexpr std::array<std::pair<StatusReplies, const char*>, 3> StatusRepliesNames{{
     {StatusReplies::Unknown, "unknown"},
@@ -189,6 +192,21 @@ void clearStoredLogo(const QString& printer)
     QSettings file = programSettings();
     file.beginGroup(printerSettingsGroup(printer));
     for (const QString& key : {StoredLogoKeyKey, StoredLogoHashKey, StoredLogoSizeKey, StoredLogoPathKey}) file.remove(key);
+}
+
+void rememberPrinterIdentity(const QString& printer, const PrinterIdentity& identity)
+{
+    if (!settingsFileRefusal().isEmpty()) return;
+    QSettings file = programSettings();
+    file.beginGroup(printerSettingsGroup(printer));
+    // A printer that answered nothing may just be busy: what it said before stays.
+    if (!identity.modelId) return;
+    file.setValue(ModelIdKey, int(*identity.modelId));
+    // What it no longer says is not kept from another printer at its place.
+    for (const auto& [key, text] : {std::pair(MakerKey, identity.maker), std::pair(ModelKey, identity.model)}) {
+        if (text.isEmpty()) file.remove(key);
+        else file.setValue(key, text);
+    }
 }
 
 PrintRequest printRequestFor(const QString& printer) { return printRequestFor(printer, loadPrinterSettings(printer)); }

@@ -5,6 +5,7 @@
 
 #include "escpos/code_page.h"
 #include "printers/print_job.h"
+#include "printers/printer_identity.h"
 #include "printers/printer_status.h"
 
 #include <QSettings>
@@ -55,6 +56,11 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
 // they throw as savePrinterSettings does.
 void saveStoredLogo(const QString& printer, const StoredLogo& logo);
 void clearStoredLogo(const QString& printer);
+
+// Remembers what PRINTER said of itself in the keys modelId, maker and
+// model; a printer that answered nothing leaves them as they were. Nothing
+// when the settings file cannot be used (said at start).
+void rememberPrinterIdentity(const QString& printer, const PrinterIdentity& identity);
 
 // A print request for PRINTER (any name form) with its saved settings, or
 // with SETTINGS already loaded for it.

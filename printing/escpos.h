@@ -213,6 +213,18 @@ inline constexpr std::uint8_t CutPartialAfterFeedToPosition = 98;
 inline constexpr std::uint8_t CutFullAfterFeedBeyond = 103;
 inline constexpr std::uint8_t CutPartialAfterFeedBeyond = 104;
 
+// Printer identification GS I n. n = 1 is answered with one byte, the model
+// id; 66 (maker) and 67 (model name) with 5F, at most 80 ASCII bytes, 00.
+inline constexpr std::string_view PrinterIdPrefix = detail::bytes("\x1D\x49");      // GS I
+inline constexpr std::string_view PrinterIdModelId = detail::bytes("\x1D\x49\x01");
+inline constexpr std::string_view PrinterIdMaker = detail::bytes("\x1D\x49\x42");
+inline constexpr std::string_view PrinterIdModelName = detail::bytes("\x1D\x49\x43");
+static_assert(detail::joins(PrinterIdModelId, {PrinterIdPrefix, detail::bytes("\x01")}));
+static_assert(detail::joins(PrinterIdMaker, {PrinterIdPrefix, detail::bytes("B")}));
+static_assert(detail::joins(PrinterIdModelName, {PrinterIdPrefix, detail::bytes("C")}));
+inline constexpr std::uint8_t PrinterIdTextLead = 0x5F;
+inline constexpr int PrinterIdTextMaxBytes = 80;
+
 // Commands with a fixed number of parameter bytes that change nothing on the
 // paper (character tables, drawer kick, status requests, margins...).
 struct FixedLengthCommand {
@@ -237,7 +249,7 @@ inline constexpr FixedLengthCommand PaperNeutralCommands[] = {
     {"GS b: smoothing", detail::bytes("\x1D\x62"), 1},
     {"GS a: automatic status back", detail::bytes("\x1D\x61"), 1},
     {"GS r: status request", detail::bytes("\x1D\x72"), 1},
-    {"GS I: printer ID request", detail::bytes("\x1D\x49"), 1},
+    {"GS I: printer ID request", PrinterIdPrefix, 1},
     {"GS /: print downloaded image", detail::bytes("\x1D\x2F"), 1},
     {"GS P: motion units", detail::bytes("\x1D\x50"), 2},
     {"GS \\: relative vertical position", detail::bytes("\x1D\x5C"), 2},

@@ -1,7 +1,8 @@
 // The printer dialog "Silahkan Pilih Printer" with a private CUPS scheduler
 // and fake network receipt printers: what it lists, what it says with no
-// printer at all, "Tes" in words and the test receipt's bytes, and what a
-// choice writes into param.cfg and the settings file.
+// printer at all, "Tes" in words (with the printer's own name for itself)
+// and the test receipt's bytes, and what a choice writes into param.cfg and
+// the settings file.
 #include "capture_printer.h"
 #include "fake_receipt_printer.h"
 #include "form_main.h"
@@ -317,6 +318,7 @@ private slots:
         f.dialogs.answerMessage(MessageAnswer::Yes);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.BtnTes->isEnabled(), 10000);
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
         QVERIFY(f.dialogs.errors().isEmpty());
@@ -378,8 +380,74 @@ private slots:
         const QString name = QStringLiteral("socket://127.0.0.1:%1").arg(freeLoopbackPort());
         TFormPilihPrinter dialog(listPrinters(), name);
         QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.BtnTes->isEnabled(), 10000);
         QVERIFY2(dialog.LabelStatus->text().contains(name), qPrintable(dialog.LabelStatus->text()));
         QVERIFY(f.dialogs.asked.empty());
+    }
+
+    // "Tes" also asks a two-way printer who it is, off the window's thread:
+    // one that answers is named under its status and kept in its settings,
+    // replacing what another printer at its place said; a silent one is named
+    // nowhere and leaves its settings as they were.
+    void testButtonNamesThePrinter_data()
+    {
+        QTest::addColumn<int>("link");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QByteArray>("maker");
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QStringList>("kept");  // modelId, maker, model afterwards
+        using L = FakeReceiptPrinter::Link;
+        const QStringList before{"7", "OLD", "OLD-1"};
+        QTest::newRow("network printer answers")
+            << int(L::Socket) << true << QByteArray("EPSON") << QByteArray("TM-T82X")
+            << QStringLiteral("\nPrinter: EPSON TM-T82X") << QStringList{"32", "EPSON", "TM-T82X"};
+        QTest::newRow("device printer answers")
+            << int(L::PseudoTerminal) << true << QByteArray("EPSON") << QByteArray("TM-T82X")
+            << QStringLiteral("\nPrinter: EPSON TM-T82X") << QStringList{"32", "EPSON", "TM-T82X"};
+        QTest::newRow("only its model id") << int(L::Socket) << true << QByteArray() << QByteArray() << QString()
+                                           << QStringList{"32", "", ""};
+        QTest::newRow("silent") << int(L::Socket) << false << QByteArray() << QByteArray() << QString() << before;
+    }
+    void testButtonNamesThePrinter()
+    {
+        QFETCH(int, link);
+        QFETCH(bool, answers);
+        QFETCH(QByteArray, maker);
+        QFETCH(QByteArray, model);
+        QFETCH(QString, words);
+        QFETCH(QStringList, kept);
+        FakeReceiptPrinter printer{FakeReceiptPrinter::State::Ready, FakeReceiptPrinter::Link(link)};
+        if (answers) printer.setIdentity(0x20, maker, model);
+        WindowFixture f;
+        auto keys = [&] {
+            QSettings file(printerSettingsPath(), QSettings::IniFormat);
+            file.beginGroup(printerSettingsGroup(printer.name()));
+            return QStringList{file.value(QStringLiteral("modelId")).toString(), file.value(QStringLiteral("maker")).toString(),
+                               file.value(QStringLiteral("model")).toString()};
+        };
+        {
+            QSettings file(printerSettingsPath(), QSettings::IniFormat);
+            file.beginGroup(printerSettingsGroup(printer.name()));
+            file.setValue(QStringLiteral("modelId"), 7);
+            file.setValue(QStringLiteral("maker"), QStringLiteral("OLD"));
+            file.setValue(QStringLiteral("model"), QStringLiteral("OLD-1"));
+        }
+        TFormPilihPrinter dialog(listPrinters(), printer.name());
+        f.dialogs.answerMessage(MessageAnswer::No);
+        QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
+        // The click returned while the printer is still being asked.
+        QVERIFY(!dialog.BtnTes->isEnabled());
+        QVERIFY2(dialog.LabelStatus->text().startsWith(QStringLiteral("Menanyai printer")),
+                 qPrintable(dialog.LabelStatus->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.BtnTes->isEnabled(), 10000);
+
+        QCOMPARE(dialog.LabelStatus->text(), QStringLiteral("Status %1: Siap").arg(printer.name()) + words);
+        QCOMPARE(keys(), kept);
+        // The test receipt is still offered, and asking printed nothing.
+        QCOMPARE(f.dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), std::size_t(1));
+        QVERIFY(printer.jobs().empty());
+        QVERIFY(f.dialogs.errors().isEmpty());
     }
 
     // "Simpan logo di printer" sends the logo under "TL" with a test print and

@@ -2,10 +2,12 @@
 
 #include "capture_printer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <initializer_list>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -26,14 +28,16 @@ bool quiet(int fd, int ms)
     return ::poll(&pfd, 1, ms) == 0;
 }
 
-// The request number (1, 2, 4) when BYTES end with DLE EOT n; 0 otherwise.
-int trailingRequest(const QByteArray& bytes, qsizetype from)
+// N when BYTES (from FROM on) end with the two bytes of COMMAND and N, one
+// of the NUMBERS the printer answers; 0 otherwise. DLE EOT n asks the status
+// (1, 2, 4), GS I n who the printer is (1, 66, 67).
+int trailingRequest(const QByteArray& bytes, qsizetype from, const char (&command)[3], std::initializer_list<int> numbers)
 {
     if (bytes.size() - from < 3) return 0;
     const qsizetype at = bytes.size() - 3;
-    if (bytes[at] != '\x10' || bytes[at + 1] != '\x04') return 0;
+    if (bytes[at] != command[0] || bytes[at + 1] != command[1]) return 0;
     const int n = bytes[at + 2];
-    return n == 1 || n == 2 || n == 4 ? n : 0;
+    return std::find(numbers.begin(), numbers.end(), n) != numbers.end() ? n : 0;
 }
 
 }  // namespace
@@ -73,6 +77,27 @@ void FakeReceiptPrinter::setState(State state)
     std::lock_guard lock(mutex_);
     state_ = state;
     changeAfterData_ = false;
+}
+
+void FakeReceiptPrinter::setIdentity(std::uint8_t modelId, const QByteArray& maker, const QByteArray& model)
+{
+    std::lock_guard lock(mutex_);
+    modelIdReply_ = QByteArray(1, char(modelId));
+    makerReply_ = '\x5F' + maker + '\0';
+    modelReply_ = '\x5F' + model + '\0';
+}
+
+int FakeReceiptPrinter::identityRequests() const
+{
+    std::lock_guard lock(mutex_);
+    return identityRequests_;
+}
+
+QByteArray FakeReceiptPrinter::identityReplyNow(int request)
+{
+    std::lock_guard lock(mutex_);
+    ++identityRequests_;
+    return request == 1 ? modelIdReply_ : request == 66 ? makerReply_ : modelReply_;
 }
 
 void FakeReceiptPrinter::stallAfter(qsizetype afterBytes, int ms)
@@ -196,14 +221,20 @@ void FakeReceiptPrinter::serveConnection(int fd)
         }
         if (!quiet(fd, PauseMs)) continue;
         // The sender stopped: a status request at the end waits for its reply.
-        const int request = trailingRequest(all, taken);
-        const qsizetype dataEnd = request ? all.size() - 3 : all.size();
+        const int request = trailingRequest(all, taken, "\x10\x04", {1, 2, 4});
+        const int identityRequest = trailingRequest(all, taken, "\x1DI", {1, 66, 67});
+        const qsizetype dataEnd = request || identityRequest ? all.size() - 3 : all.size();
         data.append(all.mid(taken, dataEnd - taken));
         taken = all.size();
         if (fd == masterFd_) {
             std::lock_guard lock(mutex_);
             ptyPrinted_ = data;
             ended_.notify_all();
+        }
+        if (identityRequest) {
+            const QByteArray reply = identityReplyNow(identityRequest);
+            if (!reply.isEmpty() && ::send(fd, reply.data(), size_t(reply.size()), MSG_NOSIGNAL) < 0 && errno == ENOTSOCK)
+                (void)!::write(fd, reply.data(), size_t(reply.size()));
         }
         if (request) {
             const int reply = replyNow(request, !data.isEmpty());

@@ -3,13 +3,15 @@
 // pseudo-terminal standing in for a USB or serial device (its slave is the
 // printer's device path). It captures the bytes, and answers the status
 // requests DLE EOT 1, 2 and 4 that end a burst of bytes with the replies of
-// its scripted state. The requests are answered but kept apart, so a test
-// can compare what was printed with the status requests taken out.
+// its scripted state, and, once given an identity, GS I 1, 66 and 67. The
+// requests are answered but kept apart, so a test can compare what was
+// printed with the requests taken out.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -49,6 +51,12 @@ public:
     // in the connection (the paper ran out while printing).
     void setStateAfterData(State state);
 
+    // Answers GS I 1 with MODELID, GS I 66 with MAKER and GS I 67 with MODEL
+    // (each 5F, the text, 00) from now on; until then they go unanswered.
+    void setIdentity(std::uint8_t modelId, const QByteArray& maker, const QByteArray& model);
+    // The number of GS I requests seen so far.
+    int identityRequests() const;
+
     // Misbehaviour for the connections that come from now on (set before
     // the print): stop reading for MS after AFTERBYTES bytes, as a printer
     // whose paper is being changed; hang up after N bytes; answer each
@@ -84,6 +92,8 @@ private:
     void serveConnection(int fd);
     // The reply to REQUEST (1, 2, 4) now, and the state change data brings.
     int replyNow(int request, bool sawData);
+    // The reply to GS I REQUEST (1, 66, 67); empty for none.
+    QByteArray identityReplyNow(int request);
     int listenFd_ = -1;
     int port_ = 0;
     int masterFd_ = -1;
@@ -97,6 +107,9 @@ private:
     State stateAfterData_;
     bool changeAfterData_ = false;
     int statusRequests_ = 0;
+    // The replies to GS I 1, 66 and 67; empty while it has no identity.
+    QByteArray modelIdReply_, makerReply_, modelReply_;
+    int identityRequests_ = 0;
     qsizetype stallAfter_ = -1;
     int stallMs_ = 0;
     qsizetype closeAfter_ = -1;

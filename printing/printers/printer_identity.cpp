@@ -1,0 +1,106 @@
+#include "printers/printer_identity.h"
+
+#include "byte_view.h"
+#include "escpos.h"
+#include "printers/direct_link.h"
+#include "printers/printer_name.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// 5F, the longest text, 00.
+constexpr qsizetype LongestTextReply = 1 + escpos::PrinterIdTextMaxBytes + 1;
+
+// Drops whatever the printer sent before this request.
+void discardInput(int fd)
+{
+    char buffer[256];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+// Reads the reply to REQUEST until it is whole or the wait is over.
+QByteArray readReply(int fd, std::string_view request)
+{
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    while (!identityReplyEnded(request, reply)) {
+        const int left = status_request::ReplyTimeoutMs - int(clock.elapsed());
+        if (left <= 0) break;
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, left);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char buffer[LongestTextReply + 1];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) reply.append(buffer, n);
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;  // no way back, or hung up
+    }
+    return reply;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> decodeModelIdReply(QByteArrayView reply)
+{
+    if (reply.size() != 1) return std::nullopt;
+    return std::uint8_t(reply[0]);
+}
+
+std::optional<QString> decodeIdentityText(QByteArrayView reply)
+{
+    if (reply.size() < 3 || reply.size() > LongestTextReply) return std::nullopt;
+    if (std::uint8_t(reply.front()) != escpos::PrinterIdTextLead || reply.back() != '\0') return std::nullopt;
+    const QByteArrayView text = reply.sliced(1, reply.size() - 2);
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; })) return std::nullopt;
+    return QString::fromLatin1(text).trimmed();
+}
+
+bool identityReplyEnded(std::string_view request, QByteArrayView reply)
+{
+    if (request == escpos::PrinterIdModelId) return !reply.isEmpty();
+    return reply.contains('\0') || reply.size() >= LongestTextReply;
+}
+
+QString identityWords(const PrinterIdentity& identity)
+{
+    const QString name = QStringList{identity.maker, identity.model}.join(QLatin1Char(' ')).trimmed();
+    return name.isEmpty() ? QString() : QStringLiteral("Printer: ") + name;
+}
+
+PrinterIdentity askPrinterIdentity(const QString& printer, int serialBaud, double timeoutSeconds)
+{
+    const PrinterAddress address = parsePrinterName(printer);
+    int fd = -1;
+    bool canRead = true;
+    if (address.kind == PrinterKind::Socket)
+        fd = connectSocket(address.name, address.host, address.port, timeoutSeconds);
+    else if (address.kind == PrinterKind::Device)
+        fd = openCharacterDevice(address.path, serialBaud, canRead);
+    else
+        return {};  // a queue passes nothing back
+    DirectLink link(fd, address.name, timeoutSeconds, canRead);
+    PrinterIdentity identity;
+    if (!canRead) return identity;
+
+    auto ask = [&](std::string_view request) {
+        discardInput(fd);
+        link.writeAll(byteView(request));
+        return readReply(fd, request);
+    };
+    identity.modelId = decodeModelIdReply(ask(escpos::PrinterIdModelId));
+    if (!identity.modelId) return identity;
+    const std::optional<QString> maker = decodeIdentityText(ask(escpos::PrinterIdMaker));
+    if (!maker) return identity;
+    identity.maker = *maker;
+    if (const std::optional<QString> model = decodeIdentityText(ask(escpos::PrinterIdModelName))) identity.model = *model;
+    return identity;
+}
