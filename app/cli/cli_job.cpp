@@ -60,8 +60,8 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
 {
     CliJobOptions options;
     bool seenDocument = false, seenOutput = false, seenPrinter = false, seenPanels = false, seenLogo = false,
-         seenWait = false, seenPaper = false, seenCodePage = false;
-    QString panels, paper, codePage;
+         seenWait = false, seenPaper = false, seenCodePage = false, seenNow = false;
+    QString panels, paper, codePage, now;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const QString arg = QString::fromStdString(args[i]);
@@ -88,6 +88,11 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
             options.codePage = codePageFromName(codePage);
             if (!options.codePage)
                 badOption(QStringLiteral("Opsi --code-page: tabel \"%1\" tidak sah (utf8, 437, 858 atau 1252)").arg(codePage));
+        } else if (arg == QLatin1String("--now")) {
+            setOnce(now, value(), arg, seenNow);
+            options.choices.now = momentFromText(now);
+            if (!options.choices.now.isValid())
+                badOption(QStringLiteral("Opsi --now: \"%1\" bukan waktu YYYY-MM-DDTHH:MM").arg(now));
         } else if (arg == QLatin1String("--qr-as-image")) {
             options.qrAsImage = true;
         } else if ((arg == QLatin1String("--wait") || arg.startsWith(QLatin1String("--wait=")))
@@ -139,6 +144,13 @@ void requireDocumentFile(const QString& document)
 }
 
 }  // namespace
+
+QDateTime momentFromText(const QString& text)
+{
+    static const QRegularExpression Form(QStringLiteral("\\A[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}\\z"));
+    if (!Form.match(text).hasMatch()) return {};
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm"));
+}
 
 std::optional<int> paperFromName(const std::string& millimetres)
 {

@@ -34,6 +34,9 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command);
 // by commas ("4,6-9"). Throws CliUsageError naming the option otherwise.
 ShownPanels parsePanelList(const QString& list);
 
+// The local moment of "--now YYYY-MM-DDTHH:MM"; invalid for any other text.
+QDateTime momentFromText(const QString& text);
+
 // The paper of "--paper 58" or "--paper 80"; nullopt for anything else.
 std::optional<int> paperFromName(const std::string& millimetres);
 

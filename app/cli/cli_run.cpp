@@ -66,7 +66,7 @@ std::string usage()
         "            --printer NAMA (tanpa opsi ini: baris 19 param.cfg) dan\n"
         "            pengganti pengaturan printer itu: --paper 58|80 (pada\n"
         "            preview juga --width 384|576), --code-page utf8|437|858|1252,\n"
-        "            --qr-as-image\n"
+        "            --qr-as-image; --now YYYY-MM-DDTHH:MM: waktu [TANGGAL] dan [JAM]\n"
         "NAMA printer: antrean CUPS, socket://HOST[:PORT], /dev/usb/lp0, ipp://HOST/...\n"
         "OUT: file biasa diganti utuh; FIFO atau perangkat (mis. /dev/usb/lp0)\n"
         "     ditulis langsung.\n"

@@ -3,6 +3,7 @@
 #include "escpos/bitmap_encoder.h"
 #include "escpos/code_page.h"
 #include "escpos.h"
+#include "escpos/line_layout.h"
 #include "escpos/qr_code.h"
 #include "tolvane_error.h"
 
@@ -148,13 +149,17 @@ QString qrPlaceMessage(int panel, qsizetype line, const QString& problem)
 }
 
 // A line with a QR tag is split: the text before as a line of its own, the
-// code, the text after as another line.
-void writeLine(const QString& line, const LineSpacing& spacing, const PrintProfile& profile, RawOutput& out,
-               int panel, qsizetype lineNumber)
+// code, the text after as another line. DOUBLEWIDTH: whether the panel's
+// double width is still in force when the line starts.
+void writeLine(const QString& typed, bool doubleWidth, const LineSpacing& spacing, const PrintProfile& profile,
+               RawOutput& out, int panel, qsizetype lineNumber)
 {
     out.write(lineSpacingCommand(spacing));
-    if (line.isEmpty()) return;  // an empty line feeds no paper
+    if (typed.isEmpty()) return;  // an empty line feeds no paper
 
+    const RightAligned aligned = alignRight(typed, doubleWidth, profile);
+    if (aligned.bytes) return out.write(*aligned.bytes);
+    const QString& line = aligned.line;
     const std::optional<QrTag> qr = findQrTag(line);
     if (!qr) return writeText(line, profile.codePage, out);
     if (!qr->before.isEmpty()) writeText(qr->before, profile.codePage, out);
@@ -193,8 +198,11 @@ void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutp
 {
     writePrologue(panel.flags, out);
     // A qsizetype index: every line of a panel prints, however many it has.
-    for (qsizetype RM = 0; RM < panel.lines.size(); ++RM)
-        writeLine(panel.lines.at(RM), spacing, profile, out, panel.number, RM + 1);
+    bool doubleWidth = panel.flags.gemuk;
+    for (qsizetype RM = 0; RM < panel.lines.size(); ++RM) {
+        writeLine(panel.lines.at(RM), doubleWidth, spacing, profile, out, panel.number, RM + 1);
+        doubleWidth = keepsDoubleWidth(panel.lines.at(RM), doubleWidth);
+    }
     out.write(view(escpos::PrintModeReset));
 }
 
@@ -228,6 +236,15 @@ QByteArray lineBytesBeforeTags(const QString& text, CodePage page)
     }
     replaceCharactersAndFontTags(STRTOPRINT, page);
     return STRTOPRINT;
+}
+
+bool holdsBarcodePictureOrQr(const QString& line)
+{
+    if (line.contains(FileTag) || line.contains(EndImageTag) || line.contains(BarcodeEndTag) || findQrTag(line))
+        return true;
+    for (const QLatin1StringView tag : BarcodeTags)
+        if (line.contains(tag)) return true;
+    return false;
 }
 
 QString tableText(const QString& text)
