@@ -16,12 +16,13 @@ struct Table {
     std::uint8_t escT;
     const char* iconvName;
     const char* label;
+    bool plainMarks;  // typographic marks as plain ones: the table lacks them
 };
 
 constexpr std::array<Table, 3> Tables{{
-    {CodePage::Cp437, 0, "CP437", "CP437"},
-    {CodePage::Cp858, 19, "CP858", "CP858"},
-    {CodePage::Wpc1252, 16, "CP1252", "WPC1252"},
+    {CodePage::Cp437, 0, "CP437", "CP437", true},
+    {CodePage::Cp858, 19, "CP858", "CP858", true},
+    {CodePage::Wpc1252, 16, "CP1252", "WPC1252", false},
 }};
 
 const Table* tableOf(CodePage page)
@@ -64,6 +65,26 @@ std::optional<char> toTableByte(const Table& table, QByteArrayView utf8Character
     std::size_t outLeft = sizeof out;
     if (iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft) == std::size_t(-1) || outPtr - out != 1) return std::nullopt;
     return out[0];
+}
+
+// Plain marks for typographic ones in tables that lack them (CP437 and CP858
+// have no curly quotes, dashes or ellipsis; their no-break space is a space),
+// so they print as what they mean rather than "?".
+std::optional<QByteArrayView> plainMark(const Table& table, QStringView character)
+{
+    if (!table.plainMarks) return std::nullopt;
+    struct Mark {
+        char16_t typographic;
+        QByteArrayView plain;
+    };
+    static constexpr Mark Marks[] = {
+        {u'\u201C', "\""}, {u'\u201D', "\""}, {u'\u201E', "\""}, {u'\u2018', "'"}, {u'\u2019', "'"},
+        {u'\u201A', "'"},  {u'\u2013', "-"},  {u'\u2014', "-"},  {u'\u2026', "..."}, {u'\u00A0', " "},
+    };
+    if (character.size() != 1) return std::nullopt;
+    for (const Mark& mark : Marks)
+        if (character[0] == QChar(mark.typographic)) return mark.plain;
+    return std::nullopt;
 }
 
 // Calls F with each character of TEXT as UTF-8 bytes (a surrogate pair is one
@@ -114,6 +135,7 @@ QByteArray toCodePage(QStringView text, CodePage page)
     out.reserve(text.size());
     forEachCharacter(text, [&](QStringView character, const QByteArray& utf8) {
         if (character.size() == 1 && character[0].unicode() < 0x80) out.append(char(character[0].unicode()));
+        else if (const auto plain = plainMark(*table, character)) out.append(*plain);
         else out.append(toTableByte(*table, utf8).value_or('?'));
     });
     return out;
@@ -129,7 +151,7 @@ QString unprintableCharacters(QStringView text, CodePage page)
         const QString c = character.toString();
         if (seen.contains(c)) return;
         seen.insert(c);
-        if (!table || !toTableByte(*table, utf8)) found += c;
+        if (!table || (!plainMark(*table, character) && !toTableByte(*table, utf8))) found += c;
     });
     return found;
 }

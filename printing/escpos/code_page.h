@@ -23,12 +23,15 @@ QByteArray codePageCommand(CodePage page);
 // "CP858", "WPC1252".
 QString codePageLabel(CodePage page);
 
-// TEXT in the table's bytes, "?" (3F) for each character it lacks. UTF-8 apa
-// adanya gives the UTF-8 bytes unchanged.
+// TEXT in the table's bytes: typographic quotes, dashes, the ellipsis and the
+// no-break space the table lacks as their plain ASCII marks, "?" (3F) for
+// any other character it lacks. UTF-8 apa adanya gives the UTF-8 bytes
+// unchanged.
 QByteArray toCodePage(QStringView text, CodePage page);
 
 // The distinct characters of TEXT that do not print as themselves, in order
-// of first appearance: those the table lacks, or for UTF-8 apa adanya every
+// of first appearance: those the table lacks and has no plain mark for, or
+// for UTF-8 apa adanya every
 // character outside ASCII.
 QString unprintableCharacters(QStringView text, CodePage page);
 
