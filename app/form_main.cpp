@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "documents/document_files.h"
 #include "documents/document_job.h"
+#include "documents/drawer_kick.h"
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
@@ -14,6 +15,7 @@
 #include "printers/printer_list.h"
 #include "documents/printer_settings.h"
 #include "escpos/raw_pages.h"
+#include "escpos/receipt.h"
 #include "tolvane_error.h"
 #include "version.h"
 
@@ -197,6 +199,13 @@ void TFormMain::bindCommand(QAction* action, void (TFormMain::*handler)())
     });
 }
 
+void TFormMain::setShortcuts(QAction* action, const QList<QKeySequence>& keys)
+{
+    action->setShortcuts(keys);
+    // From the extra panels and Pratinjau too, not only this window.
+    action->setShortcutContext(Qt::ApplicationShortcut);
+}
+
 void TFormMain::buildMenus()
 {
     auto* bar = menuBar();
@@ -220,8 +229,16 @@ void TFormMain::buildMenus()
     MenuCetakLogoSebelumData =
         addCommand(MenuItem1, QStringLiteral("MenuCetakLogoSebelumData"), QStringLiteral("Cetak Data (RAW) dengan Logo"),
                    &TFormMain::MenuCetakLogoSebelumDataClick);
+    MenuBukaLaci = addCommand(MenuItem1, QStringLiteral("MenuBukaLaci"), QStringLiteral("Buka Laci"),
+                              &TFormMain::MenuBukaLaciClick);
     MenuPratinjau = addCommand(MenuItem1, QStringLiteral("MenuPratinjau"), QStringLiteral("Pratinjau"),
                                &TFormMain::MenuPratinjauClick);
+    // "Siapkan Baru" has none: one keystroke would empty every panel unasked.
+    setShortcuts(MenuCetakRaw, {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F9)});
+    setShortcuts(MenuBuka, {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    setShortcuts(MenuSimpan, {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    setShortcuts(MenuPratinjau, {QKeySequence(Qt::Key_F5)});
+    setShortcuts(MenuBukaLaci, {QKeySequence(Qt::CTRL | Qt::Key_L)});
     MenuItem1->addSeparator()->setObjectName(QStringLiteral("MenuItem4"));
     MenuItem5 = addCommand(MenuItem1, QStringLiteral("MenuItem5"), QStringLiteral("Keluar"), &TFormMain::MenuItem5Click);
 
@@ -405,7 +422,7 @@ void TFormMain::printReceipt()
 {
     const QString printer = MenuPrinter->text().remove(PrinterPrefix);
     // An unknown or unready printer fails here, before anything is written.
-    job_ = PrintJob::begin(printRequestFor(printer));
+    job_ = PrintJob::begin(receiptRequestFor(printer, kicksAfterReceipt(loadPrinterSettings(printer).profile)));
     // The printer printed to is current, as after a selection.
     setCurrentPrinter(job_->address().name);
     PrintResult result;
@@ -464,6 +481,18 @@ void TFormMain::MenuCetakLogoSebelumDataClick()
     MenuCetakRaw->trigger();
 }
 
+void TFormMain::MenuBukaLaciClick()
+{
+    Dialogs::runCommand(this, [this] {
+        try {
+            StatusBar1->showSent(openCashDrawer(MenuPrinter->text().remove(PrinterPrefix)));
+        } catch (const TolvaneError& e) {
+            StatusBar1->showText(QStringLiteral("Laci gagal dibuka: ") + e.message());
+            throw;
+        }
+    });
+}
+
 QString TFormMain::logoPagePrinter() const
 {
     const QString current = currentPrinter();
@@ -487,11 +516,14 @@ void TFormMain::MenuCetakLogoBWClick()
         // A receipt printer without a page driver prints dots we make ourselves.
         PrintRequest request = printRequestFor(printer);
         request.title = LogoPageTitle;
-        const QByteArray page = rawPicturePage(FormCetakLogo->picture(), loadPrinterSettings(printer).profile.paperDots,
-                                               MenuAutoCut->isChecked());
+        const PrintProfile profile = loadPrinterSettings(printer).profile;
+        const QByteArray page =
+            rawPicturePage(FormCetakLogo->picture(), profile.paperDots, MenuAutoCut->isChecked(), profile.endFeedLines);
         const auto job = PrintJob::begin(request);
         job->write(page);
-        StatusBar1->showSent(job->end());
+        PrintResult result = job->end();
+        result.what = QStringLiteral("Logo");
+        StatusBar1->showSent(result);
     });
 }
 
@@ -661,6 +693,7 @@ void TFormMain::MenuSimpanClick()
         const ReceiptDocument doc = screenDocument();
         MemoSeting->setLines(documentSettings(doc));
         saveDocument(*path, doc);
+        StatusBar1->showText(QStringLiteral("Tersimpan: ") + QFileInfo(*path).fileName());
     });
 }
 
@@ -687,5 +720,6 @@ void TFormMain::MenuBukaClick()
             MenuBarisSpasiSendiri->setText(openedSpacingCaption(doc.spacingLine));
         }
         MenuLogo->setText(doc.logoCaption);
+        StatusBar1->showText(QStringLiteral("Dibuka: ") + QFileInfo(*path).fileName());
     });
 }

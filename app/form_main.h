@@ -65,6 +65,7 @@ public:
     QAction* MenuCetakRaw = nullptr;
     QAction* MenuCetakLogoBW = nullptr;
     QAction* MenuCetakLogoSebelumData = nullptr;
+    QAction* MenuBukaLaci = nullptr;
     QAction* MenuPratinjau = nullptr;
     QAction* MenuItem5 = nullptr;  // "Keluar"
     QMenu* MenuItem6 = nullptr;    // "Panel"
@@ -105,6 +106,7 @@ public slots:
     void BitBtn1Click();
     void MenuCetakLogoBWClick();
     void MenuCetakLogoSebelumDataClick();
+    void MenuBukaLaciClick();
     void MenuPratinjauClick();
     void MenuItem5Click();
 
@@ -143,6 +145,8 @@ private:
     QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, void (TFormMain::*handler)(),
                         bool marked = false);
     void bindCommand(QAction* action, void (TFormMain::*handler)());
+    // KEYS start ACTION from any window of the program.
+    static void setShortcuts(QAction* action, const QList<QKeySequence>& keys);
 
     // Every panel, 1 to 15.
     const ReceiptPanel& anyPanel(int n) const;

@@ -14,6 +14,7 @@ struct PrinterSettings {
     PrintProfile profile;
     StatusReplies statusReplies = StatusReplies::Unknown;
     int serialBaud = DefaultSerialBaud;  // a terminal device's line speed (8N1)
+    bool drawerSensorInverted = false;   // the drawer's switch reads the other way
     bool operator==(const PrinterSettings&) const = default;
 };
 
@@ -30,8 +31,16 @@ QString printerSettingsGroup(const QString& printer);
 PrinterSettings loadPrinterSettings(const QString& printer);
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings);
 
+// The names of the drawer pins in the settings file and on the command line:
+// "none", "2", "5".
+QString drawerPinName(DrawerPin pin);
+std::optional<DrawerPin> drawerPinFromName(const QString& name);
+
 // A print request for PRINTER (any name form) with its saved settings.
 PrintRequest printRequestFor(const QString& printer);
+// The request for a receipt: watching the drawer after the send when the
+// receipt kicks it (KICKING), or only its print settings otherwise.
+PrintRequest receiptRequestFor(const QString& printer, bool kicking);
 // Remembers, the first time, that PRINTER answered status requests with
 // STATUS; from then on its silence means offline. Queues are not asked.
 void learnStatusReplies(const QString& printer, const PrinterStatus& status);

@@ -26,6 +26,8 @@ int cliPreview(const CliArgs& args, std::ostream& out, std::ostream& err);
 // Exits 0 without warnings, exit_code::CheckWarnings with some.
 int cliCheck(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err);
+// Opens the cash drawer: the kick alone, with the exit codes of print.
+int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream& err);
 
 // Dispatches argv (without the program name) to a subcommand.

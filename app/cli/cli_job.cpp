@@ -5,6 +5,7 @@
 #include "printers/job_follow.h"
 #include "printers/printer_list.h"
 #include "documents/printer_settings.h"
+#include "escpos/raw_pages.h"
 #include "escpos/receipt.h"
 #include "documents/text_file.h"
 #include "tolvane_error.h"
@@ -260,13 +261,14 @@ int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)
     const QString printer = printerForPrint(options.printer, ParamFileName);
     const QByteArray bytes = documentJobBytes(options, printer);
 
-    const auto job = PrintJob::begin(printRequestFor(printer));
+    const auto job = PrintJob::begin(receiptRequestFor(printer, kicksAfterReceipt(jobProfile(options, printer))));
     job->write(bytes);
     const PrintResult sent = job->end();
     learnStatusReplies(sent.printer, sent.statusBefore);
     if (!sent.warning.isEmpty())
         err << "tolvane-cli: " << QStringLiteral("Printer \"%1\": %2").arg(sent.printer, sent.warning).toStdString()
             << "\n";
+    if (sent.drawerOpen) err << "tolvane-cli: " << drawerWords(*sent.drawerOpen).toStdString() << "\n";
     if (options.waitSeconds > 0) return waitForJob(sent, options.waitSeconds, err);
     return exit_code::Success;
 }

@@ -1,4 +1,5 @@
-// tolvane-cli status and printers: what a printer says, and which printers there are.
+// tolvane-cli status, drawer and printers: what a printer says, its cash drawer, and which printers there are.
+#include "documents/drawer_kick.h"
 #include "cli_commands.h"
 #include "cli_job.h"
 #include "exit_codes.h"
@@ -32,6 +33,22 @@ int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
     out.flush();
     if (!status.known) return exit_code::StatusUnknown;
     return status.ready() ? exit_code::Success : exit_code::Failure;
+}
+
+int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream&)
+{
+    QString given;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--printer" && i + 1 < args.size() && given.isEmpty() && !args[i + 1].empty()) {
+            given = QString::fromStdString(args[++i]);
+        } else {
+            badOption(QStringLiteral("Opsi tidak dikenal untuk drawer: %1").arg(QString::fromStdString(args[i])));
+        }
+    }
+    // The same line the status bar shows after "Buka Laci".
+    out << openCashDrawer(printerForPrint(given, ParamFileName)).summary().toStdString() << "\n";
+    out.flush();
+    return exit_code::Success;
 }
 
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream&)

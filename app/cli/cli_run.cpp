@@ -32,6 +32,7 @@ const std::vector<Subcommand>& subcommands()
         {"print", {"DOKUMEN.zqk [--printer NAMA] [--wait[=DETIK]] [opsi cetak]"},
          "cetak dokumen; --wait menunggu sampai tercetak", cliPrint},
         {"status", {"[--printer NAMA]"}, "keadaan printer dalam satu baris", cliStatus},
+        {"drawer", {"[--printer NAMA]"}, "buka laci uang; baris yang sama dengan baris status", cliDrawer},
         {"printers", {""}, "daftar printer: NAMA<TAB>keterangan", cliPrinters},
         {"preview",
          {"DOKUMEN.zqk -o OUT.png [--width 384|576] [opsi cetak]", "--raw FILE.bin -o OUT.png [--width 384|576 | --paper 58|80]"},

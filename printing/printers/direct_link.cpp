@@ -107,37 +107,34 @@ void DirectLink::discardInput()
 StatusReplyBytes DirectLink::askStatus()
 {
     StatusReplyBytes replies;
-    if (!canRead_) return replies;
-    const std::pair<std::string_view, std::optional<std::uint8_t>*> requests[] = {
-        {status_request::Printer, &replies.printer},
-        {status_request::OfflineCause, &replies.offlineCause},
-        {status_request::PaperSensor, &replies.paperSensor},
-    };
-    for (const auto& [request, reply] : requests) {
-        // A late reply to the previous request, or anything else the printer
-        // sent on its own, must not pass for this reply.
-        discardInput();
-        writeAll(QByteArrayView(request.data(), qsizetype(request.size())));
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            const int left = status_request::ReplyTimeoutMs - int(clock.elapsed());
-            if (left <= 0 || !waitFor(fd_, POLLIN, left)) break;
-            std::uint8_t byte = 0;
-            const ssize_t n = ::read(fd_, &byte, 1);
-            if (n == 1) {
-                *reply = byte;
-                break;
-            }
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                // A device without a way back reads as empty; a socket that
-                // ends here was closed by the printer.
-                if (!socket_) break;
-                throw TolvaneError(QStringLiteral("Printer \"%1\" terputus saat ditanya statusnya.").arg(printer_));
-            }
+    replies.printer = ask(status_request::Printer);
+    replies.offlineCause = ask(status_request::OfflineCause);
+    replies.paperSensor = ask(status_request::PaperSensor);
+    return replies;
+}
+
+std::optional<std::uint8_t> DirectLink::ask(std::string_view request)
+{
+    if (!canRead_) return std::nullopt;
+    // A late reply to the previous request, or anything else the printer
+    // sent on its own, must not pass for this reply.
+    discardInput();
+    writeAll(QByteArrayView(request.data(), qsizetype(request.size())));
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int left = status_request::ReplyTimeoutMs - int(clock.elapsed());
+        if (left <= 0 || !waitFor(fd_, POLLIN, left)) return std::nullopt;
+        std::uint8_t byte = 0;
+        const ssize_t n = ::read(fd_, &byte, 1);
+        if (n == 1) return byte;
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            // A device without a way back reads as empty; a socket that
+            // ends here was closed by the printer.
+            if (!socket_) return std::nullopt;
+            throw TolvaneError(QStringLiteral("Printer \"%1\" terputus saat ditanya statusnya.").arg(printer_));
         }
     }
-    return replies;
 }
 
 void DirectLink::finishSocket()

@@ -8,6 +8,9 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 class DirectLink {
 public:
@@ -22,6 +25,8 @@ public:
     // Sends DLE EOT 1, 2 and 4 in turn, each waiting for its reply byte.
     // A link that cannot read gives no replies.
     StatusReplyBytes askStatus();
+    // Sends one status request and waits for its reply byte.
+    std::optional<std::uint8_t> ask(std::string_view request);
     // For a socket: says that nothing more comes and waits briefly for the
     // printer to close, so that no byte is lost on the way; then closes.
     void finishSocket();

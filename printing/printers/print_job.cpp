@@ -20,8 +20,9 @@ std::unique_ptr<PrintJob> openJob(const PrintRequest& request, const PrinterAddr
 
 QString PrintResult::summary() const
 {
-    QString text = jobId > 0 ? QStringLiteral("Struk terkirim ke %1 (nomor %2)").arg(printer).arg(jobId)
-                             : QStringLiteral("Struk terkirim ke %1").arg(printer);
+    QString text = jobId > 0 ? QStringLiteral("%1 terkirim ke %2 (nomor %3)").arg(what, printer).arg(jobId)
+                             : QStringLiteral("%1 terkirim ke %2").arg(what, printer);
+    if (drawerOpen) text += QStringLiteral(" — ") + drawerWords(*drawerOpen);
     if (!warning.isEmpty()) text += QStringLiteral(" — ") + warning;
     return text;
 }

@@ -26,6 +26,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // Document formats, named here rather than taken from a library macro.
 namespace document_format {
@@ -41,6 +42,12 @@ inline constexpr char ReceiptJobTitle[] = "Tolvane";
 inline constexpr double DefaultPrintTimeoutSeconds = 30.0;
 inline constexpr int DefaultSerialBaud = 9600;
 
+// Whether to read the drawer's switch after the send, on a two-way printer.
+struct DrawerWatch {
+    bool watch = false;
+    bool sensorInverted = false;
+};
+
 struct PrintRequest {
     QString printer;                                 // any name form
     QString title = QString::fromLatin1(ReceiptJobTitle);
@@ -50,6 +57,7 @@ struct PrintRequest {
     StatusReplies statusReplies = StatusReplies::Unknown;
     double timeoutSeconds = DefaultPrintTimeoutSeconds;
     int serialBaud = DefaultSerialBaud;  // a terminal device: its line speed, 8N1
+    DrawerWatch drawer;
 };
 
 // What happened to a sent job, for the status bar and the command line.
@@ -61,9 +69,14 @@ struct PrintResult {
     PrinterStatus statusBefore;
     PrinterStatus statusAfter;  // two-way printers; unknown otherwise
     QString warning;  // one Indonesian line (near end), empty when none
+    // Read after the send when the request watched the drawer; nullopt when
+    // the printer did not say.
+    std::optional<bool> drawerOpen;
+    QString what = QStringLiteral("Struk");  // what was sent, for the summary
 
     // "Struk terkirim ke Kasir58 (nomor 12)", or without the number for a
-    // direct printer, followed by the warning when there is one.
+    // direct printer, followed by the drawer's state and the warning when
+    // there are.
     QString summary() const;
 };
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -49,6 +50,11 @@ public:
     // in the connection (the paper ran out while printing).
     void setStateAfterData(State state);
 
+    // The drawer switch, bit 2 of the reply to DLE EOT 1: SET from the start,
+    // then LATER from DELAYMS after the first data of a connection arrived
+    // (the drawer opening or closing once the kick came).
+    void setDrawerSwitch(bool set, bool later, int delayMs);
+
     // The reply byte for request N (1, 2 or 4) in STATE; -1 for no reply.
     static int replyFor(State state, int request);
 
@@ -84,6 +90,10 @@ private:
     State state_;
     State stateAfterData_;
     bool changeAfterData_ = false;
+    bool drawerSwitch_ = false;
+    bool drawerSwitchLater_ = false;
+    int drawerDelayMs_ = 0;
+    std::chrono::steady_clock::time_point dataSeen_{};
     int statusRequests_ = 0;
     std::vector<QByteArray> connections_;
     std::vector<QByteArray> jobs_;
