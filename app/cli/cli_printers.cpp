@@ -13,19 +13,26 @@ namespace {
 
 [[noreturn]] void badOption(const QString& message) { throw CliUsageError(message); }
 
-}  // namespace
-
-int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
+// The NAME of the only option, "--printer NAME"; empty when not given.
+QString givenPrinter(const CliArgs& args, const char* command)
 {
     QString given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--printer" && i + 1 < args.size() && given.isEmpty() && !args[i + 1].empty()) {
             given = QString::fromStdString(args[++i]);
         } else {
-            badOption(QStringLiteral("Opsi tidak dikenal untuk status: %1").arg(QString::fromStdString(args[i])));
+            badOption(QStringLiteral("Opsi tidak dikenal untuk %1: %2")
+                          .arg(QLatin1String(command), QString::fromStdString(args[i])));
         }
     }
-    const QString printer = normalisedPrinterName(printerForPrint(given, ParamFileName));
+    return given;
+}
+
+}  // namespace
+
+int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
+{
+    const QString printer = normalisedPrinterName(printerForPrint(givenPrinter(args, "status"), ParamFileName));
     const PrintRequest request = printRequestFor(printer);
     const PrinterStatus status = queryPrinterStatus(printer, request.statusReplies);
     learnStatusReplies(printer, status);
@@ -37,16 +44,8 @@ int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
 
 int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream&)
 {
-    QString given;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--printer" && i + 1 < args.size() && given.isEmpty() && !args[i + 1].empty()) {
-            given = QString::fromStdString(args[++i]);
-        } else {
-            badOption(QStringLiteral("Opsi tidak dikenal untuk drawer: %1").arg(QString::fromStdString(args[i])));
-        }
-    }
     // The same line the status bar shows after "Buka Laci".
-    out << openCashDrawer(printerForPrint(given, ParamFileName)).summary().toStdString() << "\n";
+    out << openCashDrawer(printerForPrint(givenPrinter(args, "drawer"), ParamFileName)).summary().toStdString() << "\n";
     out.flush();
     return exit_code::Success;
 }

@@ -12,7 +12,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QWindow>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -81,17 +83,23 @@ private slots:
         WindowFixture f;
         f.start();
         QStringList menus;
+        // Captions keep their text; the keys show beside them.
+        const std::map<QString, QString> keys = {{"MenuCetakRaw", "Ctrl+P, F9"}, {"MenuBuka", "Ctrl+O"},
+                                                 {"MenuSimpan", "Ctrl+S"},       {"MenuPratinjau", "F5"},
+                                                 {"MenuBukaLaci", "Ctrl+L"}};
         for (QAction* top : f.main().menuBar()->actions()) {
             QStringList items;
             for (QAction* a : top->menu()->actions()) {
-                QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+                const auto key = keys.find(a->objectName());
+                QCOMPARE(QKeySequence::listToString(a->shortcuts(), QKeySequence::PortableText),
+                         key == keys.end() ? QString() : key->second);
                 items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (a->isVisible() ? "" : "(hidden)");
             }
             menus << top->text() + ": " + items.join(" | ");
         }
         QCOMPARE(menus, QStringList({
                             "File: Siapkan Baru | Buka | Simpan dengan Nama.. | - | Cetak Data (RAW) | Cetak Logo (BW) | "
-                            "Cetak Data (RAW) dengan Logo | Pratinjau | - | Keluar",
+                            "Cetak Data (RAW) dengan Logo | Buka Laci | Pratinjau | - | Keluar",
                             "Panel: Panel 4 | Panel 5 | Panel 6 | Panel 7 | Panel 8 | Panel 9 | - | Panel Tambahan",
                             "Seting: Logo | - | Huruf Standar(hidden) | Huruf Lebih Kecil(hidden) | -(hidden) | "
                             "Atur Baris Spasi 0 dot | Atur Baris Spasi 30dot | Atur Baris Spasi 60dot | "
@@ -100,6 +108,35 @@ private slots:
                         }));
         for (const char* name : {"MenuBuka", "MenuSimpan", "MenuCetakRaw"}) QVERIFY(!f.action(name)->icon().isNull());
         QVERIFY(!f.main().BitBtn1->icon().isNull());
+    }
+
+    // A key works wherever the cashier types: a panel of the main window,
+    // the extra panels, the Pratinjau window.
+    void shortcutsFromEveryWindow()
+    {
+        WindowFixture f;
+        f.start();
+        QSignalSpy pratinjau(f.action(QStringLiteral("MenuPratinjau")), &QAction::triggered);
+        QSignalSpy laci(f.action(QStringLiteral("MenuBukaLaci")), &QAction::triggered);
+        const auto press = [](QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+            target->window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(target->window()));
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key(key), modifiers);
+        };
+        press(f.memo(2), Qt::Key_F5, Qt::NoModifier);
+        QCOMPARE(pratinjau.count(), 1);
+        f.click(QStringLiteral("MenuItem3"));
+        press(f.memo(12), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(laci.count(), 1);
+        press(f.main().FormPratinjau, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(laci.count(), 2);
+        // No drawer set up: each press said so, and no text reached the panels.
+        QCOMPARE(f.dialogs.errors().size(), 2);
+        QVERIFY(f.memo(2)->toPlainText().isEmpty());
+        QVERIFY(f.memo(12)->toPlainText().isEmpty());
+        f.main().FormPratinjau->close();
+        f.plus().close();
     }
 
     void layoutOfTheMainWindow()

@@ -24,6 +24,17 @@ std::vector<QByteArray> operator+(std::vector<QByteArray> a, const std::vector<Q
     return a;
 }
 
+// A 3 x 3 black picture in DIR.
+QString blackLogo(const QTemporaryDir& dir)
+{
+    EXPECT_TRUE(dir.isValid());
+    const QString logo = dir.filePath("logo.png");
+    QImage image(3, 3, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    EXPECT_TRUE(image.save(logo));
+    return logo;
+}
+
 const PanelContent panelA{{"A"}, {}};
 const PanelContent panelB{{"B"}, {.tengah = true}};
 const char* const streamA = "1B 61 00 | 1B 33 3C | 41 0D 0A | 1B 21 00";
@@ -57,11 +68,7 @@ TEST(Receipt, StreamFollowsTheOptions)
 TEST(Receipt, PendingLogoComesFirst)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString logo = dir.filePath("logo.png");
-    QImage image(3, 3, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    ASSERT_TRUE(image.save(logo));
+    const QString logo = blackLogo(dir);
     const QByteArray logoBytes = ESCPOSPrintBitmap()->RenderBitmap(logo);
 
     MemoryOutput out;
@@ -73,11 +80,7 @@ TEST(Receipt, PendingLogoComesFirst)
 TEST(Receipt, CentredLogoReturnsToTheLeft)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString logo = dir.filePath("logo.png");
-    QImage image(3, 3, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    ASSERT_TRUE(image.save(logo));
+    const QString logo = blackLogo(dir);
     const QByteArray logoBytes = ESCPOSPrintBitmap()->RenderBitmap(logo);
     ASSERT_TRUE(logoBytes.endsWith(hexBytes("1B 33 1E")));
 
