@@ -68,7 +68,9 @@ TEST(CodePage, TypographicMarksPrintPlainly)
     };
     for (const Row& row : rows) {
         EXPECT_EQ(toCodePage(text, row.page), row.bytes) << codePageLabel(row.page).toStdString();
-        if (row.page != CodePage::Utf8AsIs) EXPECT_EQ(unprintableCharacters(text, row.page), QString());
+        if (row.page != CodePage::Utf8AsIs) {
+            EXPECT_EQ(unprintableCharacters(text, row.page), QString());
+        }
     }
 }
 
