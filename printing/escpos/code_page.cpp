@@ -68,8 +68,8 @@ std::optional<char> toTableByte(const Table& table, QByteArrayView utf8Character
 }
 
 // Plain marks for typographic ones in tables that lack them (CP437 and CP858
-// have no curly quotes, dashes or ellipsis; their no-break space is a space),
-// so they print as what they mean rather than "?".
+// have no curly quotes, dashes or ellipsis), so they print as what they mean
+// rather than "?". Their no-break space is their own byte FF, a blank.
 std::optional<QByteArrayView> plainMark(const Table& table, QStringView character)
 {
     if (!table.plainMarks) return std::nullopt;
@@ -79,7 +79,7 @@ std::optional<QByteArrayView> plainMark(const Table& table, QStringView characte
     };
     static constexpr Mark Marks[] = {
         {u'\u201C', "\""}, {u'\u201D', "\""}, {u'\u201E', "\""}, {u'\u2018', "'"}, {u'\u2019', "'"},
-        {u'\u201A', "'"},  {u'\u2013', "-"},  {u'\u2014', "-"},  {u'\u2026', "..."}, {u'\u00A0', " "},
+        {u'\u201A', "'"},  {u'\u2013', "-"},  {u'\u2014', "-"},  {u'\u2026', "..."},
     };
     if (character.size() != 1) return std::nullopt;
     for (const Mark& mark : Marks)

@@ -51,7 +51,8 @@ TEST(CodePage, CharactersOfEachTable)
 }
 
 // Quotes, dashes and the ellipsis pasted from a phone print as plain marks
-// where the table lacks them; WPC1252 has them all, utf8 converts nothing.
+// where the table lacks them; the no-break space is each table's own (FF in
+// CP437 and CP858); WPC1252 has them all, utf8 converts nothing.
 TEST(CodePage, TypographicMarksPrintPlainly)
 {
     const QString text = QString::fromUtf8("\u201Ca\u201D \u201Eb\u201A \u2018c\u2019 \u2013 \u2014 \u2026 x\u00A0y");
@@ -59,7 +60,7 @@ TEST(CodePage, TypographicMarksPrintPlainly)
         CodePage page;
         QByteArray bytes;
     };
-    const QByteArray plain = "\"a\" \"b' 'c' - - ... x y";
+    const QByteArray plain = "\"a\" \"b' 'c' - - ... x\xFFy";
     const Row rows[] = {
         {CodePage::Cp437, plain},
         {CodePage::Cp858, plain},

@@ -91,7 +91,7 @@ TEST_F(Preflight, CharactersTheTableCannotPrint)
     EXPECT_TRUE(seventeen[1].startsWith("baris 34 karakter"));
 
     EXPECT_EQ(warningsOf(QString::fromUtf8("Café – “enak” 中😀中\u00A0\u200B"), cp437),
-              QStringList{QString::fromUtf8("karakter –, “, ”, 中, 😀, U+200B tidak ada di tabel CP437; printer "
+              QStringList{QString::fromUtf8("karakter 中, 😀, U+200B tidak ada di tabel CP437; printer "
                                             "mencetak \"?\"")})
         << "a no-break space is in the table; a zero-width space is not, and shows by its code";
     EXPECT_EQ(warningsOf(QString::fromUtf8("Café – “enak” €"), cp1252), QStringList{});
