@@ -2,6 +2,7 @@
 // the extra-panels window, closing, the about box, a broken param.cfg at
 // start-up, and the dialog seam's filter and suffix rules.
 #include "private_cups.h"
+#include "form_pratinjau.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -84,7 +85,7 @@ private slots:
         f.start();
         QStringList menus;
         // Captions keep their text; the keys show beside them.
-        const std::map<QString, QString> keys = {{"MenuCetakRaw", "Ctrl+P, F9"}, {"MenuBuka", "Ctrl+O"},
+        const std::map<QString, QString> keys = {{"MenuCetakRaw", "Ctrl+P; F9"}, {"MenuBuka", "Ctrl+O"},
                                                  {"MenuSimpan", "Ctrl+S"},       {"MenuPratinjau", "F5"},
                                                  {"MenuBukaLaci", "Ctrl+L"}};
         for (QAction* top : f.main().menuBar()->actions()) {
