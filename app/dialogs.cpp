@@ -117,6 +117,7 @@ public:
     {
         QWidget* owner = Dialogs::dialogOwner(parent);
         TFormPilihPrinter dialog(listPrinters(), design.current, owner);
+        dialog.setLogo(design.logo);
         belongTo(dialog, owner);
         dialog.setObjectName(design.name);
         dialog.setWindowTitle(design.title);
@@ -162,6 +163,8 @@ void runCommand(QWidget* parent, const std::function<void()>& command)
         command();
     } catch (const TolvaneError& e) {
         showError(parent, e.message());
+    } catch (const std::bad_alloc&) {
+        showError(parent, OutOfMemoryMessage);
     } catch (const std::exception& e) {
         showError(parent, QString::fromLocal8Bit(e.what()));
     }

@@ -32,6 +32,7 @@ struct PrinterDialogDesign {
     QString name;
     QString title;
     QString current;
+    QString logo;  // the logo picture the receipt names, for "Simpan logo di printer"; empty when none
 };
 
 // What the printer dialog hands back: the printer's name, as line 18 of

@@ -9,11 +9,16 @@
 // from there to the printer is told in README.md, "Layout".
 // Documents pass through document_files (MemoSeting holds the settings lines),
 // the printer choice through param.cfg (read into MemoStatus).
-// Every check mark is set by the commands alone: the toolkit's own turn-over
-// on a click is undone before a handler runs (see bindCommand).
+// The commands of the menus are one table in form_main.cpp; every check mark
+// is set by the commands alone: the toolkit's own turn-over on a click is
+// undone before a handler runs (see bindCommand).
+// The logo preview and the extra-panels window are made on first use, and the
+// CUPS default printer is looked up off the window's thread, so the window
+// shows without waiting for either.
 #pragma once
 
 #include "documents/document_job.h"
+#include "documents/print_options.h"
 #include "printers/print_job.h"
 #include "escpos/receipt.h"
 #include "receipt_panel.h"
@@ -21,8 +26,10 @@
 #include <QByteArrayView>
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class LineMemo;
 class PrintStatusBar;
@@ -30,27 +37,34 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QThread;
 class TFormCetakLogo;
 class TFormPanelPlus;
 class TFormPratinjau;
+class TFormRiwayat;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
     TFormMain();  // runs FormCreate
-
-    // The windows created after this one at start-up.
-    void setCompanions(TFormCetakLogo* cetakLogo, TFormPanelPlus* panelPlus);
+    ~TFormMain() override;
 
     // Panel N, 1 to 9.
     const ReceiptPanel& panel(int n) const { return panels_.at(n - 1); }
 
-    // Hands BYTES to the open print job: the one way printer bytes leave.
-    void PrintRawString(QByteArrayView bytes);
+    // The logo preview and the extra-panels window, made the first time they
+    // are asked for; hidden until a command shows them.
+    TFormCetakLogo& formCetakLogo();
+    TFormPanelPlus& formPanelPlus();
 
     // The last receipt the printer or its queue took in this run, for the
     // status bar: printer, job number, status and warning.
     const std::optional<PrintResult>& lastPrint() const { return lastPrint_; }
+
+    // The printer MenuPrinter names: its caption without "Printer=".
+    QString menuPrinter() const;
+    // Whether the CUPS default printer is still being looked up for the caption.
+    bool lookingUpDefaultPrinter() const { return defaultLookup_ != nullptr; }
 
     // Controls the commands read and write.
     QPushButton* BitBtn1 = nullptr;
@@ -67,9 +81,9 @@ public:
     QAction* MenuCetakLogoSebelumData = nullptr;
     QAction* MenuBukaLaci = nullptr;
     QAction* MenuPratinjau = nullptr;
+    QAction* MenuRiwayatCetak = nullptr;
     QAction* MenuItem5 = nullptr;  // "Keluar"
-    QMenu* MenuItem6 = nullptr;    // "Panel"
-    std::array<QAction*, 6> MenuPanel{};  // MenuPanel4 ... MenuPanel9
+    QMenu* MenuItem6 = nullptr;    // "Panel": MenuPanel4 ... MenuPanel9
     QAction* MenuItem3 = nullptr;  // "Panel Tambahan"
     QMenu* MenuSeting = nullptr;
     QAction* MenuLogo = nullptr;
@@ -85,15 +99,17 @@ public:
     QMenu* MenuItem11 = nullptr;  // "Bantuan"
     QAction* MenuItem14 = nullptr;  // "Tentang Program"
 
-    TFormCetakLogo* FormCetakLogo = nullptr;
-    TFormPanelPlus* FormPanelPlus = nullptr;
     TFormPratinjau* FormPratinjau = nullptr;  // made at the first "Pratinjau"
+    TFormRiwayat* FormRiwayat = nullptr;      // made at the first "Riwayat Cetak"
     // Under the panels: what became of the last print.
     PrintStatusBar* StatusBar1 = nullptr;
 
 signals:
     // After every receipt the printer or its queue took whole.
     void receiptSent(const PrintResult& result);
+    // The CUPS default printer has answered (MenuPrinter shows it, if it was
+    // still empty).
+    void defaultPrinterKnown();
 
 public slots:
     void FormCreate();
@@ -108,6 +124,7 @@ public slots:
     void MenuCetakLogoSebelumDataClick();
     void MenuBukaLaciClick();
     void MenuPratinjauClick();
+    void MenuRiwayatCetakClick();
     void MenuItem5Click();
 
     void MenuPanel4Click();
@@ -135,42 +152,57 @@ public slots:
     void showPanelLine(int n, int line);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildPanels();
     void buildMenus();
-    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, void (TFormMain::*handler)(),
-                        bool marked = false);
     void bindCommand(QAction* action, void (TFormMain::*handler)());
-    // KEYS start ACTION from any window of the program.
-    static void setShortcuts(QAction* action, const QList<QKeySequence>& keys);
-
-    // Every panel, 1 to 15.
-    const ReceiptPanel& anyPanel(int n) const;
-    // The options, as the print and the documents read them.
-    std::array<QAction*, 5> spacingItems() const;
-    LineSpacing lineSpacing() const;
-    void setSpacingItem(SpacingChoice item);
-    void clickSpacingPreset(SpacingChoice preset);
-    void togglePanel(int n);
     void buildStatusBar();
+
+    // Every panel, 1 to 15; 10 to 15 make their window.
+    const ReceiptPanel& anyPanel(int n);
+    // The panels that exist: 1 to 9, and 10 to 15 once their window is made
+    // (before, they are empty and unmarked).
+    int madePanels() const;
+
+    // Panels 4 to 9 as the screen shows them, and showing them with their marks.
+    ShownPanels shownPanels() const;
+    void showPanels(const ShownPanels& shown);
+    void togglePanel(int n);
+
+    // The one reader and writer of the line-spacing marks.
+    SpacingMarks spacingMarks() const;
+    void setSpacingMarks(const SpacingMarks& marks);
+    LineSpacing lineSpacing() const;
+
+    void setMenuPrinter(const QString& printer);
+    // The caption follows the CUPS default printer once it answers.
+    void lookUpDefaultPrinter();
     // The printer of "Cetak Logo (BW)": the current one, else the menu's.
     QString logoPagePrinter() const;
+
     // The receipt as "Simpan" saves it, and the choices that live only on
     // screen: together what "Cetak" prints, read from the controls now.
     ReceiptDocument screenDocument() const;
-    PrintChoices printChoices() const;
-    Receipt receiptJob() const;
+    PrintChoices printChoices(const PrintProfile& profile) const;
+    // Shows DOC: every panel's text and flags, auto-cut, spacing and logo.
+    void showDocument(const ReceiptDocument& doc);
     void printReceipt();
-    // The logo picture of the options when it is a file; empty otherwise.
-    QString logoFile() const;
-    void watchForPreview();
+    // Entries a killed program left "mengirim" become "tidak pasti", and old
+    // ones are pruned.
+    void tidyJournal();
 
     std::array<ReceiptPanel, 9> panels_;
+    std::unique_ptr<TFormCetakLogo> cetakLogo_;
+    std::unique_ptr<TFormPanelPlus> panelPlus_;
     bool shownOnce_ = false;
     std::optional<PrintResult> lastPrint_;
-    std::unique_ptr<PrintJob> job_;  // open while a receipt is written
+    // The .zqk the receipt on screen was opened from or saved to; empty for
+    // a new one. The journal keeps it with each receipt printed.
+    QString documentPath_;
+    QThread* defaultLookup_ = nullptr;  // while the CUPS default is asked for
+    QThread* drawerKick_ = nullptr;     // while "Buka Laci" sends and watches
+    std::vector<std::function<void()>> waitingForPrinter_;  // prints asked for meanwhile
 };

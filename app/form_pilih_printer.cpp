@@ -6,10 +6,15 @@
 #include "printer_settings_editor.h"
 #include "printers/printer_status.h"
 #include "escpos/raw_pages.h"
+#include "escpos/stored_logo.h"
+#include "escpos.h"
+#include "documents/document_job.h"
+#include "documents/text_file.h"
 #include "tolvane_error.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +33,16 @@ PrinterKind kindOf(const QString& name)
     } catch (const TolvaneError&) {
         return PrinterKind::CupsQueue;
     }
+}
+
+// Sends BYTES to the chosen printer as one job.
+void sendToPrinter(const QString& name, const PrinterSettings& settings, const QByteArray& bytes)
+{
+    PrintRequest request = printRequestFor(name);
+    request.statusReplies = settings.statusReplies;
+    const auto job = PrintJob::begin(request);
+    job->write(bytes);
+    job->end();
 }
 
 }  // namespace
@@ -88,6 +103,21 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
     testRow->addWidget(BtnTes);
     testRow->addWidget(LabelStatus, 1);
     group->addLayout(testRow);
+    auto* logoRow = new QHBoxLayout;
+    BtnSimpanLogo = new QPushButton(QStringLiteral("Simpan logo di printer"), GroupSeting);
+    BtnSimpanLogo->setObjectName(QStringLiteral("BtnSimpanLogo"));
+    BtnSimpanLogo->setAutoDefault(false);
+    BtnHapusLogo = new QPushButton(QStringLiteral("Hapus logo di printer"), GroupSeting);
+    BtnHapusLogo->setObjectName(QStringLiteral("BtnHapusLogo"));
+    BtnHapusLogo->setAutoDefault(false);
+    logoRow->addWidget(BtnSimpanLogo);
+    logoRow->addWidget(BtnHapusLogo);
+    logoRow->addStretch(1);
+    group->addLayout(logoRow);
+    LabelLogo = new QLabel(GroupSeting);
+    LabelLogo->setObjectName(QStringLiteral("LabelLogo"));
+    LabelLogo->setWordWrap(true);
+    group->addWidget(LabelLogo);
     column->addWidget(GroupSeting);
 
     Tombol = new QDialogButtonBox(this);
@@ -104,6 +134,8 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
     });
     connect(Tombol, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(BtnTes, &QPushButton::clicked, this, &TFormPilihPrinter::BtnTesClick);
+    connect(BtnSimpanLogo, &QPushButton::clicked, this, &TFormPilihPrinter::BtnSimpanLogoClick);
+    connect(BtnHapusLogo, &QPushButton::clicked, this, &TFormPilihPrinter::BtnHapusLogoClick);
     connect(ListPrinter, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item) edAlamat->clear();
         followChoice();
@@ -162,6 +194,60 @@ void TFormPilihPrinter::followChoice()
     settingsOf_ = name;
     Seting->setSettings(name.isEmpty() ? PrinterSettings{} : loadPrinterSettings(name));
     LabelStatus->clear();
+    showStoredLogo();
+}
+
+void TFormPilihPrinter::setLogo(const QString& path)
+{
+    logo_ = path;
+    showStoredLogo();
+}
+
+void TFormPilihPrinter::showStoredLogo()
+{
+    const QString name = chosenOrEmpty();
+    const StoredLogo stored = name.isEmpty() ? StoredLogo{} : loadPrinterSettings(name).profile.storedLogo;
+    BtnSimpanLogo->setEnabled(!logo_.isEmpty());
+    BtnHapusLogo->setEnabled(!stored.key.isEmpty());
+    const QString kept = stored.key.isEmpty()
+                             ? QStringLiteral("Printer ini belum menyimpan logo.")
+                             : QStringLiteral("Printer menyimpan logo %1 (%2×%3 titik).")
+                                   .arg(QFileInfo(stored.path).fileName())
+                                   .arg(stored.size.width())
+                                   .arg(stored.size.height());
+    LabelLogo->setText(kept + QStringLiteral(" Memori printer aus bila terlalu sering ditulis: simpan logo hanya "
+                                             "bila logonya berganti."));
+}
+
+void TFormPilihPrinter::BtnSimpanLogoClick()
+{
+    Dialogs::runCommand(this, [this] {
+        const QString name = chosenName();
+        if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih."));
+        if (!isLogoFile(logo_)) throw TolvaneError(MissingLogoMessage + QStringLiteral(": \"%1\"").arg(fullName(logo_)));
+        const TBitmapData dots = dotMask(loadPicture(logo_));
+        const QByteArray upload = storedLogoUpload(dots, logo_);
+        const QString hash = fileSha256(logo_);
+        sendToPrinter(name, Seting->settings(), upload);
+        const auto answer = Dialogs::provider().message(
+            this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"),
+            QStringLiteral("Logo dikirim ke %1 dan dicetak sekali sebagai tes. Apakah logonya tercetak dengan benar?").arg(name),
+            MessageButtons::YesNo);
+        if (answer != MessageAnswer::Yes) return;
+        saveStoredLogo(name, {StoredLogoKey, hash, QSize(dots.Width, dots.Height), QFileInfo(logo_).absoluteFilePath()});
+        showStoredLogo();
+    });
+}
+
+void TFormPilihPrinter::BtnHapusLogoClick()
+{
+    Dialogs::runCommand(this, [this] {
+        const QString name = chosenName();
+        if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih."));
+        sendToPrinter(name, Seting->settings(), QByteArray(escpos::StoredLogoDelete.data(), qsizetype(escpos::StoredLogoDelete.size())));
+        clearStoredLogo(name);
+        showStoredLogo();
+    });
 }
 
 void TFormPilihPrinter::BtnTesClick()

@@ -38,14 +38,22 @@ public:
     QGroupBox* GroupSeting = nullptr;
     PrinterSettingsEditor* Seting = nullptr;
     QPushButton* BtnTes = nullptr;
+    QPushButton* BtnSimpanLogo = nullptr;  // "Simpan logo di printer"
+    QPushButton* BtnHapusLogo = nullptr;   // "Hapus logo di printer"
+    QLabel* LabelLogo = nullptr;
     QLabel* LabelStatus = nullptr;
     QDialogButtonBox* Tombol = nullptr;
+
+    // The logo picture "Simpan logo di printer" stores; empty when none is chosen.
+    void setLogo(const QString& path);
 
     // The text shown when no printer is found.
     static QString noPrinterText();
 
 public slots:
     void BtnTesClick();
+    void BtnSimpanLogoClick();
+    void BtnHapusLogoClick();
 
 private:
     // Shows the settings of the printer now chosen, when it changed.
@@ -54,6 +62,10 @@ private:
     // Adds NAME to the list, selected when it is the current printer.
     void addListed(const QString& name, const QString& description);
 
+    // Says what the chosen printer keeps.
+    void showStoredLogo();
+
     QString current_;
+    QString logo_;
     QString settingsOf_;  // the printer whose settings are shown
 };

@@ -6,6 +6,7 @@
 #include "documents/text_file.h"
 #include "tolvane_error.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -17,6 +18,7 @@
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -45,7 +47,7 @@ int scaled(int dots, int zoom) { return dots * zoom / 100; }
 PaperView::PaperView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setPaper(QImage(), PaperWidth58mm);
+    setPaper(QImage(), PaperDots58mm);
 }
 
 void PaperView::setPaper(const QImage& paper, int paperDots)
@@ -136,8 +138,7 @@ TFormPratinjau::TFormPratinjau(JobSource receiptJob, QWidget* parent)
 
     cbLebarKertas = new QComboBox(this);
     cbLebarKertas->setObjectName(QStringLiteral("cbLebarKertas"));
-    cbLebarKertas->addItem(QStringLiteral("58 mm (384 dot)"), PaperWidth58mm);
-    cbLebarKertas->addItem(QStringLiteral("80 mm (576 dot)"), PaperWidth80mm);
+    for (const Paper& paper : Papers) cbLebarKertas->addItem(paperLabel(paper), paper.dots);
 
     cbxDenganLogo = new QCheckBox(QStringLiteral("dengan logo"), this);
     cbxDenganLogo->setObjectName(QStringLiteral("cbxDenganLogo"));
@@ -214,7 +215,7 @@ TFormPratinjau::TFormPratinjau(JobSource receiptJob, QWidget* parent)
     });
 
     // 80 mm paper at 100 % fits across without scrolling sideways.
-    const int paperWidth = PaperWidth80mm + 2 * PaperView::EdgeDots + 2 * PaperView::DeskPixels;
+    const int paperWidth = PaperDots80mm + 2 * PaperView::EdgeDots + 2 * PaperView::DeskPixels;
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollKertas);
     const QMargins margins = layout->contentsMargins();
     const int width = std::max(sizeHint().width(), paperWidth + scrollBar + 2 * scrollKertas->frameWidth()
@@ -251,6 +252,29 @@ void TFormPratinjau::openAt(int paperDots, const QWidget* mainWindow)
 
 void TFormPratinjau::scheduleRefresh() { tmrSegarkan->start(); }
 
+void TFormPratinjau::watch(QWidget* window)
+{
+    // This window may be the watched one's child; its own controls are not watched.
+    const auto outside = [this](const QObject* object) {
+        for (; object; object = object->parent())
+            if (object == this) return false;
+        return true;
+    };
+    for (QPlainTextEdit* memo : window->findChildren<QPlainTextEdit*>())
+        if (outside(memo)) connect(memo, &QPlainTextEdit::textChanged, this, &TFormPratinjau::scheduleRefresh);
+    for (QCheckBox* box : window->findChildren<QCheckBox*>())
+        if (outside(box)) connect(box, &QCheckBox::toggled, this, &TFormPratinjau::scheduleRefresh);
+    for (QAction* action : window->findChildren<QAction*>())
+        if (outside(action)) connect(action, &QAction::triggered, this, &TFormPratinjau::scheduleRefresh);
+    window->installEventFilter(this);
+}
+
+bool TFormPratinjau::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) scheduleRefresh();
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFormPratinjau::choosePaper(int paperDots)
 {
     printerPaper_ = paperDots;
@@ -275,12 +299,10 @@ void TFormPratinjau::refresh()
         if (job.profile.paperDots != printerPaper_) choosePaper(job.profile.paperDots);
         job.profile.paperDots = paperDots();
         warnings = preflightWarnings(job);
-        MemoryOutput out;
-        writeReceipt(job, out);
-        const RenderedReceipt rendered = renderPaper(out.all, paperDots());
+        const RenderedReceipt rendered = renderPaper(receiptBytes(job), paperDots(), knownPrinterMemory(job.profile));
         paper_ = rendered.image;
         if (rendered.truncated)
-            status = QStringLiteral("Struk terlalu panjang: hanya %1 dot pertama yang ditampilkan.").arg(MaxPaperLengthDots);
+            status = QStringLiteral("Struk terlalu panjang: hanya %1 titik pertama yang ditampilkan.").arg(MaxPaperLengthDots);
     } catch (const TolvaneError& e) {
         paper_ = QImage();
         status = QStringLiteral("Struk ini tidak dapat dicetak: %1").arg(e.message());

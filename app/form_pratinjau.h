@@ -79,6 +79,9 @@ public:
     void refresh();
     // A refresh once nothing has changed for RefreshDelayMs.
     void scheduleRefresh();
+    // Everything of WINDOW a print reads asks for a refresh: its memos, check
+    // boxes and menu commands, and the window shown or hidden.
+    void watch(QWidget* window);
     static constexpr int RefreshDelayMs = 300;
 
     // The drawn paper at its own size (one pixel per printer dot).
@@ -107,6 +110,7 @@ public slots:
     void btnSimpanPngClick();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Coming back to the window shows the receipt as it is now.
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;

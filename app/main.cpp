@@ -1,4 +1,4 @@
-// Start-up: the application title, the three windows in their order, then the
+// Start-up: the application title, the main window, then the
 // event loop, which shows the main window (its first show prepares an empty
 // receipt) and ends when the main window has closed.
 #include "dialogs.h"

@@ -31,10 +31,13 @@ void PrintStatusBar::showText(const QString& text)
     setLabel(text);
 }
 
+void PrintStatusBar::setJournalNotes(const QStringList& notes) { journalNotes_ = notes.join(QStringLiteral("; ")); }
+
 void PrintStatusBar::setLabel(const QString& text)
 {
-    LabelHasil->setText(text);
-    LabelHasil->setToolTip(text);
+    const QString shown = journalNotes_.isEmpty() ? text : text + QStringLiteral(" — ") + journalNotes_;
+    LabelHasil->setText(shown);
+    LabelHasil->setToolTip(shown);
 }
 
 void PrintStatusBar::showSent(const PrintResult& result)

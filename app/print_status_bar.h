@@ -7,6 +7,7 @@
 #include "printers/job_follow.h"
 
 #include <QStatusBar>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -22,6 +23,10 @@ public:
     // Shows TEXT and stops following the job shown before.
     void showText(const QString& text);
 
+    // The journal's notes of the last print, shown after its outcome until
+    // the next print sets its own.
+    void setJournalNotes(const QStringList& notes);
+
     QString text() const;
     bool following() const { return bool(follower_); }
 
@@ -35,6 +40,7 @@ private:
     void look();
     void looked(const std::shared_ptr<JobFollower>& follower, const JobProgress& progress);
 
+    QString journalNotes_;
     std::shared_ptr<JobFollower> follower_;  // shared with a look still running
     bool looking_ = false;
     QTimer timer_;

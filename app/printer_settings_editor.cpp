@@ -5,10 +5,13 @@
 
 namespace {
 
-SettingsChoice paperChoice(const QString& caption, int dots)
+std::vector<SettingsChoice> paperChoices()
 {
-    return {caption, [dots](const PrinterSettings& s) { return s.profile.paperDots == dots; },
-            [dots](PrinterSettings& s) { s.profile.paperDots = dots; }};
+    std::vector<SettingsChoice> choices;
+    for (const Paper& paper : Papers)
+        choices.push_back({paperLabel(paper), [dots = paper.dots](const PrinterSettings& s) { return s.profile.paperDots == dots; },
+                           [dots = paper.dots](PrinterSettings& s) { s.profile.paperDots = dots; }});
+    return choices;
 }
 
 SettingsChoice statusChoice(const QString& caption, StatusReplies replies)
@@ -17,10 +20,14 @@ SettingsChoice statusChoice(const QString& caption, StatusReplies replies)
             [replies](PrinterSettings& s) { s.statusReplies = replies; }};
 }
 
-SettingsChoice codePageChoice(const QString& caption, CodePage page)
+std::vector<SettingsChoice> codePageChoices()
 {
-    return {caption, [page](const PrinterSettings& s) { return s.profile.codePage == page; },
-            [page](PrinterSettings& s) { s.profile.codePage = page; }};
+    std::vector<SettingsChoice> choices;
+    for (const CodePageRow& row : CodePages)
+        choices.push_back({QString::fromUtf8(row.caption),
+                           [page = row.page](const PrinterSettings& s) { return s.profile.codePage == page; },
+                           [page = row.page](PrinterSettings& s) { s.profile.codePage = page; }});
+    return choices;
 }
 
 SettingsChoice qrChoice(const QString& caption, bool asImage)
@@ -67,21 +74,13 @@ std::vector<SettingsChoice> feedChoices()
 const std::vector<SettingsRow>& printerSettingsRows()
 {
     static const std::vector<SettingsRow> rows{
-        {QStringLiteral("cbLebarKertas"),
-         QStringLiteral("Lebar kertas"),
-         {paperChoice(QStringLiteral("58 mm (384 titik)"), PaperDots58mm),
-          paperChoice(QStringLiteral("80 mm (576 titik)"), PaperDots80mm)}},
+        {QStringLiteral("cbLebarKertas"), QStringLiteral("Lebar kertas"), paperChoices()},
         {QStringLiteral("cbStatusPrinter"),
          QStringLiteral("Tanya status printer"),
          {statusChoice(QStringLiteral("Otomatis (belum pernah menjawab)"), StatusReplies::Unknown),
           statusChoice(QStringLiteral("Ya, printer menjawab"), StatusReplies::Answers),
           statusChoice(QStringLiteral("Tidak, jangan tanya"), StatusReplies::Off)}},
-        {QStringLiteral("cbKodeKarakter"),
-         QStringLiteral("Kode karakter"),
-         {codePageChoice(QStringLiteral("UTF-8 apa adanya"), CodePage::Utf8AsIs),
-          codePageChoice(QStringLiteral("CP437 (Amerika)"), CodePage::Cp437),
-          codePageChoice(QStringLiteral("CP858 (Eropa, dengan €)"), CodePage::Cp858),
-          codePageChoice(QStringLiteral("WPC1252 (Windows Latin)"), CodePage::Wpc1252)}},
+        {QStringLiteral("cbKodeKarakter"), QStringLiteral("Kode karakter"), codePageChoices()},
         {QStringLiteral("cbQrGambar"),
          QStringLiteral("QR sebagai gambar"),
          {qrChoice(QStringLiteral("Tidak, printer mencetak QR sendiri"), false),

@@ -1,6 +1,7 @@
-// The windows of a run, created in start-up order: FormMain first (its
-// FormCreate reads param.cfg), then the logo preview and the extra-panels
-// window, both hidden. The program and the window tests start the same way.
+// The windows of a run: FormMain, whose FormCreate reads param.cfg. The logo
+// preview and the extra-panels window belong to it and are made on first use,
+// so the first paint does not wait for them. The program and the window tests
+// start the same way.
 #pragma once
 
 #include "form_cetak_logo.h"
@@ -11,8 +12,6 @@
 
 struct TolvaneWindows {
     std::unique_ptr<TFormMain> FormMain;
-    std::unique_ptr<TFormCetakLogo> FormCetakLogo;
-    std::unique_ptr<TFormPanelPlus> FormPanelPlus;
 };
 
 TolvaneWindows createWindows();

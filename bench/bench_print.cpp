@@ -2,8 +2,13 @@
 // a 384 x 384 logo, from the print command (the receipt built, the status
 // asked, the bytes sent) until its last byte reached a printer on loopback
 // that answers status requests at once. The target is at most 20 ms.
+//
+// The same print recorded in the journal (the entry "mengirim" before the
+// first byte, its outcome after the last: two commits) may add at most 2 ms
+// to the median.
 #include "bench_receipt.h"
 #include "printers/print_job.h"
+#include "journal/recorded_print.h"
 #include "escpos/receipt.h"
 
 #include <QGuiApplication>
@@ -100,14 +105,19 @@ private:
     PrintJob& job_;
 };
 
-void BM_PrintToNetworkPrinter(benchmark::State& state)
-{
+// The benchmark receipt and a printer on loopback to print it to.
+struct NetworkPrint {
+    NetworkPrint() { request.statusReplies = StatusReplies::Answers; }
     QTemporaryDir dir;
     const Receipt receipt = fifteenPanelJob(writeLogo(dir));
     InstantPrinter printer;
-    PrintRequest request;
-    request.printer = printer.name();
-    request.statusReplies = StatusReplies::Answers;
+    PrintRequest request{printer.name()};
+};
+
+void BM_PrintToNetworkPrinter(benchmark::State& state)
+{
+    NetworkPrint print;
+    auto& [dir, receipt, printer, request] = print;
     for (auto _ : state) {
         auto job = PrintJob::begin(request);
         CountingOutput out(*job);
@@ -116,12 +126,35 @@ void BM_PrintToNetworkPrinter(benchmark::State& state)
         printer.waitForData(out.count);
     }
 }
-BENCHMARK(BM_PrintToNetworkPrinter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintToNetworkPrinter)->Unit(benchmark::kMillisecond)->Repetitions(9);
+
+void BM_PrintRecorded(benchmark::State& state)
+{
+    NetworkPrint print;
+    auto& [dir, receipt, printer, request] = print;
+    Journal journal(dir.filePath(QStringLiteral("journal.sqlite")));
+    JournalAttempt attempt;
+    attempt.takesNumber = true;
+    for (auto _ : state) {
+        const ComposeReceipt compose = composeReceipt(receipt);
+        qsizetype sent = 0;
+        printRecorded(journal, request, attempt, [&](const QString& number) {
+            ComposedReceipt composed = compose(number);
+            sent = composed.bytes.size();
+            return composed;
+        });
+        printer.waitForData(sent);
+    }
+}
+BENCHMARK(BM_PrintRecorded)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The journal's receipt numbers are kept in the settings: never the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QGuiApplication app(argc, argv);  // the picture plugins
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -22,13 +22,6 @@
 
 namespace {
 
-QByteArray receiptBytes(const Receipt& job)
-{
-    MemoryOutput out;
-    writeReceipt(job, out);
-    return out.all;
-}
-
 QString* logoPath = nullptr;
 
 void BM_RenderReceipt(benchmark::State& state)
@@ -43,7 +36,7 @@ void BM_RenderReceipt(benchmark::State& state)
     state.counters["bytes"] = double(bytes.size());
     state.counters["paper_rows"] = height;
 }
-BENCHMARK(BM_RenderReceipt)->Arg(PaperWidth58mm)->Arg(PaperWidth80mm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderReceipt)->Arg(PaperDots58mm)->Arg(PaperDots80mm)->Unit(benchmark::kMillisecond);
 
 void BM_ComposeAndRenderReceipt(benchmark::State& state)
 {
@@ -82,7 +75,7 @@ void BM_PratinjauFullRefresh(benchmark::State& state)
     state.counters["paper_rows"] = window.paper().height();
     state.counters["warnings"] = double(window.warnings().size());
 }
-BENCHMARK(BM_PratinjauFullRefresh)->Arg(PaperWidth58mm)->Arg(PaperWidth80mm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PratinjauFullRefresh)->Arg(PaperDots58mm)->Arg(PaperDots80mm)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

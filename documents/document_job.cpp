@@ -22,10 +22,32 @@ QString requestedLogo(const ReceiptDocument& doc, const PrintChoices& choices)
 
 bool isLogoFile(const QString& path) { return QFileInfo(path).isFile(); }
 
+namespace {
+const QString LogoPrefix = QStringLiteral("Logo=");
+const QString AddLogo = QStringLiteral("ADDLOGO");
+}  // namespace
+
 std::optional<QString> logoFromCaption(const QString& caption)
 {
-    if (caption == QLatin1String("Logo")) return std::nullopt;
-    return QString(caption).remove(QStringLiteral("Logo="));
+    if (caption == NoLogoCaption) return std::nullopt;
+    return QString(caption).remove(LogoPrefix);
+}
+
+QString logoCaption(const QString& picture) { return LogoPrefix + picture; }
+
+QStringList pendingLogoLines(const QString& picture) { return {AddLogo, picture}; }
+
+std::optional<QString> pendingLogo(const QStringList& status)
+{
+    if (status.isEmpty() || status.constFirst() != AddLogo) return std::nullopt;
+    return status.value(1);
+}
+
+ReceiptDocument emptiedDocument(const ReceiptDocument& current)
+{
+    ReceiptDocument emptied;
+    emptied.autoCut = current.autoCut;
+    return emptied;
 }
 
 ReceiptDocument freshlyOpened(const OpenedDocument& opened)

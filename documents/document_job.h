@@ -37,6 +37,19 @@ bool isLogoFile(const QString& path);
 // The picture a logo caption names: the caption with every "Logo=" removed;
 // nullopt when the caption is exactly "Logo" (no logo chosen).
 std::optional<QString> logoFromCaption(const QString& caption);
+// The caption of a chosen logo picture, and of none.
+QString logoCaption(const QString& picture);
+inline const QString NoLogoCaption = QStringLiteral("Logo");
+
+// "Cetak Data (RAW) dengan Logo" leaves its picture in the status lines
+// ("ADDLOGO", then the path) until the print takes it.
+QStringList pendingLogoLines(const QString& picture);
+// The picture of a pending logo request in STATUS; nullopt without one.
+std::optional<QString> pendingLogo(const QStringList& status);
+
+// What "Siapkan Baru" leaves of CURRENT: every panel empty and unmarked, the
+// 60-dot spacing and no logo; auto-cut stays as it was.
+ReceiptDocument emptiedDocument(const ReceiptDocument& current);
 
 // The document as a freshly started program holds it after opening it:
 // panels whose file was missing (8 and 9) are empty.

@@ -16,6 +16,13 @@ SpacingChoice spacingFromMarks(const SpacingMarks& marks)
     return SpacingChoice::None;
 }
 
+SpacingMarks marksOf(SpacingChoice item)
+{
+    SpacingMarks marks{};
+    if (item != SpacingChoice::None) marks[markIndex(item)] = true;
+    return marks;
+}
+
 SpacingMarks clickPreset(SpacingMarks marks, SpacingChoice preset)
 {
     if (preset == SpacingChoice::Custom || preset == SpacingChoice::None) return marks;  // not a preset

@@ -14,6 +14,9 @@ using SpacingMarks = std::array<bool, 5>;
 // The print's choice from the marks: the first marked item, None when none is.
 SpacingChoice spacingFromMarks(const SpacingMarks& marks);
 
+// Only ITEM marked; nothing for None.
+SpacingMarks marksOf(SpacingChoice item);
+
 // A preset click: the other four marks off, the clicked one turned over.
 SpacingMarks clickPreset(SpacingMarks marks, SpacingChoice preset);
 

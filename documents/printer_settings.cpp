@@ -1,26 +1,30 @@
 #include "documents/printer_settings.h"
 
+#include "escpos/paper.h"
+#include "printers/direct_link.h"
 #include "tolvane_error.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
-
-// The program's own settings file; XDG_CONFIG_HOME decides where it lies.
-QSettings settingsFile()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tolvane"), QStringLiteral("tolvane"));
-}
 
 const QString PaperDotsKey = QStringLiteral("paperDots");
 const QString CodePageKey = QStringLiteral("codePage");
 const QString QrAsImageKey = QStringLiteral("qrAsImage");
 const QString StatusRepliesKey = QStringLiteral("statusReplies");
 const QString SerialBaudKey = QStringLiteral("baudRate");
+const QString IppCheckedKey = QStringLiteral("ippChecked");
+const QString StoredLogoKeyKey = QStringLiteral("storedLogoKey");
+const QString StoredLogoHashKey = QStringLiteral("storedLogoHash");
+const QString StoredLogoSizeKey = QStringLiteral("storedLogoSize");
+const QString StoredLogoPathKey = QStringLiteral("storedLogoPath");
 const QString DrawerPinKey = QStringLiteral("drawerPin");
 const QString DrawerOnKey = QStringLiteral("drawerOnMs");
 const QString DrawerOffKey = QStringLiteral("drawerOffMs");
@@ -30,14 +34,6 @@ const QString EndFeedLinesKey = QStringLiteral("endFeedLines");
 const QString LogoCentredKey = QStringLiteral("logoCentred");
 constexpr int MinDrawerPulseMs = 2;
 constexpr int MaxDrawerPulseMs = 510;
-constexpr int SerialBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-
-constexpr std::array<std::pair<CodePage, const char*>, 4> CodePageNames{{
-    {CodePage::Utf8AsIs, "utf8"},
-    {CodePage::Cp437, "437"},
-    {CodePage::Cp858, "858"},
-    {CodePage::Wpc1252, "1252"},
-}};
 
 constexpr std::array<std::pair<DrawerPin, const char*>, 3> DrawerPinNames{{
     {DrawerPin::None, "none"},
@@ -45,13 +41,21 @@ constexpr std::array<std::pair<DrawerPin, const char*>, 3> DrawerPinNames{{
     {DrawerPin::Pin5, "5"},
 }};
 
-// A pulse time as the printer takes it: 2 to 510 ms in steps of 2.
-int pulseMs(const QVariant& value)
+// A whole number from LOW to HIGH; nullopt for any other text.
+std::optional<int> numberIn(const QString& text, int low, int high)
 {
-    bool ok = false;
-    const int ms = value.toInt(&ok);
-    if (!ok || ms < MinDrawerPulseMs || ms > MaxDrawerPulseMs) return DefaultDrawerPulseMs;
-    return ms - ms % 2;
+    bool isNumber = false;
+    const int n = text.toInt(&isNumber);
+    if (!isNumber || n < low || n > high) return std::nullopt;
+    return n;
+}
+
+// A pulse time as the printer takes it: 2 to 510 ms in steps of 2.
+std::optional<int> pulseMs(const QString& text)
+{
+    const auto ms = numberIn(text, MinDrawerPulseMs, MaxDrawerPulseMs);
+    if (!ms) return std::nullopt;
+    return *ms - *ms % 2;
 }
 
 constexpr std::array<std::pair<StatusReplies, const char*>, 3> StatusRepliesNames{{
@@ -76,10 +80,96 @@ QString toName(const std::array<std::pair<Enum, const char*>, N>& names, Enum va
     return {};
 }
 
+// A value as the file holds it; QSettings reads "a,b" as a list.
+QString textOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(u',');
+    return value.toString();
+}
+
+std::optional<bool> boolFromText(const QString& text)
+{
+    if (text == QLatin1String("true")) return true;
+    if (text == QLatin1String("false")) return false;
+    return std::nullopt;
+}
+
+// Reads the printer settings of the group FILE is in; each value present but
+// not understood is left at its default and named in IGNORED.
+PrinterSettings readGroup(const QSettings& file, const QString& printer, QStringList* ignored)
+{
+    PrinterSettings result;
+    auto read = [&](const QString& key, auto parse, auto& target) {
+        if (!file.contains(key)) return;
+        const QString text = textOf(file.value(key));
+        if (const auto value = parse(text)) target = *value;
+        else if (ignored) ignored->append(QStringLiteral("nilai \"%1\" untuk kunci %2/%3 diabaikan").arg(text, printer, key));
+    };
+    read(PaperDotsKey, [](const QString& t) -> std::optional<int> {
+        bool isNumber = false;
+        const auto paper = paperOfDots(t.toInt(&isNumber));
+        if (isNumber && paper) return paper->dots;
+        return std::nullopt;
+    }, result.profile.paperDots);
+    read(CodePageKey, codePageFromName, result.profile.codePage);
+    read(QrAsImageKey, boolFromText, result.profile.qrAsImage);
+    read(StatusRepliesKey, [](const QString& t) { return fromName(StatusRepliesNames, t); }, result.statusReplies);
+    read(SerialBaudKey, [](const QString& t) -> std::optional<int> {
+        bool isNumber = false;
+        const int baud = t.toInt(&isNumber);
+        if (isNumber && isSerialBaud(baud)) return baud;
+        return std::nullopt;
+    }, result.serialBaud);
+    read(IppCheckedKey, boolFromText, result.ippChecked);
+    read(DrawerPinKey, [](const QString& t) { return fromName(DrawerPinNames, t); }, result.profile.drawer.pin);
+    read(DrawerOnKey, pulseMs, result.profile.drawer.onMs);
+    read(DrawerOffKey, pulseMs, result.profile.drawer.offMs);
+    read(DrawerAfterReceiptKey, boolFromText, result.profile.kickAfterReceipt);
+    read(DrawerSensorInvertedKey, boolFromText, result.drawerSensorInverted);
+    read(EndFeedLinesKey, [](const QString& t) { return numberIn(t, 0, MaxEndFeedLines); }, result.profile.endFeedLines);
+    read(LogoCentredKey, boolFromText, result.profile.logoCentred);
+    // The stored logo is the program's own record, written whole by saveStoredLogo.
+    const QStringList size = textOf(file.value(StoredLogoSizeKey)).split(QLatin1Char('x'));
+    result.profile.storedLogo = {textOf(file.value(StoredLogoKeyKey)), textOf(file.value(StoredLogoHashKey)),
+                                 size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize(),
+                                 textOf(file.value(StoredLogoPathKey))};
+    return result;
+}
+
 }  // namespace
 
-QString codePageName(CodePage page) { return toName(CodePageNames, page); }
-std::optional<CodePage> codePageFromName(const QString& name) { return fromName(CodePageNames, name); }
+// Only used once settingsFileRefusal() found the file usable: QSettings
+// reads the file as it is made and replaces it by a rename when it saves.
+QSettings programSettings() { return QSettings(printerSettingsPath(), QSettings::IniFormat); }
+
+QString printerSettingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/tolvane/tolvane.ini");
+}
+
+QString settingsFileRefusal()
+{
+    const QString path = printerSettingsPath();
+    struct stat info {};
+    // stat follows a symbolic link: a link to a regular file is used, and a
+    // link to a device is refused like the device itself.
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+    return QStringLiteral("Pengaturan printer tidak dapat dipakai: \"%1\" bukan file biasa").arg(fullName(path));
+}
+
+QString settingsFileNotice()
+{
+    if (QString refusal = settingsFileRefusal(); !refusal.isEmpty()) return refusal;
+    QSettings file = programSettings();
+    QStringList ignored;
+    for (const QString& group : file.childGroups()) {
+        file.beginGroup(group);
+        readGroup(file, QUrl::fromPercentEncoding(group.toLatin1()), &ignored);
+        file.endGroup();
+    }
+    if (ignored.isEmpty()) return {};
+    return QStringLiteral("Pengaturan printer \"%1\": %2").arg(fullName(printerSettingsPath()), ignored.join(QStringLiteral("; ")));
+}
 
 QString drawerPinName(DrawerPin pin) { return toName(DrawerPinNames, pin); }
 std::optional<DrawerPin> drawerPinFromName(const QString& name) { return fromName(DrawerPinNames, name); }
@@ -98,32 +188,16 @@ QString printerSettingsGroup(const QString& printer)
 
 PrinterSettings loadPrinterSettings(const QString& printer)
 {
-    PrinterSettings result;
-    QSettings file = settingsFile();
+    if (!settingsFileRefusal().isEmpty()) return {};
+    QSettings file = programSettings();
     file.beginGroup(printerSettingsGroup(printer));
-    const int dots = file.value(PaperDotsKey, PaperDots58mm).toInt();
-    result.profile.paperDots = dots == PaperDots80mm ? PaperDots80mm : PaperDots58mm;
-    result.profile.codePage = codePageFromName(file.value(CodePageKey).toString()).value_or(CodePage::Utf8AsIs);
-    result.profile.qrAsImage = file.value(QrAsImageKey, false).toBool();
-    result.statusReplies =
-        fromName(StatusRepliesNames, file.value(StatusRepliesKey).toString()).value_or(StatusReplies::Unknown);
-    const int baud = file.value(SerialBaudKey, DefaultSerialBaud).toInt();
-    if (std::find(std::begin(SerialBauds), std::end(SerialBauds), baud) != std::end(SerialBauds))
-        result.serialBaud = baud;
-    CashDrawer& drawer = result.profile.drawer;
-    drawer.pin = drawerPinFromName(file.value(DrawerPinKey).toString()).value_or(DrawerPin::None);
-    drawer.onMs = pulseMs(file.value(DrawerOnKey, DefaultDrawerPulseMs));
-    drawer.offMs = pulseMs(file.value(DrawerOffKey, DefaultDrawerPulseMs));
-    result.profile.kickAfterReceipt = file.value(DrawerAfterReceiptKey, false).toBool();
-    result.drawerSensorInverted = file.value(DrawerSensorInvertedKey, false).toBool();
-    result.profile.endFeedLines = std::clamp(file.value(EndFeedLinesKey, 0).toInt(), 0, MaxEndFeedLines);
-    result.profile.logoCentred = file.value(LogoCentredKey, false).toBool();
-    return result;
+    return readGroup(file, printer, nullptr);
 }
 
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings)
 {
-    QSettings file = settingsFile();
+    if (QString refusal = settingsFileRefusal(); !refusal.isEmpty()) throw TolvaneError(refusal);
+    QSettings file = programSettings();
     file.beginGroup(printerSettingsGroup(printer));
     file.setValue(PaperDotsKey, settings.profile.paperDots);
     file.setValue(CodePageKey, codePageName(settings.profile.codePage));
@@ -137,31 +211,53 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
     file.setValue(DrawerSensorInvertedKey, settings.drawerSensorInverted);
     file.setValue(EndFeedLinesKey, settings.profile.endFeedLines);
     file.setValue(LogoCentredKey, settings.profile.logoCentred);
+    file.setValue(IppCheckedKey, settings.ippChecked);
 }
 
-PrintRequest printRequestFor(const QString& printer)
+void saveStoredLogo(const QString& printer, const StoredLogo& logo)
 {
-    const PrinterSettings settings = loadPrinterSettings(printer);
+    if (QString refusal = settingsFileRefusal(); !refusal.isEmpty()) throw TolvaneError(refusal);
+    QSettings file = programSettings();
+    file.beginGroup(printerSettingsGroup(printer));
+    file.setValue(StoredLogoKeyKey, logo.key);
+    file.setValue(StoredLogoHashKey, logo.hash);
+    file.setValue(StoredLogoSizeKey, QStringLiteral("%1x%2").arg(logo.size.width()).arg(logo.size.height()));
+    file.setValue(StoredLogoPathKey, logo.path);
+}
+
+void clearStoredLogo(const QString& printer)
+{
+    if (QString refusal = settingsFileRefusal(); !refusal.isEmpty()) throw TolvaneError(refusal);
+    QSettings file = programSettings();
+    file.beginGroup(printerSettingsGroup(printer));
+    for (const QString& key : {StoredLogoKeyKey, StoredLogoHashKey, StoredLogoSizeKey, StoredLogoPathKey}) file.remove(key);
+}
+
+PrintRequest printRequestFor(const QString& printer) { return printRequestFor(printer, loadPrinterSettings(printer)); }
+
+PrintRequest printRequestFor(const QString& printer, const PrinterSettings& settings)
+{
     PrintRequest request;
     request.printer = printer;
     request.statusReplies = settings.statusReplies;
     request.serialBaud = settings.serialBaud;
-    return request;
-}
-
-PrintRequest receiptRequestFor(const QString& printer, bool kicking)
-{
-    PrintRequest request = printRequestFor(printer);
-    request.drawer = {kicking, loadPrinterSettings(printer).drawerSensorInverted};
+    request.ippChecked = settings.ippChecked;
+    request.drawer.sensorInverted = settings.drawerSensorInverted;
     return request;
 }
 
 void learnStatusReplies(const QString& printer, const PrinterStatus& status)
 {
     const PrinterKind kind = parsePrinterName(printer).kind;
-    if (!status.known || kind == PrinterKind::CupsQueue || kind == PrinterKind::Ipp) return;
+    if (!status.known || kind == PrinterKind::CupsQueue) return;
+    if (!settingsFileRefusal().isEmpty()) return;  // already said at start
     PrinterSettings settings = loadPrinterSettings(printer);
-    if (settings.statusReplies != StatusReplies::Unknown) return;
-    settings.statusReplies = StatusReplies::Answers;
+    if (kind == PrinterKind::Ipp) {
+        if (settings.ippChecked) return;
+        settings.ippChecked = true;
+    } else {
+        if (settings.statusReplies != StatusReplies::Unknown) return;
+        settings.statusReplies = StatusReplies::Answers;
+    }
     savePrinterSettings(printer, settings);
 }

@@ -3,10 +3,11 @@
 // percent-encoded printer name, since '/' separates groups.
 #pragma once
 
-#include "escpos/print_profile.h"
+#include "escpos/code_page.h"
 #include "printers/print_job.h"
 #include "printers/printer_status.h"
 
+#include <QSettings>
 #include <QString>
 #include <optional>
 
@@ -15,20 +16,39 @@ struct PrinterSettings {
     StatusReplies statusReplies = StatusReplies::Unknown;
     int serialBaud = DefaultSerialBaud;  // a terminal device's line speed (8N1)
     bool drawerSensorInverted = false;   // the drawer's switch reads the other way
+    bool ippChecked = false;             // an ipp:// printer found to speak IPP
     bool operator==(const PrinterSettings&) const = default;
 };
 
-// The names of the code pages in the settings file and on the command line:
-// "utf8", "437", "858", "1252".
-QString codePageName(CodePage page);
-std::optional<CodePage> codePageFromName(const QString& name);
+// The program's own settings file (printerSettingsPath()); open it only when
+// settingsFileRefusal() is empty.
+QSettings programSettings();
 
 // The group of PRINTER in the settings file.
 QString printerSettingsGroup(const QString& printer);
 
-// The printer's settings; defaults for a printer never set up or values the
-// program does not know.
+// The settings file: tolvane/tolvane.ini in the user's configuration folder
+// (XDG_CONFIG_HOME).
+QString printerSettingsPath();
+
+// Why the settings file cannot be used this run, empty when it can: it is
+// used only when it is a regular file (a symbolic link to one is followed) or
+// absent. A device, FIFO, socket or folder in its place is never opened and
+// never replaced; the program then works with default settings.
+QString settingsFileRefusal();
+
+// What the user is told about the settings file at start, empty when all is
+// well: the refusal, or the values the program does not know and ignores
+// ("nilai X untuk kunci PRINTER/KEY diabaikan"), in one line.
+QString settingsFileNotice();
+
+// The printer's settings; defaults for a printer never set up, for values the
+// program does not know, and when the settings file cannot be used.
 PrinterSettings loadPrinterSettings(const QString& printer);
+// Saves every setting but the stored logo, which only the two calls below
+// change: the dialog that shows the other settings never forgets it. Throws
+// TolvaneError with settingsFileRefusal() when the file cannot be used.
+// Groups and keys the program does not know are kept.
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings);
 
 // The names of the drawer pins in the settings file and on the command line:
@@ -36,11 +56,16 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
 QString drawerPinName(DrawerPin pin);
 std::optional<DrawerPin> drawerPinFromName(const QString& name);
 
-// A print request for PRINTER (any name form) with its saved settings.
+// The logo PRINTER keeps, once the cashier saw its test print, and its end;
+// they throw as savePrinterSettings does.
+void saveStoredLogo(const QString& printer, const StoredLogo& logo);
+void clearStoredLogo(const QString& printer);
+
+// A print request for PRINTER (any name form) with its saved settings, or
+// with SETTINGS already loaded for it.
 PrintRequest printRequestFor(const QString& printer);
-// The request for a receipt: watching the drawer after the send when the
-// receipt kicks it (KICKING), or only its print settings otherwise.
-PrintRequest receiptRequestFor(const QString& printer, bool kicking);
+PrintRequest printRequestFor(const QString& printer, const PrinterSettings& settings);
 // Remembers, the first time, that PRINTER answered status requests with
-// STATUS; from then on its silence means offline. Queues are not asked.
+// STATUS; from then on its silence means offline. Queues are not asked. An
+// ipp:// printer whose queue answered is remembered to speak IPP.
 void learnStatusReplies(const QString& printer, const PrinterStatus& status);

@@ -18,6 +18,7 @@ QByteArray readRegularFile(const QString& path)
     if (!info.exists()) throw TolvaneError(QStringLiteral("File \"%1\" tidak ditemukan").arg(fullName(path)));
     // Checked before opening: opening a FIFO for reading would wait for a writer.
     if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file biasa").arg(fullName(path)));
+    requireTextFileSize(path, info.size());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibuka: %2").arg(fullName(path), libraryReason(file.errorString())));
@@ -27,10 +28,25 @@ QByteArray readRegularFile(const QString& path)
     return bytes;
 }
 
+void requireTextFileSize(const QString& path, qint64 size)
+{
+    constexpr qint64 MB = 1024 * 1024;
+    if (size > MaxTextFileBytes)
+        throw TolvaneError(QStringLiteral("\"%1\" terlalu besar (%2 MB; paling banyak %3 MB)")
+                               .arg(fullName(path))
+                               .arg((size + MB - 1) / MB)
+                               .arg(MaxTextFileBytes / MB));
+}
+
 QString decodeText(const QByteArray& bytes)
 {
+    // Every leading mark goes, not just the first: an editor that adds one on
+    // each save stacks them, and a first line read with a mark left in it
+    // would lose that mark on the next read of what was written back.
     static const QByteArray ByteOrderMark("\xEF\xBB\xBF");
-    return QString::fromUtf8(bytes.startsWith(ByteOrderMark) ? bytes.sliced(ByteOrderMark.size()) : bytes);
+    QByteArrayView text(bytes);
+    while (text.startsWith(ByteOrderMark)) text = text.sliced(ByteOrderMark.size());
+    return QString::fromUtf8(text);
 }
 
 QString writeFully(int fd, const QByteArray& bytes)

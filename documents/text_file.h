@@ -1,7 +1,7 @@
 // Reading the plain-text files of documents and of param.cfg: only regular
 // files are opened (a folder or a FIFO is an error, never a hang), the file is
-// named in full in every error, and a leading UTF-8 byte-order mark, which an
-// editor may add, is not part of the text.
+// named in full in every error, and leading UTF-8 byte-order marks, which an
+// editor may add, are not part of the text (none is written back).
 #pragma once
 
 #include "tolvane_error.h"
@@ -10,11 +10,17 @@
 #include <QString>
 #include <QStringList>
 
+// No receipt's text file comes near this; a larger one is refused unread.
+inline constexpr qint64 MaxTextFileBytes = qint64(16) * 1024 * 1024;
+
 // The whole content. Throws TolvaneError naming the file when it is missing,
-// not a regular file or unreadable.
+// not a regular file, larger than MaxTextFileBytes or unreadable.
 QByteArray readRegularFile(const QString& path);
 
-// UTF-8 without a leading byte-order mark.
+// Throws TolvaneError naming the file when SIZE is over MaxTextFileBytes.
+void requireTextFileSize(const QString& path, qint64 size);
+
+// UTF-8 without its leading byte-order marks, however many.
 QString decodeText(const QByteArray& bytes);
 
 // Writes all of BYTES to the open file descriptor FD and syncs it to disk

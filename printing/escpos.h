@@ -134,6 +134,13 @@ inline constexpr std::uint8_t CutPartialAfterFeed = 0x42;
 inline constexpr std::string_view PartialCutAfterFeed = detail::bytes("\x1D\x56\x42\x00");
 static_assert(detail::joins(PartialCutAfterFeed, {CutPrefix, detail::bytes("\x42\x00")}) && CutPartialAfterFeed == 0x42);
 
+// The copy mark a reprint carries before the stored receipt: "SALINAN"
+// centred in bold, then back to left and normal.
+inline constexpr std::string_view EmphasisOn = detail::bytes("\x1B\x45\x01");
+inline constexpr std::string_view EmphasisOff = detail::bytes("\x1B\x45\x00");
+inline constexpr std::string_view CopyMark = detail::bytes("\x1B\x61\x01\x1B\x45\x01SALINAN\x0D\x0A\x1B\x45\x00\x1B\x61\x00");
+static_assert(detail::joins(CopyMark, {JustifyCentre, EmphasisOn, detail::bytes("SALINAN"), LineEnd, EmphasisOff, JustifyLeft}));
+
 // Commands and controls that only the preview renderer reads: the program
 // never sends them, but a raw byte stream may hold them.
 inline constexpr std::string_view HorizontalTab = detail::bytes("\x09");
@@ -156,6 +163,36 @@ static_assert(detail::joins(QrSelectModel2, {QrFunctionPrefix, detail::bytes("\x
 static_assert(detail::joins(QrModuleSizePrefix, {QrFunctionPrefix, detail::bytes("\x03\x00\x31\x43")}));
 static_assert(detail::joins(QrErrorCorrectionM, {QrFunctionPrefix, detail::bytes("\x03\x00\x31\x45\x31")}));
 static_assert(detail::joins(QrPrintStored, {QrFunctionPrefix, detail::bytes("\x03\x00\x31\x51\x30")}));
+// Graphics GS ( L pL pH m fn ... and its long form GS 8 L p1 p2 p3 p4 m fn
+// ...: the body from m on is pL + 256 pH (p1 + ... + 2^24 p4) bytes; m is 48.
+inline constexpr std::string_view GraphicsFunctionPrefix = detail::bytes("\x1D\x28\x4C");  // GS ( L
+inline constexpr std::string_view GraphicsLongFunctionPrefix = detail::bytes("\x1D\x38\x4C"); // GS 8 L
+static_assert(detail::joins(GraphicsFunctionPrefix, {GsFunctionPrefix, detail::bytes("\x4C")}));
+inline constexpr std::uint8_t GraphicsM = 0x30;
+inline constexpr std::uint8_t GraphicsFnPrintBuffered = 50;   // also 2
+inline constexpr std::uint8_t GraphicsFnDeleteAllNv = 65;     // d1 d2 d3 = "CLR"
+inline constexpr std::uint8_t GraphicsFnDeleteNv = 66;        // kc1 kc2
+inline constexpr std::uint8_t GraphicsFnDefineNv = 67;        // a kc1 kc2 b xL xH yL yH [c d..]
+inline constexpr std::uint8_t GraphicsFnPrintNv = 69;         // kc1 kc2 x y
+inline constexpr std::uint8_t GraphicsFnStoreBuffered = 112;  // a bx by c xL xH yL yH d..
+inline constexpr std::uint8_t GraphicsMonochrome = 0x30;      // a: raster, one bit per dot
+inline constexpr std::uint8_t GraphicsColour1 = 0x31;
+// The logo this program keeps in the printer, NV graphic "TL": printed at
+// scale 1 x 1 (fn 69) and deleted alone (fn 66; never fn 65, which would
+// delete every graphic the shop stored).
+inline constexpr std::string_view StoredLogoPrint = detail::bytes("\x1D\x28\x4C\x06\x00\x30\x45\x54\x4C\x01\x01");
+inline constexpr std::string_view StoredLogoDelete = detail::bytes("\x1D\x28\x4C\x04\x00\x30\x42\x54\x4C");
+static_assert(detail::joins(StoredLogoPrint, {GraphicsFunctionPrefix, detail::bytes("\x06\x00\x30\x45TL\x01\x01")}));
+static_assert(detail::joins(StoredLogoDelete, {GraphicsFunctionPrefix, detail::bytes("\x04\x00\x30\x42TL")}));
+// After a test print: a line end and three lines of feed (ESC d 3).
+inline constexpr std::string_view TestPrintFeed = detail::bytes("\x0D\x0A\x1B\x64\x03");
+// NV bit images: FS q n [xL xH yL yH d..]n defines them all anew (x and y
+// count 8 dots, the data in columns), FS p n m prints number n (from 1).
+inline constexpr std::string_view NvBitImageDefinePrefix = detail::bytes("\x1C\x71");   // FS q
+inline constexpr std::string_view NvBitImagePrintPrefix = detail::bytes("\x1C\x70");    // FS p
+// GS L nL nH: left margin; GS W nL nH: print area width (motion units, taken as dots).
+inline constexpr std::string_view LeftMarginPrefix = detail::bytes("\x1D\x4C");        // GS L
+inline constexpr std::string_view PrintAreaWidthPrefix = detail::bytes("\x1D\x57");    // GS W
 inline constexpr std::string_view DownloadImagePrefix = detail::bytes("\x1D\x2A");  // GS * x y d..
 // GS k m with m = 65..73 takes a length byte instead of the 00 terminator.
 inline constexpr std::uint8_t BarcodeLengthFormOffset = 65;
@@ -202,15 +239,12 @@ inline constexpr FixedLengthCommand PaperNeutralCommands[] = {
     {"GS r: status request", detail::bytes("\x1D\x72"), 1},
     {"GS I: printer ID request", detail::bytes("\x1D\x49"), 1},
     {"GS /: print downloaded image", detail::bytes("\x1D\x2F"), 1},
-    {"GS L: left margin", detail::bytes("\x1D\x4C"), 2},
-    {"GS W: print area width", detail::bytes("\x1D\x57"), 2},
     {"GS P: motion units", detail::bytes("\x1D\x50"), 2},
     {"GS \\: relative vertical position", detail::bytes("\x1D\x5C"), 2},
     {"GS ^: execute macro", detail::bytes("\x1D\x5E"), 3},
     {"DLE EOT: real-time status", detail::bytes("\x10\x04"), 1},
     {"DLE ENQ: real-time request", detail::bytes("\x10\x05"), 1},
     {"DLE DC4: real-time command", detail::bytes("\x10\x14"), 3},
-    {"FS p: print stored image", detail::bytes("\x1C\x70"), 2},
     {"FS !: kanji print mode", detail::bytes("\x1C\x21"), 1},
     {"FS -: kanji underline", detail::bytes("\x1C\x2D"), 1},
     {"FS S: kanji spacing", detail::bytes("\x1C\x53"), 2},

@@ -38,6 +38,8 @@ export QT_QPA_PLATFORM=offscreen
 # megabytes, which would hide real growth under -rss_limit_mb.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:quarantine_size_mb=32
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Fontconfig's lifetime caches are not our leaks (see the file).
+export LSAN_OPTIONS=suppressions=$here/tests/fuzz/lsan.supp:print_suppressions=0
 failed=()
 for target in "${targets[@]}"; do
   corpus=$build/corpus/$target

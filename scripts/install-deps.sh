@@ -16,12 +16,13 @@ running=(
   qt6-tools-dev qt6-l10n-tools
   libcups2-dev cups cups-client
   libqrencode-dev
+  libqt6sql6-sqlite
   fonts-dejavu-core
 )
 testing=(
   xvfb xauth
   openbox x11-utils xdotool
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libxcb1-dev
   zlib1g-dev e2fsprogs util-linux
   poppler-utils zbar-tools
   dpkg-dev file gzip groff-base

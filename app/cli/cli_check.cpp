@@ -9,10 +9,23 @@
 
 #include <ostream>
 
+namespace {
+
+// The bytes are composed only for the failures composing finds.
+class DiscardedOutput : public RawOutput {
+public:
+    void write(QByteArrayView) override {}
+};
+
+}  // namespace
+
 int cliCheck(const CliArgs& args, std::ostream& out, std::ostream&)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Check);
     const Receipt job = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
+    // Whatever stops `job` or `print` stops the check, in the same words.
+    DiscardedOutput discarded;
+    writeReceipt(job, discarded);
     const std::vector<PreflightWarning> warnings = preflightWarnings(job);
     for (const PreflightWarning& warning : warnings) out << warningLine(warning).toStdString() << '\n';
     out.flush();

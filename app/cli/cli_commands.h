@@ -7,6 +7,9 @@
 
 #include "tolvane_error.h"
 
+#include <QByteArray>
+#include <QStringList>
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -28,7 +31,14 @@ int cliCheck(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err);
 // Opens the cash drawer: the kick alone, with the exit codes of print.
 int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream& err);
+// journal [--limit N] and journal show ID -o OUT.
+int cliJournal(const CliArgs& args, std::ostream& out, std::ostream& err);
+int cliReprint(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream& err);
+
+// The values an option takes, as a usage error lists them: "58 atau 80",
+// "utf8, 437, 858 atau 1252".
+QString oneOf(const QStringList& values);
 
 // Dispatches argv (without the program name) to a subcommand.
 int runCli(const CliArgs& args, std::ostream& out, std::ostream& err);
@@ -38,8 +48,8 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err);
 // existing file that is not a regular one (a FIFO, a device such as
 // /dev/usb/lp0) is written straight into. Symbolic links are followed.
 // Throws TolvaneError naming the file.
-void writeOutputFile(const std::string& path, const std::string& bytes);
+void writeOutputFile(const std::string& path, const QByteArray& bytes);
 
 // Writes BYTES to OUT (standard output) and flushes it. Throws TolvaneError
 // when the stream failed, so a closed pipe is an error, not a success.
-void writeStandardOutput(std::ostream& out, const std::string& bytes);
+void writeStandardOutput(std::ostream& out, const QByteArray& bytes);

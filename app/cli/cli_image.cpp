@@ -25,9 +25,9 @@ int cliImage(const CliArgs& args, std::ostream& out, std::ostream&)
     // Rendered whole before anything is written, so a bad picture leaves no OUT.
     const QByteArray bytes = ESCPOSPrintBitmap()->RenderBitmap(QFile::decodeName(picture->c_str()));
     if (output) {
-        writeOutputFile(*output, bytes.toStdString());
+        writeOutputFile(*output, bytes);
     } else {
-        writeStandardOutput(out, bytes.toStdString());
+        writeStandardOutput(out, bytes);
     }
     return exit_code::Success;
 }

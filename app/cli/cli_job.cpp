@@ -8,6 +8,7 @@
 #include "escpos/raw_pages.h"
 #include "escpos/receipt.h"
 #include "documents/text_file.h"
+#include "journal/recorded_print.h"
 #include "tolvane_error.h"
 
 #include <QFile>
@@ -83,12 +84,13 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
         } else if (arg == QLatin1String("--paper")) {
             setOnce(paper, value(), arg, seenPaper);
             options.paperDots = paperFromName(paper.toStdString());
-            if (!options.paperDots) badOption(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (58 atau 80)").arg(paper));
+            if (!options.paperDots) badOption(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (%2)").arg(paper, oneOf(paperMillimetreNames())));
         } else if (arg == QLatin1String("--code-page")) {
             setOnce(codePage, value(), arg, seenCodePage);
             options.codePage = codePageFromName(codePage);
             if (!options.codePage)
-                badOption(QStringLiteral("Opsi --code-page: tabel \"%1\" tidak sah (utf8, 437, 858 atau 1252)").arg(codePage));
+                badOption(QStringLiteral("Opsi --code-page: tabel \"%1\" tidak sah (%2)")
+                              .arg(codePage, oneOf(codePageNames())));
         } else if (arg == QLatin1String("--now")) {
             setOnce(now, value(), arg, seenNow);
             options.choices.now = momentFromText(now);
@@ -142,6 +144,7 @@ void requireDocumentFile(const QString& document)
     const QFileInfo info(document);
     if (!info.exists()) throw TolvaneError(QStringLiteral("Dokumen \"%1\" tidak ditemukan").arg(fullName(document)));
     if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file dokumen").arg(fullName(document)));
+    requireTextFileSize(document, info.size());
 }
 
 }  // namespace
@@ -155,8 +158,8 @@ QDateTime momentFromText(const QString& text)
 
 std::optional<int> paperFromName(const std::string& millimetres)
 {
-    if (millimetres == "58") return PaperDots58mm;
-    if (millimetres == "80") return PaperDots80mm;
+    for (const Paper& paper : Papers)
+        if (millimetres == std::to_string(paper.millimetres)) return paper.dots;
     return std::nullopt;
 }
 
@@ -176,7 +179,7 @@ PrintProfile jobProfile(const CliJobOptions& options, const QString& printer)
     return profile;
 }
 
-Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
+Receipt documentReceipt(const CliJobOptions& options, const QString& printer)
 {
     requireDocumentFile(options.document);
     PrintChoices choices = options.choices;
@@ -184,16 +187,12 @@ Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
     return receiptOf(freshlyOpened(readDocument(options.document)), choices);
 }
 
-QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer)
+Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
 {
-    MemoryOutput bytes;
-    writeReceipt(cliReceipt(options, printer), bytes);
-    return bytes.all;
-}
-
-QByteArray documentJobBytes(const CliJobOptions& options)
-{
-    return documentJobBytes(options, settingsPrinter(options.printer, ParamFileName));
+    Receipt job = documentReceipt(options, printer);
+    // Only a receipt that shows its number opens the journal.
+    if (showsReceiptNumber(job)) job = numberedReceipt(std::move(job), Journal().nextNumber());
+    return job;
 }
 
 QString printerForPrint(const QString& given, const QString& paramPath)
@@ -210,11 +209,14 @@ QString printerForPrint(const QString& given, const QString& paramPath)
 int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Job);
-    const QByteArray bytes = documentJobBytes(options);  // whole before anything is written
+    // Whole before anything is written.
+    const Receipt receipt = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
+    // As print sends it: the drawer kick follows the receipt.
+    const QByteArray bytes = receiptBytes(receipt) + receiptKick(receipt.profile);
     if (!options.output.isEmpty()) {
-        writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes.toStdString());
+        writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes);
     } else {
-        writeStandardOutput(out, bytes.toStdString());
+        writeStandardOutput(out, bytes);
     }
     return exit_code::Success;
 }
@@ -254,21 +256,49 @@ int waitForJob(const PrintResult& sent, int seconds, std::ostream& err)
 
 }  // namespace
 
-int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)
+void reportJournalNotes(Journal& journal, std::ostream& err)
 {
-    const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
-    // Everything that can fail on our side fails before the job exists.
-    const QString printer = printerForPrint(options.printer, ParamFileName);
-    const QByteArray bytes = documentJobBytes(options, printer);
+    for (const QString& note : journal.takeNotes()) err << "tolvane-cli: " << note.toStdString() << "\n";
+}
 
-    const auto job = PrintJob::begin(receiptRequestFor(printer, kicksAfterReceipt(jobProfile(options, printer))));
-    job->write(bytes);
-    const PrintResult sent = job->end();
+PrintResult printWithJournal(const PrintRequest& request, const JournalAttempt& attempt, const ComposeReceipt& compose,
+                             std::ostream& err)
+{
+    Journal journal;
+    try {
+        const RecordedPrint print = printRecorded(journal, request, attempt, compose);
+        reportJournalNotes(journal, err);
+        return print.result;
+    } catch (...) {
+        reportJournalNotes(journal, err);
+        throw;
+    }
+}
+
+int afterSent(const PrintResult& sent, int waitSeconds, std::ostream& err)
+{
     learnStatusReplies(sent.printer, sent.statusBefore);
     if (!sent.warning.isEmpty())
         err << "tolvane-cli: " << QStringLiteral("Printer \"%1\": %2").arg(sent.printer, sent.warning).toStdString()
             << "\n";
     if (sent.drawerOpen) err << "tolvane-cli: " << drawerWords(*sent.drawerOpen).toStdString() << "\n";
-    if (options.waitSeconds > 0) return waitForJob(sent, options.waitSeconds, err);
+    if (waitSeconds > 0) return waitForJob(sent, waitSeconds, err);
     return exit_code::Success;
+}
+
+int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)
+{
+    const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
+    // Everything that can fail on our side fails before the job exists.
+    const QString printer = printerForPrint(options.printer, ParamFileName);
+    const Receipt receipt = documentReceipt(options, printer);
+    const ComposeReceipt compose = composeReceipt(receipt);
+
+    JournalAttempt attempt;
+    attempt.takesNumber = true;
+    attempt.document = QFileInfo(options.document).absoluteFilePath();
+    attempt.drawerKick = receiptKick(receipt.profile);
+    PrintRequest request = printRequestFor(printer);
+    request.drawer.watch = !attempt.drawerKick.isEmpty();
+    return afterSent(printWithJournal(request, attempt, compose, err), options.waitSeconds, err);
 }

@@ -5,8 +5,11 @@
 
 #include "cli_commands.h"
 #include "documents/document_job.h"
+#include "journal/journal.h"
+#include "printers/print_job.h"
 
 #include <QString>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -50,15 +53,14 @@ QString settingsPrinter(const QString& given, const QString& paramPath);
 // overrides.
 PrintProfile jobProfile(const CliJobOptions& options, const QString& printer);
 
-// The job the print command would send to PRINTER for the options.
+// The receipt the print command would send to PRINTER for the options, its
+// receipt-number tags as written: print numbers it when it records it.
+// Throws TolvaneError naming the document when it is missing or not a file,
+// or the file of its family that cannot be read.
+Receipt documentReceipt(const CliJobOptions& options, const QString& printer);
+// The same job showing the next receipt number, which it does not take
+// (job, preview, check).
 Receipt cliReceipt(const CliJobOptions& options, const QString& printer);
-
-// The receipt bytes the print command would send for the options, to
-// PRINTER or, when not given, to settingsPrinter's choice. Throws
-// TolvaneError naming the document when it is missing or not a file, or the
-// file of its family that cannot be read.
-QByteArray documentJobBytes(const CliJobOptions& options);
-QByteArray documentJobBytes(const CliJobOptions& options, const QString& printer);
 
 inline constexpr int DefaultWaitSeconds = 60;
 
@@ -67,3 +69,13 @@ inline constexpr int DefaultWaitSeconds = 60;
 // the CUPS default. Throws TolvaneError when none is found or the parameter file
 // exists but cannot be read or is too short.
 QString printerForPrint(const QString& given, const QString& paramPath);
+
+// The journal's notes ("Riwayat tidak tersimpan: ..."), one line each on ERR.
+void reportJournalNotes(Journal& journal, std::ostream& err);
+// Prints what COMPOSE makes to REQUEST's printer, recorded in the journal as
+// ATTEMPT; the journal's notes go to ERR. Throws TolvaneError.
+PrintResult printWithJournal(const PrintRequest& request, const JournalAttempt& attempt,
+                             const ComposeReceipt& compose, std::ostream& err);
+// The end of print and reprint: the printer's warning on ERR, and following
+// a queue's job for WAITSECONDS when not 0.
+int afterSent(const PrintResult& sent, int waitSeconds, std::ostream& err);

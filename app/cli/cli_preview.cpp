@@ -20,6 +20,14 @@ namespace {
 // Larger raw streams are refused rather than read whole.
 constexpr qint64 MaxRawStreamBytes = qint64(64) * 1024 * 1024;
 
+// The paper of "--width 384" or "--width 576", as paperFromName reads "--paper 58".
+std::optional<int> widthFromName(const std::string& dots)
+{
+    for (const Paper& paper : Papers)
+        if (dots == std::to_string(paper.dots)) return paper.dots;
+    return std::nullopt;
+}
+
 }  // namespace
 
 PreviewArgs parsePreviewArgs(const CliArgs& args)
@@ -45,9 +53,14 @@ PreviewArgs parsePreviewArgs(const CliArgs& args)
         else if (arg == "--paper") {
             parsed.width = paperFromName(value);
             if (!parsed.width)
-                throw CliUsageError(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (58 atau 80)").arg(QString::fromStdString(value)));
-        } else if (value == "384" || value == "576") parsed.width = std::stoi(value);
-        else throw CliUsageError(QStringLiteral("Opsi --width: lebar \"%1\" tidak sah (384 atau 576)").arg(QString::fromStdString(value)));
+                throw CliUsageError(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (%2)")
+                                        .arg(QString::fromStdString(value), oneOf(paperMillimetreNames())));
+        } else if (const auto width = widthFromName(value)) {
+            parsed.width = *width;
+        } else {
+            throw CliUsageError(QStringLiteral("Opsi --width: lebar \"%1\" tidak sah (%2)")
+                                    .arg(QString::fromStdString(value), oneOf(paperDotNames())));
+        }
     }
     const bool hasDocument = std::any_of(parsed.jobArgs.begin(), parsed.jobArgs.end(),
                                          [](const std::string& arg) { return !arg.empty() && arg[0] != '-'; });
@@ -91,20 +104,21 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
     // The whole stream and picture are made before OUT is touched.
     QByteArray stream;
     int width = 0;
+    PrintProfile profile;
     if (parsed.raw.isEmpty()) {
         CliJobOptions options = parseJobOptions(parsed.jobArgs, CliJobCommand::Preview);
         if (parsed.width) options.paperDots = parsed.width;
         const Receipt job = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
-        MemoryOutput bytes;
-        writeReceipt(job, bytes);
-        stream = bytes.all;
+        stream = receiptBytes(job);
+        profile = job.profile;
         width = job.profile.paperDots;
     } else {
         stream = readRawStream(parsed.raw);
-        width = parsed.width.value_or(jobProfile({}, settingsPrinter({}, ParamFileName)).paperDots);
+        profile = jobProfile({}, settingsPrinter({}, ParamFileName));
+        width = parsed.width.value_or(profile.paperDots);
     }
-    const RenderedReceipt receipt = renderPaper(stream, width);
-    writeOutputFile(QFile::encodeName(parsed.output).toStdString(), png(receipt.image).toStdString());
+    const RenderedReceipt receipt = renderPaper(stream, width, knownPrinterMemory(profile));
+    writeOutputFile(QFile::encodeName(parsed.output).toStdString(), png(receipt.image));
     if (receipt.truncated)
         err << "tolvane-cli: peringatan: struk lebih panjang dari " << MaxPaperLengthDots
             << " titik; sisanya tidak digambar di \"" << fullName(parsed.output).toStdString() << "\"\n";

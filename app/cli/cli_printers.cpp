@@ -1,5 +1,5 @@
 // tolvane-cli status, drawer and printers: what a printer says, its cash drawer, and which printers there are.
-#include "documents/drawer_kick.h"
+#include "journal/recorded_print.h"
 #include "cli_commands.h"
 #include "cli_job.h"
 #include "exit_codes.h"
@@ -30,11 +30,18 @@ QString givenPrinter(const CliArgs& args, const char* command)
 
 }  // namespace
 
-int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
+int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const QString printer = normalisedPrinterName(printerForPrint(givenPrinter(args, "status"), ParamFileName));
     const PrintRequest request = printRequestFor(printer);
-    const PrinterStatus status = queryPrinterStatus(printer, request.statusReplies);
+    PrinterStatus status;
+    try {
+        status = queryPrinterStatus(printer, request.statusReplies, request.timeoutSeconds, request.ippChecked);
+    } catch (const UnreachableError& e) {
+        // No status came; an unknown queue or a malformed name is a failure.
+        err << "tolvane-cli: " << e.message().toStdString() << "\n";
+        return exit_code::StatusUnknown;
+    }
     learnStatusReplies(printer, status);
     out << QStringLiteral("%1: %2").arg(printer, statusWords(status)).toStdString() << "\n";
     out.flush();
@@ -42,10 +49,20 @@ int cliStatus(const CliArgs& args, std::ostream& out, std::ostream&)
     return status.ready() ? exit_code::Success : exit_code::Failure;
 }
 
-int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream&)
+int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
+    const QString printer = printerForPrint(givenPrinter(args, "drawer"), ParamFileName);
+    Journal journal;
+    RecordedPrint kick;
+    try {
+        kick = openCashDrawer(journal, printer);
+    } catch (...) {
+        reportJournalNotes(journal, err);
+        throw;
+    }
+    reportJournalNotes(journal, err);
     // The same line the status bar shows after "Buka Laci".
-    out << openCashDrawer(printerForPrint(givenPrinter(args, "drawer"), ParamFileName)).summary().toStdString() << "\n";
+    out << kick.result.summary().toStdString() << "\n";
     out.flush();
     return exit_code::Success;
 }

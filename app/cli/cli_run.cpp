@@ -1,7 +1,10 @@
 #include "cli_commands.h"
 #include "exit_codes.h"
 #include "system_reason.h"
+#include "documents/printer_settings.h"
 #include "documents/text_file.h"
+#include "escpos/code_page.h"
+#include "escpos/paper.h"
 #include "version.h"
 
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <string_view>
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,10 +22,15 @@ namespace {
 
 struct Subcommand {
     const char* name;
-    std::vector<const char*> forms;  // the arguments after the name, one line per form
+    std::vector<std::string> forms;  // the arguments after the name, one line per form
     const char* summary;
     std::function<int(const CliArgs&, std::ostream&, std::ostream&)> run;
 };
+
+// The values of an option in a usage line: "58|80".
+std::string alternatives(const QStringList& values) { return values.join(u'|').toStdString(); }
+std::string paperMillimetres() { return alternatives(paperMillimetreNames()); }
+std::string paperWidths() { return alternatives(paperDotNames()); }
 
 // Every subcommand, in the order the usage lists them.
 const std::vector<Subcommand>& subcommands()
@@ -35,11 +44,17 @@ const std::vector<Subcommand>& subcommands()
         {"drawer", {"[--printer NAMA]"}, "buka laci uang; baris yang sama dengan baris status", cliDrawer},
         {"printers", {""}, "daftar printer: NAMA<TAB>keterangan", cliPrinters},
         {"preview",
-         {"DOKUMEN.zqk -o OUT.png [--width 384|576] [opsi cetak]", "--raw FILE.bin -o OUT.png [--width 384|576 | --paper 58|80]"},
+         {"DOKUMEN.zqk -o OUT.png [--width " + paperWidths() + "] [opsi cetak]",
+          "--raw FILE.bin -o OUT.png [--width " + paperWidths() + " | --paper " + paperMillimetres() + "]"},
          "gambar pratinjau kertas struk",
          cliPreview},
         {"check", {"DOKUMEN.zqk [opsi cetak]"},
          "peringatan sebelum cetak, satu per baris; keluar 4 bila ada peringatan", cliCheck},
+        {"journal", {"[--limit N]", "show ID -o OUT"},
+         "riwayat cetak, terbaru dulu: id, waktu, nomor struk, printer, hasil, byte; show: byte struk tersimpan",
+         cliJournal},
+        {"reprint", {"ID [--printer NAMA] [--no-copy-mark]"},
+         "cetak ulang struk dari riwayat, byte yang sama, dengan tanda SALINAN", cliReprint},
     };
     return table;
 }
@@ -47,9 +62,9 @@ const std::vector<Subcommand>& subcommands()
 const char* const Program = "tolvane-cli";
 
 // "name form", or the bare name for a subcommand without arguments.
-std::string invocation(const Subcommand& command, const char* form)
+std::string invocation(const Subcommand& command, const std::string& form)
 {
-    return *form ? std::string(command.name) + " " + form : std::string(command.name);
+    return form.empty() ? std::string(command.name) : std::string(command.name) + " " + form;
 }
 
 std::string usage()
@@ -57,7 +72,7 @@ std::string usage()
     std::string text = std::string("Pemakaian: ") + Program + " PERINTAH [OPSI...]\n" + "           " + Program +
                        " --help | --version\n\nPerintah:\n";
     for (const Subcommand& command : subcommands()) {
-        for (const char* form : command.forms) text += "  " + invocation(command, form) + "\n";
+        for (const std::string& form : command.forms) text += "  " + invocation(command, form) + "\n";
         text += std::string("      ") + command.summary + "\n";
     }
     text +=
@@ -65,8 +80,8 @@ std::string usage()
         "Opsi cetak: --panels DAFTAR (mis. 4,6-9 atau none), --extra,\n"
         "            --with-logo | --logo FILE, --small-font,\n"
         "            --printer NAMA (tanpa opsi ini: baris 19 param.cfg) dan\n"
-        "            pengganti pengaturan printer itu: --paper 58|80 (pada\n"
-        "            preview juga --width 384|576), --code-page utf8|437|858|1252,\n"
+        "            pengganti pengaturan printer itu: --paper " + paperMillimetres() + " (pada\n"
+        "            preview juga --width " + paperWidths() + "), --code-page " + alternatives(codePageNames()) + ",\n"
         "            --qr-as-image; --now YYYY-MM-DDTHH:MM: waktu [TANGGAL] dan [JAM]\n"
         "NAMA printer: antrean CUPS, socket://HOST[:PORT], /dev/usb/lp0, ipp://HOST/...\n"
         "OUT: file biasa diganti utuh; FIFO atau perangkat (mis. /dev/usb/lp0)\n"
@@ -76,7 +91,7 @@ std::string usage()
         "  0  berhasil\n"
         "  1  gagal\n"
         "  2  argumen salah\n"
-        "  3  status printer tidak diketahui (status)\n"
+        "  3  status printer tidak diketahui: tidak ada jawaban (status)\n"
         "  4  pemeriksaan menemukan peringatan (check)\n";
     return text;
 }
@@ -85,19 +100,40 @@ std::string usage()
 std::string formsOf(const Subcommand& command)
 {
     std::string text;
-    for (const char* form : command.forms)
+    for (const std::string& form : command.forms)
         text += (text.empty() ? "" : " atau ") + std::string(Program) + " " + invocation(command, form);
     return text;
 }
 
-// A message is one line even when a file name holds a line break.
-std::string oneLine(std::string text)
+// The length of the well-formed UTF-8 character at the start of BYTES, 0
+// when there is none.
+std::size_t utf8CharLength(std::string_view bytes)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || length > bytes.size()) return 0;
+    const QByteArray candidate(bytes.data(), qsizetype(length));
+    // Overlong forms and surrogates do not survive the round trip.
+    const QString decoded = QString::fromUtf8(candidate);
+    return !decoded.contains(QChar::ReplacementCharacter) && decoded.toUtf8() == candidate ? length : 0;
+}
+
+// A message is one line of readable text: control bytes and bytes that are
+// not UTF-8 are shown as \xNN.
+std::string oneLine(std::string_view text)
 {
     std::string result;
-    for (char c : text) {
-        if (c == '\n') result += "\\n";
-        else if (c == '\r') result += "\\r";
-        else result += c;
+    while (!text.empty()) {
+        const std::size_t length = utf8CharLength(text);
+        const auto byte = static_cast<unsigned char>(text[0]);
+        if (length == 0 || byte < 0x20 || byte == 0x7F) {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            result += {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xF]};
+            text.remove_prefix(1);
+        } else {
+            result += text.substr(0, length);
+            text.remove_prefix(length);
+        }
     }
     return result;
 }
@@ -109,6 +145,12 @@ int fail(std::ostream& err, const std::string& message, int code)
 }
 
 }  // namespace
+
+QString oneOf(const QStringList& values)
+{
+    if (values.size() < 2) return values.join(QString());
+    return values.first(values.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" atau ") + values.last();
+}
 
 int runCli(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
@@ -138,11 +180,15 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err)
         return exit_code::Success;
     }
     try {
+        // Said once per run, before the command: its settings are the defaults.
+        if (const QString notice = settingsFileNotice(); !notice.isEmpty()) fail(err, notice.toStdString(), 0);
         return command->run(rest, out, err);
     } catch (const CliUsageError& e) {
         return fail(err, e.message().toStdString() + " (pemakaian: " + formsOf(*command) + ")", exit_code::Usage);
     } catch (const TolvaneError& e) {
         return fail(err, e.message().toStdString(), exit_code::Failure);
+    } catch (const std::bad_alloc&) {
+        return fail(err, OutOfMemoryMessage.toStdString(), exit_code::Failure);
     } catch (const std::exception& e) {
         return fail(err, e.what(), exit_code::Failure);
     }
@@ -169,17 +215,16 @@ void writeIntoSpecialFile(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
-void writeOutputFile(const std::string& path, const std::string& bytes)
+void writeOutputFile(const std::string& path, const QByteArray& bytes)
 {
     const QString name = QFile::decodeName(path.c_str());
-    const QByteArray content = QByteArray::fromStdString(bytes);
     if (isExistingSpecialFile(QByteArray::fromStdString(path)))
-        writeIntoSpecialFile(name, content);
+        writeIntoSpecialFile(name, bytes);
     else
-        writeWholeFile(name, content);
+        writeWholeFile(name, bytes);
 }
 
-void writeStandardOutput(std::ostream& out, const std::string& bytes)
+void writeStandardOutput(std::ostream& out, const QByteArray& bytes)
 {
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.flush();

@@ -1,5 +1,6 @@
 #include "escpos/bitmap_encoder.h"
 
+#include "byte_view.h"
 #include "escpos.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
@@ -153,16 +154,15 @@ QByteArray encodeBitImage(const TBitmapData& data)
         throw std::invalid_argument("encodeBitImage: Dots does not hold Width x Height entries");
     const int bands = width == 0 ? 0 : (height + RowsPerBand - 1) / RowsPerBand;
 
-    const auto append = [](QByteArray& out, std::string_view bytes) { out.append(bytes.data(), qsizetype(bytes.size())); };
     const std::string header = std::string(escpos::BitImage24Header) + escpos::lowHigh(std::uint16_t(width));
     const qsizetype bandSize = qsizetype(header.size()) + 3 * qsizetype(width) + qsizetype(escpos::LineEnd.size());
 
     QByteArray out;
     out.reserve(qsizetype(escpos::LineSpacing24.size() + escpos::LineSpacing30.size()) + bands * bandSize);
-    append(out, escpos::LineSpacing24);
+    out += byteView(escpos::LineSpacing24);
     const std::vector<std::uint8_t> blankRow(std::size_t(width), 0);  // rows below the picture
     for (int top = 0; top < height && width > 0; top += RowsPerBand) {
-        append(out, header);
+        out += byteView(header);
         const qsizetype at = out.size();
         out.resize(at + 3 * qsizetype(width));
         auto* columns = reinterpret_cast<std::uint8_t*>(out.data() + at);
@@ -179,9 +179,9 @@ QByteArray encodeBitImage(const TBitmapData& data)
                 columns[3 * x + k] = std::uint8_t(byte);
             }
         }
-        append(out, escpos::LineEnd);
+        out += byteView(escpos::LineEnd);
     }
-    append(out, escpos::LineSpacing30);
+    out += byteView(escpos::LineSpacing30);
     return out;
 }
 

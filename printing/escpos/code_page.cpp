@@ -1,5 +1,6 @@
 #include "escpos/code_page.h"
 
+#include "byte_view.h"
 #include "escpos.h"
 #include "tolvane_error.h"
 
@@ -7,33 +8,43 @@
 #include <array>
 #include <cerrno>
 #include <iconv.h>
+#include <map>
 #include <memory>
 
 namespace {
 
-struct Table {
-    CodePage page;
-    std::uint8_t escT;
-    const char* iconvName;
-    const char* label;
-    bool plainMarks;  // typographic marks as plain ones: the table lacks them
-};
+using Table = CodePageRow;
+constexpr std::size_t TableCount = std::size(CodePages);
 
-constexpr std::array<Table, 3> Tables{{
-    {CodePage::Cp437, 0, "CP437", "CP437", true},
-    {CodePage::Cp858, 19, "CP858", "CP858", true},
-    {CodePage::Wpc1252, 16, "CP1252", "WPC1252", false},
-}};
+std::size_t indexOf(const Table& table) { return std::size_t(&table - CodePages); }
 
+// The row of a table that converts text; nullptr for UTF-8 apa adanya.
 const Table* tableOf(CodePage page)
 {
-    for (const Table& table : Tables)
-        if (table.page == page) return &table;
-    return nullptr;
+    const Table& table = codePageRow(page);
+    return table.iconvName ? &table : nullptr;
 }
 
-// UTF-8 apa adanya prints through the printer's default table.
-const Table& printedTable(CodePage page) { return page == CodePage::Utf8AsIs ? Tables[0] : *tableOf(page); }
+// The tables printers hold beside those a receipt is written in (CodePages),
+// by the n of ESC t n and glibc's iconv name: the preview draws them too.
+struct OtherPrinterTable {
+    std::uint8_t escT;
+    const char* iconvName;
+};
+constexpr OtherPrinterTable OtherPrinterTables[] = {
+    {2, "CP850"}, {3, "CP860"}, {4, "CP863"}, {5, "CP865"}, {13, "CP857"}, {17, "CP866"}, {18, "CP852"},
+};
+
+// The iconv name of the table ESC t ESCT selects; nullptr for a table the
+// printer does not hold.
+const char* printerTableIconvName(std::uint8_t escT)
+{
+    for (const Table& table : CodePages)
+        if (table.escT == escT) return table.iconvName;
+    for (const OtherPrinterTable& table : OtherPrinterTables)
+        if (table.escT == escT) return table.iconvName;
+    return nullptr;
+}
 
 struct IconvCloser {
     void operator()(iconv_t cd) const { iconv_close(cd); }
@@ -53,8 +64,8 @@ Converter openConverter(const char* to, const char* from)
 // more than converting a line.
 std::optional<char> toTableByte(const Table& table, QByteArrayView utf8Character)
 {
-    thread_local std::array<Converter, Tables.size()> converters;
-    Converter& cd = converters[std::size_t(&table - Tables.data())];
+    thread_local std::array<Converter, TableCount> converters;
+    Converter& cd = converters[indexOf(table)];
     if (!cd) cd = openConverter(table.iconvName, "UTF-8");
     iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
 
@@ -102,15 +113,43 @@ void forEachCharacter(QStringView text, F&& f)
 
 }  // namespace
 
+const CodePageRow& codePageRow(CodePage page)
+{
+    for (const Table& table : CodePages)
+        if (table.page == page) return table;
+    return CodePages[0];
+}
+
+const CodePageRow& printedCodePage(CodePage page)
+{
+    return page == CodePage::Utf8AsIs ? codePageRow(CodePage::Cp437) : codePageRow(page);
+}
+
+QString codePageName(CodePage page) { return QLatin1String(codePageRow(page).settingsName); }
+
+std::optional<CodePage> codePageFromName(const QString& name)
+{
+    for (const Table& table : CodePages)
+        if (name == QLatin1String(table.settingsName)) return table.page;
+    return std::nullopt;
+}
+
+QStringList codePageNames()
+{
+    QStringList names;
+    for (const Table& table : CodePages) names << QLatin1String(table.settingsName);
+    return names;
+}
+
 std::optional<std::uint8_t> codePageTableNumber(CodePage page)
 {
-    const Table* table = tableOf(page);
-    return table ? std::optional<std::uint8_t>(table->escT) : std::nullopt;
+    const int n = codePageRow(page).escT;
+    return n < 0 ? std::nullopt : std::optional<std::uint8_t>(std::uint8_t(n));
 }
 
 std::optional<CodePage> codePageFromTableNumber(std::uint8_t n)
 {
-    for (const Table& table : Tables)
+    for (const Table& table : CodePages)
         if (table.escT == n) return table.page;
     return std::nullopt;
 }
@@ -118,14 +157,10 @@ std::optional<CodePage> codePageFromTableNumber(std::uint8_t n)
 QByteArray codePageCommand(CodePage page)
 {
     const auto n = codePageTableNumber(page);
-    return n ? QByteArray(escpos::CodeTablePrefix.data(), qsizetype(escpos::CodeTablePrefix.size())) + char(*n) : QByteArray();
+    return n ? byteView(escpos::CodeTablePrefix).toByteArray() + char(*n) : QByteArray();
 }
 
-QString codePageLabel(CodePage page)
-{
-    const Table* table = tableOf(page);
-    return table ? QLatin1String(table->label) : QStringLiteral("UTF-8 apa adanya");
-}
+QString codePageLabel(CodePage page) { return QLatin1String(codePageRow(page).label); }
 
 QByteArray toCodePage(QStringView text, CodePage page)
 {
@@ -156,13 +191,19 @@ QString unprintableCharacters(QStringView text, CodePage page)
     return found;
 }
 
-std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte)
+bool isPrinterTable(std::uint8_t escT) { return printerTableIconvName(escT) != nullptr; }
+
+std::optional<char32_t> tableCharacter(std::uint8_t escT, std::uint8_t byte)
 {
+    constexpr char32_t Unassigned = 0xFFFFFFFFu;
     // Each table decoded once, whole.
     static const auto decoded = [] {
-        std::array<std::array<char32_t, 256>, Tables.size()> all{};
-        for (std::size_t t = 0; t < Tables.size(); ++t) {
-            Converter cd = openConverter("UTF-32LE", Tables[t].iconvName);
+        std::map<std::uint8_t, std::array<char32_t, 256>> all;
+        for (int n = 0; n < 256; ++n) {
+            const char* name = printerTableIconvName(std::uint8_t(n));
+            if (!name) continue;
+            Converter cd = openConverter("UTF-32LE", name);
+            auto& table = all[std::uint8_t(n)];
             for (int b = 0; b < 256; ++b) {
                 char in[1] = {char(b)};
                 char* inPtr = in;
@@ -173,14 +214,21 @@ std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte)
                 iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
                 const bool ok = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft) != std::size_t(-1)
                                 && outLeft == sizeof out - 4;
-                all[t][std::size_t(b)] = ok ? char32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24) : 0xFFFFFFFFu;
+                table[std::size_t(b)] = ok ? char32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24) : Unassigned;
             }
         }
         return all;
     }();
-    const char32_t c = decoded[std::size_t(&printedTable(page) - Tables.data())][byte];
-    return c == 0xFFFFFFFFu ? std::nullopt : std::optional<char32_t>(c);
+    const auto table = decoded.find(escT);
+    if (table == decoded.end()) return std::nullopt;
+    const char32_t c = table->second[byte];
+    return c == Unassigned ? std::nullopt : std::optional<char32_t>(c);
 }
 
-char singleLineByte(CodePage page) { return page == CodePage::Wpc1252 ? '-' : char(0xC4); }
-char doubleLineByte(CodePage page) { return page == CodePage::Wpc1252 ? '=' : char(0xCD); }
+std::optional<char32_t> codePageCharacter(CodePage page, std::uint8_t byte)
+{
+    return tableCharacter(std::uint8_t(printedCodePage(page).escT), byte);
+}
+
+char singleLineByte(CodePage page) { return codePageRow(page).singleLine; }
+char doubleLineByte(CodePage page) { return codePageRow(page).doubleLine; }

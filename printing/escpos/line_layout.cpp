@@ -8,8 +8,8 @@
 namespace {
 
 constexpr int DotsPerCell = 12;
-const QByteArray LineEnd(escpos::LineEnd.data(), qsizetype(escpos::LineEnd.size()));
-const QByteArrayView PrintMode(escpos::PrintModePrefix.data(), qsizetype(escpos::PrintModePrefix.size()));
+const QByteArray LineEnd = byteView(escpos::LineEnd).toByteArray();
+constexpr QByteArrayView PrintMode = byteView(escpos::PrintModePrefix);
 
 // One character on paper, or one ESC ! n, which takes no cells.
 struct Unit {
@@ -133,8 +133,8 @@ QString fillFields(const QString& text, const QDateTime& now)
 {
     if (!text.contains(u'[')) return text;
     QString filled = text;
-    filled.replace(DateField, now.toString(QStringLiteral("dd/MM/yyyy")));
-    filled.replace(TimeField, now.toString(QStringLiteral("HH:mm")));
+    filled.replace(latin1View(receipt_tags::DateField), now.toString(QStringLiteral("dd/MM/yyyy")));
+    filled.replace(latin1View(receipt_tags::TimeField), now.toString(QStringLiteral("HH:mm")));
     return filled;
 }
 
@@ -144,8 +144,9 @@ int cellsOf(QByteArrayView bytes, bool& doubleWidth) { return cellsOf(unitsOf(by
 
 bool keepsDoubleWidth(const QString& line, bool doubleWidth)
 {
-    for (const char* tag : {"[BOLD]", "[ENDBO]", "[HIGFO]", "[ENDFO]"})
-        if (doubleWidth && line.contains(QLatin1StringView(tag))) return false;
+    // Every font tag is a whole ESC ! n.
+    for (const receipt_tags::ReplacedTag& row : receipt_tags::ReplacedTags)
+        if (doubleWidth && line.contains(latin1View(row.tag))) return false;
     return doubleWidth;
 }
 

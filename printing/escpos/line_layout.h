@@ -15,9 +15,10 @@
 #include <QStringList>
 #include <optional>
 
-inline constexpr QLatin1StringView DateField("[TANGGAL]");
-inline constexpr QLatin1StringView TimeField("[JAM]");
-inline constexpr QLatin1StringView RightAlignTag("[KANAN]");
+#include "byte_view.h"
+#include "escpos/receipt_tags.h"
+
+inline constexpr QLatin1StringView RightAlignTag = latin1View(receipt_tags::RightAlign);
 
 // TEXT with every "[TANGGAL]" as NOW's date (dd/MM/yyyy) and every "[JAM]"
 // as its time (HH:mm).

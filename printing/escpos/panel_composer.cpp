@@ -5,6 +5,8 @@
 #include "escpos.h"
 #include "escpos/line_layout.h"
 #include "escpos/qr_code.h"
+#include "escpos/receipt_tags.h"
+#include "byte_view.h"
 #include "tolvane_error.h"
 
 #include <QFileInfo>
@@ -12,8 +14,8 @@
 
 namespace {
 
-QByteArrayView view(std::string_view command) { return {command.data(), qsizetype(command.size())}; }
-QByteArray bytes(std::string_view command) { return {command.data(), qsizetype(command.size())}; }
+namespace tags = receipt_tags;
+
 
 // The user's own spacing.
 std::int32_t customSpacingValue(const QString& text)
@@ -42,8 +44,8 @@ void writePrologue(const StyleFlags& flags, RawOutput& out)
     if (flags.tinggi) mode |= escpos::ModeDoubleHeight;
     if (flags.gemuk) mode |= escpos::ModeDoubleWidth;
     if (mode != 0) out.write(QByteArray::fromStdString(escpos::printMode(mode)));
-    if (flags.garisBawah) out.write(view(escpos::UnderlineOn));
-    out.write(view(flags.tengah ? escpos::JustifyCentre : escpos::JustifyLeft));
+    if (flags.garisBawah) out.write(byteView(escpos::UnderlineOn));
+    out.write(byteView(flags.tengah ? escpos::JustifyCentre : escpos::JustifyLeft));
 }
 
 // The single and double lines of the printer's table, then the font tags.
@@ -51,19 +53,14 @@ void replaceCharactersAndFontTags(QByteArray& STRTOPRINT, CodePage page)
 {
     STRTOPRINT.replace('~', singleLineByte(page));
     STRTOPRINT.replace('^', doubleLineByte(page));
-    STRTOPRINT.replace("[HIGFO]", bytes(escpos::PrintModeDoubleHeight));
-    STRTOPRINT.replace("[ENDFO]", bytes(escpos::PrintModeReset));
-    STRTOPRINT.replace("[BOLD]", bytes(escpos::PrintModeEmphasised));
-    STRTOPRINT.replace("[ENDBO]", bytes(escpos::PrintModeReset));
+    for (const tags::ReplacedTag& row : tags::ReplacedTags) STRTOPRINT.replace(byteView(row.tag), byteView(row.bytes));
 }
 
-constexpr QLatin1StringView FileTag("[FILEIMG]");
-constexpr QLatin1StringView EndImageTag("[ENDIMG]");
-constexpr QLatin1StringView BarcodeEndTag("[ENDBAR]");
-constexpr QLatin1StringView BarcodeTags[] = {QLatin1StringView("[BARUPCA]"), QLatin1StringView("[BAR39]"),
-                                             QLatin1StringView("[BAREAN13]"), QLatin1StringView("[BAREAN8]")};
-constexpr QLatin1StringView QrOpenTag("[QR]");
-constexpr QLatin1StringView QrCloseTag("[ENDQR]");
+constexpr QLatin1StringView FileTag = latin1View(tags::PictureOpen);
+constexpr QLatin1StringView EndImageTag = latin1View(tags::PictureClose);
+constexpr QLatin1StringView BarcodeEndTag = latin1View(tags::BarcodeClose);
+constexpr QLatin1StringView QrOpenTag = latin1View(tags::QrOpen);
+constexpr QLatin1StringView QrCloseTag = latin1View(tags::QrClose);
 
 // Which characters of TEXT stay as typed: every "[FILEIMG]path[ENDIMG]" of
 // the line's picture path, and barcode data up to its "[ENDBAR]". The tags
@@ -84,7 +81,8 @@ std::vector<bool> keptAsTyped(const QString& text)
     }
     // A tag inside another one's data is kept with it, so each search goes on
     // after the data: one pass over the line per tag, however many tags.
-    for (const QLatin1StringView tag : BarcodeTags) {
+    for (const tags::BarcodeTag& row : tags::BarcodeTags) {
+        const QLatin1StringView tag = latin1View(row.tag);
         for (qsizetype at = text.indexOf(tag); at >= 0;) {
             const qsizetype dataEnd = text.indexOf(BarcodeEndTag, at + tag.size());
             keep(at + tag.size(), dataEnd < 0 ? text.size() : dataEnd);
@@ -109,13 +107,19 @@ void forEachRun(const QString& text, F&& f)
 
 // The first "[FILEIMG]"..."[ENDIMG]" pair of the line: the picture is written
 // at once and its tags leave the line, or the tags become "ERR:" and the path.
-void resolvePictureTag(QByteArray& STRTOPRINT, RawOutput& out)
+void resolvePictureTag(QByteArray& STRTOPRINT, RawOutput& out, PictureCache* pictures)
 {
     const auto tag = linePictureOf(STRTOPRINT);
     if (!tag) return;
     const QString path = QString::fromUtf8(tag->path);
     if (pictureExists(path)) {
-        out.write(ESCPOSPrintBitmap()->RenderBitmap(path));
+        if (!pictures) {
+            out.write(ESCPOSPrintBitmap()->RenderBitmap(path));
+        } else {
+            auto cached = pictures->find(path);
+            if (cached == pictures->end()) cached = pictures->emplace(path, ESCPOSPrintBitmap()->RenderBitmap(path)).first;
+            out.write(cached->second);
+        }
         STRTOPRINT.replace(tag->tagged, QByteArray());
     } else {
         STRTOPRINT.replace(tag->tagged, "ERR:" + tag->path);
@@ -124,22 +128,19 @@ void resolvePictureTag(QByteArray& STRTOPRINT, RawOutput& out)
 
 void replaceBarcodeTags(QByteArray& STRTOPRINT)
 {
-    STRTOPRINT.replace("[BARUPCA]", bytes(escpos::BarcodeUpcAStart));
-    STRTOPRINT.replace("[BAR39]", bytes(escpos::BarcodeCode39Start));
-    STRTOPRINT.replace("[BAREAN13]", bytes(escpos::BarcodeEan13Start));
-    STRTOPRINT.replace("[BAREAN8]", bytes(escpos::BarcodeEan8Start));
-    STRTOPRINT.replace("[ENDBAR]", bytes(escpos::BarcodeEnd));
+    for (const tags::BarcodeTag& row : tags::BarcodeTags) STRTOPRINT.replace(byteView(row.tag), byteView(row.start));
+    STRTOPRINT.replace(byteView(tags::BarcodeClose), byteView(tags::BarcodeCloseBytes));
 }
 
 // Text of a line (all of it, or the part before or after a QR tag).
-void writeText(const QString& text, CodePage page, RawOutput& out)
+void writeText(const QString& text, CodePage page, RawOutput& out, PictureCache* pictures)
 {
     QByteArray STRTOPRINT = lineBytesBeforeTags(text, page);
-    resolvePictureTag(STRTOPRINT, out);
-    const bool ADABARCODE = STRTOPRINT.contains("[ENDBAR]");
+    resolvePictureTag(STRTOPRINT, out, pictures);
+    const bool ADABARCODE = STRTOPRINT.contains(byteView(tags::BarcodeClose));
     replaceBarcodeTags(STRTOPRINT);
     // The barcode end tag already feeds the line.
-    if (!ADABARCODE) STRTOPRINT.append(view(escpos::LineEnd));
+    if (!ADABARCODE) STRTOPRINT.append(byteView(escpos::LineEnd));
     out.write(STRTOPRINT);
 }
 
@@ -152,7 +153,7 @@ QString qrPlaceMessage(int panel, qsizetype line, const QString& problem)
 // code, the text after as another line. DOUBLEWIDTH: whether the panel's
 // double width is still in force when the line starts.
 void writeLine(const QString& typed, bool doubleWidth, const LineSpacing& spacing, const PrintProfile& profile,
-               RawOutput& out, int panel, qsizetype lineNumber)
+               RawOutput& out, int panel, qsizetype lineNumber, PictureCache* pictures)
 {
     out.write(lineSpacingCommand(spacing));
     if (typed.isEmpty()) return;  // an empty line feeds no paper
@@ -161,14 +162,14 @@ void writeLine(const QString& typed, bool doubleWidth, const LineSpacing& spacin
     if (aligned.bytes) return out.write(*aligned.bytes);
     const QString& line = aligned.line;
     const std::optional<QrTag> qr = findQrTag(line);
-    if (!qr) return writeText(line, profile.codePage, out);
-    if (!qr->before.isEmpty()) writeText(qr->before, profile.codePage, out);
+    if (!qr) return writeText(line, profile.codePage, out, pictures);
+    if (!qr->before.isEmpty()) writeText(qr->before, profile.codePage, out, pictures);
     try {
         out.write(qrCodeBytes(qr->data, profile));
     } catch (const TolvaneError& e) {
         throw TolvaneError(qrPlaceMessage(panel, lineNumber, e.message()));
     }
-    if (!qr->after.isEmpty()) writeText(qr->after, profile.codePage, out);
+    if (!qr->after.isEmpty()) writeText(qr->after, profile.codePage, out, pictures);
 }
 
 }  // namespace
@@ -194,16 +195,17 @@ QByteArray lineSpacingCommand(const LineSpacing& spacing)
     return QByteArray::fromStdString(escpos::lineSpacing(spacingDots(spacing)));
 }
 
-void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutput& out, const PrintProfile& profile)
+void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutput& out, const PrintProfile& profile,
+                  PictureCache* pictures)
 {
     writePrologue(panel.flags, out);
     // A qsizetype index: every line of a panel prints, however many it has.
     bool doubleWidth = panel.flags.gemuk;
     for (qsizetype RM = 0; RM < panel.lines.size(); ++RM) {
-        writeLine(panel.lines.at(RM), doubleWidth, spacing, profile, out, panel.number, RM + 1);
+        writeLine(panel.lines.at(RM), doubleWidth, spacing, profile, out, panel.number, RM + 1, pictures);
         doubleWidth = keepsDoubleWidth(panel.lines.at(RM), doubleWidth);
     }
-    out.write(view(escpos::PrintModeReset));
+    out.write(byteView(escpos::PrintModeReset));
 }
 
 std::optional<QrTag> findQrTag(const QString& line)
@@ -242,8 +244,8 @@ bool holdsBarcodePictureOrQr(const QString& line)
 {
     if (line.contains(FileTag) || line.contains(EndImageTag) || line.contains(BarcodeEndTag) || findQrTag(line))
         return true;
-    for (const QLatin1StringView tag : BarcodeTags)
-        if (line.contains(tag)) return true;
+    for (const tags::BarcodeTag& row : tags::BarcodeTags)
+        if (line.contains(latin1View(row.tag))) return true;
     return false;
 }
 
@@ -258,8 +260,8 @@ QString tableText(const QString& text)
 
 std::optional<LinePicture> linePictureOf(const QByteArray& STRTOPRINT)
 {
-    static constexpr QByteArrayView fileTag = "[FILEIMG]";
-    static constexpr QByteArrayView endTag = "[ENDIMG]";
+    constexpr QByteArrayView fileTag = byteView(receipt_tags::PictureOpen);
+    constexpr QByteArrayView endTag = byteView(receipt_tags::PictureClose);
     const qsizetype POS2 = STRTOPRINT.indexOf(endTag) + 1;  // 1-based, 0 when absent
     if (POS2 == 0) return std::nullopt;
     const qsizetype POS1 = STRTOPRINT.indexOf(fileTag) + 1;

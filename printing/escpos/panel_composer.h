@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -50,13 +51,18 @@ std::optional<std::int32_t> strictDecimal(const QString& text);
 // decimal integer.
 QByteArray lineSpacingCommand(const LineSpacing& spacing);
 
+// The bit-image bytes of each picture of one receipt by path: a picture
+// named on many lines is decoded once.
+using PictureCache = std::map<QString, QByteArray>;
+
 // Writes the panel's prologue, every line and the closing reset. PROFILE
-// decides the character table of the text and how QR tags print. Throws
+// decides the character table of the text and how QR tags print; PICTURES,
+// when given, keeps the pictures encoded for the receipt. Throws
 // TolvaneError when a picture that exists cannot be encoded, the custom
 // spacing text is not an integer or a QR tag cannot print (naming the panel
 // and the line); what was written before stays written.
 void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutput& out,
-                  const PrintProfile& profile = {});
+                  const PrintProfile& profile = {}, PictureCache* pictures = nullptr);
 
 // The first "[QR]" of a line and the first "[ENDQR]" after it: the text
 // before, the data between (UTF-8 as typed) and the text after.

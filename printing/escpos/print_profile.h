@@ -4,6 +4,11 @@
 // has set up, and give the plain bytes of a receipt without a QR tag.
 #pragma once
 
+#include "escpos/paper.h"
+
+#include <QSize>
+#include <QString>
+
 enum class CodePage {
     Utf8AsIs,  // "UTF-8 apa adanya": text bytes go out unchanged
     Cp437,
@@ -11,8 +16,19 @@ enum class CodePage {
     Wpc1252,
 };
 
-inline constexpr int PaperDots58mm = 384;
-inline constexpr int PaperDots80mm = 576;
+// The key code of the logo this program stores in a printer.
+inline const QString StoredLogoKey = QStringLiteral("TL");
+
+// The logo the printer keeps, as the program saved it after the cashier saw
+// the test print: its key, the SHA-256 of the picture file, its size in dots
+// and the file. Empty when the printer keeps none.
+struct StoredLogo {
+    QString key;
+    QString hash;
+    QSize size;
+    QString path;
+    bool operator==(const StoredLogo&) const = default;
+};
 
 // The cash drawer on the printer's drawer port.
 enum class DrawerPin { None, Pin2, Pin5 };
@@ -34,5 +50,6 @@ struct PrintProfile {
     bool logoCentred = false;    // the logo ahead of the panels in the middle
     CashDrawer drawer{};
     bool kickAfterReceipt = false;  // every receipt opens the drawer
+    StoredLogo storedLogo{};
     bool operator==(const PrintProfile&) const = default;
 };

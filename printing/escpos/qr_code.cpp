@@ -1,5 +1,6 @@
 #include "escpos/qr_code.h"
 
+#include "byte_view.h"
 #include "escpos.h"
 #include "escpos/qris.h"
 #include "tolvane_error.h"
@@ -22,14 +23,11 @@ QRecLevel encoderLevel(QrLevel level)
     return QR_ECLEVEL_M;
 }
 
-QByteArray bytes(std::string_view command) { return {command.data(), qsizetype(command.size())}; }
-
 int symbolSize(int version) { return 17 + 4 * version; }
 
 QString paperText(int paperDots)
 {
-    if (paperDots == PaperDots58mm) return QStringLiteral("kertas 58 mm (%1 titik)").arg(paperDots);
-    if (paperDots == PaperDots80mm) return QStringLiteral("kertas 80 mm (%1 titik)").arg(paperDots);
+    if (const auto paper = paperOfDots(paperDots)) return QStringLiteral("kertas ") + paperLabel(*paper);
     return QStringLiteral("kertas %1 titik").arg(paperDots);
 }
 
@@ -62,13 +60,16 @@ int qrModuleSize(int version, int paperDots)
 QByteArray qrCommandBlock(QByteArrayView data, int moduleSize)
 {
     QByteArray out;
-    out += bytes(escpos::QrSelectModel2);
-    out += bytes(escpos::QrModuleSizePrefix) + char(moduleSize);
-    out += bytes(escpos::QrErrorCorrectionM);
-    out += bytes(escpos::QrFunctionPrefix) + QByteArray::fromStdString(escpos::lowHigh(std::uint16_t(data.size() + 3)))
-           + bytes(escpos::QrStoreDataFunction) + data.toByteArray();
-    out += bytes(escpos::QrPrintStored);
-    out += bytes(escpos::LineFeed);
+    out += byteView(escpos::QrSelectModel2);
+    out += byteView(escpos::QrModuleSizePrefix);
+    out += char(moduleSize);
+    out += byteView(escpos::QrErrorCorrectionM);
+    out += byteView(escpos::QrFunctionPrefix);
+    out += byteView(escpos::lowHigh(std::uint16_t(data.size() + 3)));
+    out += byteView(escpos::QrStoreDataFunction);
+    out += data;
+    out += byteView(escpos::QrPrintStored);
+    out += byteView(escpos::LineFeed);
     return out;
 }
 
@@ -92,7 +93,8 @@ std::optional<QString> qrProblem(QByteArrayView data, int paperDots)
     if (data.isEmpty()) return QStringLiteral("kode QR tanpa isi di antara [QR] dan [ENDQR]; tidak ada yang dapat dicetak");
     if (isQrisPayload(data))
         if (auto problem = qrisProblem(data)) return *problem;
-    const auto symbol = encodeQrSymbol(data);
+    // Longer data never fits, and the encoder's memory grows with it.
+    const auto symbol = data.size() > MaxDataBytesAtM ? std::nullopt : encodeQrSymbol(data);
     if (!symbol)
         return QStringLiteral("isi kode QR %1 byte, lebih dari %2 byte yang muat dalam satu kode QR")
             .arg(data.size())

@@ -12,6 +12,13 @@ public:
     virtual void write(QByteArrayView bytes) = 0;
 };
 
+// The bytes of one whole job, held once: the command line and the preview.
+class JobBytesOutput : public RawOutput {
+public:
+    void write(QByteArrayView bytes) override { all.append(bytes); }
+    QByteArray all;
+};
+
 // Collects every write apart, for tests, the command line and the preview.
 class MemoryOutput : public RawOutput {
 public:

@@ -1,15 +1,10 @@
 #include "escpos/raw_pages.h"
 
+#include "byte_view.h"
 #include "escpos/bitmap_encoder.h"
 #include "escpos.h"
 
 #include <algorithm>
-
-namespace {
-
-void append(QByteArray& bytes, std::string_view command) { bytes.append(command.data(), qsizetype(command.size())); }
-
-}  // namespace
 
 QByteArray drawerKick(const CashDrawer& drawer)
 {
@@ -17,16 +12,16 @@ QByteArray drawerKick(const CashDrawer& drawer)
     // Units of 2 ms, as the printer counts them: 2 to 510 ms.
     const auto units = [](int ms) { return char(std::clamp(ms / 2, 1, 255)); };
     QByteArray bytes;
-    append(bytes, escpos::DrawerKickPrefix);
+    bytes += byteView(escpos::DrawerKickPrefix);
     bytes += char(drawer.pin == DrawerPin::Pin2 ? escpos::DrawerPin2 : escpos::DrawerPin5);
     bytes += units(drawer.onMs);
     bytes += units(drawer.offMs);
     return bytes;
 }
 
-bool kicksAfterReceipt(const PrintProfile& profile)
+QByteArray receiptKick(const PrintProfile& profile)
 {
-    return profile.kickAfterReceipt && profile.drawer.pin != DrawerPin::None;
+    return profile.kickAfterReceipt ? drawerKick(profile.drawer) : QByteArray();
 }
 
 QByteArray endFeed(int lines)
@@ -38,18 +33,18 @@ QByteArray endFeed(int lines)
 QByteArray printerTestReceipt(const QString& printer, const QDateTime& when)
 {
     QByteArray bytes;
-    append(bytes, escpos::Initialise);
-    append(bytes, escpos::JustifyCentre);
-    append(bytes, escpos::PrintModeEmphasised);
+    bytes += byteView(escpos::Initialise);
+    bytes += byteView(escpos::JustifyCentre);
+    bytes += byteView(escpos::PrintModeEmphasised);
     bytes += "Tes printer Tolvane";
-    append(bytes, escpos::LineEnd);
-    append(bytes, escpos::PrintModeReset);
+    bytes += byteView(escpos::LineEnd);
+    bytes += byteView(escpos::PrintModeReset);
     bytes += printer.toUtf8();
-    append(bytes, escpos::LineEnd);
+    bytes += byteView(escpos::LineEnd);
     bytes += when.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")).toUtf8();
-    append(bytes, escpos::LineEnd);
-    append(bytes, escpos::JustifyLeft);
-    append(bytes, escpos::PartialCutAfterFeed);
+    bytes += byteView(escpos::LineEnd);
+    bytes += byteView(escpos::JustifyLeft);
+    bytes += byteView(escpos::PartialCutAfterFeed);
     return bytes;
 }
 
@@ -59,11 +54,11 @@ QByteArray rawPicturePage(const QImage& picture, int paperDots, bool autoCut, in
     constexpr int PastTearBar = 4;
     const QImage onPaper = picture.width() > paperDots ? picture.copy(0, 0, paperDots, picture.height()) : picture;
     QByteArray bytes;
-    append(bytes, escpos::Initialise);
-    append(bytes, escpos::JustifyCentre);
+    bytes += byteView(escpos::Initialise);
+    bytes += byteView(escpos::JustifyCentre);
     bytes += encodeBitImage(dotMask(onPaper));
-    append(bytes, escpos::JustifyLeft);
-    if (autoCut) append(bytes, escpos::PartialCutAfterFeed);
+    bytes += byteView(escpos::JustifyLeft);
+    if (autoCut) bytes += byteView(escpos::PartialCutAfterFeed);
     else bytes += endFeed(std::max(PastTearBar, feedLines));
     return bytes;
 }

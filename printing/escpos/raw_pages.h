@@ -12,8 +12,9 @@
 
 // ESC p for DRAWER's pin with its times; empty when it has no drawer.
 QByteArray drawerKick(const CashDrawer& drawer);
-// Whether a receipt for PROFILE ends with the kick.
-bool kicksAfterReceipt(const PrintProfile& profile);
+// The kick sent after every receipt for PROFILE; empty when its receipts do
+// not open the drawer.
+QByteArray receiptKick(const PrintProfile& profile);
 
 // How a job without auto-cut ends: ESC d N for N > 0, else nothing.
 QByteArray endFeed(int lines);

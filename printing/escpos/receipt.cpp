@@ -1,36 +1,101 @@
 #include "escpos/receipt.h"
 
+#include "byte_view.h"
 #include "escpos/bitmap_encoder.h"
 #include "escpos/code_page.h"
 #include "escpos.h"
 #include "escpos/raw_pages.h"
+#include "escpos/stored_logo.h"
+
+#include <QRegularExpression>
 
 namespace {
-QByteArrayView view(std::string_view command) { return {command.data(), qsizetype(command.size())}; }
+// Stops a receipt that grows past what a printer can take while it is being
+// composed, before it is all in memory.
+class BoundedOutput : public RawOutput {
+public:
+    explicit BoundedOutput(RawOutput& out) : out_(out) {}
+    void write(QByteArrayView bytes) override
+    {
+        written_ += bytes.size();
+        if (written_ > MaxJobBytes)
+            throw TolvaneError(QStringLiteral("struk terlalu besar untuk dicetak (lebih dari %1 MB)")
+                                   .arg(MaxJobBytes / (1024 * 1024)));
+        out_.write(bytes);
+    }
+
+private:
+    RawOutput& out_;
+    qint64 written_ = 0;
+};
+
+// The logo's bit image, or the 11 bytes that print it when the printer keeps
+// this very picture, between the same line spacings.
+QByteArray logoBytes(const QString& picture, const PrintProfile& profile)
+{
+    if (storedLogoMatches(profile.storedLogo, picture))
+        return byteView(escpos::LineSpacing24).toByteArray().append(byteView(escpos::StoredLogoPrint)).append(byteView(escpos::LineSpacing30));
+    try {
+        return ESCPOSPrintBitmap()->RenderBitmap(picture);
+    } catch (const TolvaneError& e) {
+        throw LogoPictureError(e.message());
+    }
+}
+
 }  // namespace
 
-void writeReceipt(const Receipt& job, RawOutput& out)
+void writeReceipt(const Receipt& job, RawOutput& receiptOut)
 {
+    BoundedOutput out(receiptOut);
+    PictureCache pictures;
     // Nothing of a receipt prints when one of its QR codes cannot.
     checkQrTags(job.panels, job.profile);
     if (job.pendingLogo) {
         // The logo command checked that the file exists.
-        out.write(view(escpos::Initialise));
-        if (job.profile.logoCentred) out.write(view(escpos::JustifyCentre));
-        QByteArray logo;
-        try {
-            logo = ESCPOSPrintBitmap()->RenderBitmap(*job.pendingLogo);
-        } catch (const TolvaneError& e) {
-            throw LogoPictureError(e.message());
-        }
-        out.write(logo);
-        if (job.profile.logoCentred) out.write(view(escpos::JustifyLeft));
+        out.write(byteView(escpos::Initialise));
+        if (job.profile.logoCentred) out.write(byteView(escpos::JustifyCentre));
+        out.write(logoBytes(*job.pendingLogo, job.profile));
+        if (job.profile.logoCentred) out.write(byteView(escpos::JustifyLeft));
     }
-    out.write(view(job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
+    out.write(byteView(job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
     if (const QByteArray table = codePageCommand(job.profile.codePage); !table.isEmpty()) out.write(table);
-    for (const PanelContent& panel : job.panels) composePanel(panel, job.spacing, out, job.profile);
-    if (job.autoCut) out.write(view(escpos::PartialCutAfterFeed));
+    for (const PanelContent& panel : job.panels) composePanel(panel, job.spacing, out, job.profile, &pictures);
+    if (job.autoCut) out.write(byteView(escpos::PartialCutAfterFeed));
     else if (const QByteArray feed = endFeed(job.profile.endFeedLines); !feed.isEmpty()) out.write(feed);
-    // The kick goes in the same job, so the drawer opens once the receipt is out.
-    if (kicksAfterReceipt(job.profile)) out.write(drawerKick(job.profile.drawer));
+}
+
+QByteArray receiptBytes(const Receipt& job)
+{
+    JobBytesOutput out;
+    writeReceipt(job, out);
+    return out.all;
+}
+
+bool showsReceiptNumber(const Receipt& job)
+{
+    for (const PanelContent& panel : job.panels)
+        for (const QString& line : panel.lines)
+            if (line.contains(ReceiptNumberTag)) return true;
+    return false;
+}
+
+Receipt numberedReceipt(Receipt job, const QString& number)
+{
+    for (PanelContent& panel : job.panels)
+        for (QString& line : panel.lines) line.replace(ReceiptNumberTag, number);
+    return job;
+}
+
+QString receiptText(const Receipt& job)
+{
+    static const QRegularExpression Tag(QStringLiteral("\\[[A-Z0-9]+\\]"));
+    QStringList lines;
+    for (const PanelContent& panel : job.panels)
+        for (const QString& line : panel.lines) lines << QString(line).remove(Tag);
+    return lines.join(u'\n');
+}
+
+QByteArray withCopyMark(const QByteArray& receipt)
+{
+    return byteView(escpos::CopyMark).toByteArray() + receipt;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "escpos/panel_composer.h"
+#include "escpos/receipt_tags.h"
+#include "byte_view.h"
 #include "tolvane_error.h"
 
 #include <optional>
@@ -19,6 +21,19 @@ struct Receipt {
     PrintProfile profile{};              // the printer's paper, character table and QR form
 };
 
+// "[NOSTRUK]" in panel text prints as the receipt's number.
+inline const QString ReceiptNumberTag = latin1View(receipt_tags::ReceiptNumber);
+
+// Whether a panel of JOB holds the receipt-number tag.
+bool showsReceiptNumber(const Receipt& job);
+// JOB with every receipt-number tag of its panels replaced by NUMBER.
+Receipt numberedReceipt(Receipt job, const QString& number);
+// The receipt's printable text for searching: its panel lines, one a line,
+// with the bracketed tags taken out.
+QString receiptText(const Receipt& job);
+// A reprint's bytes: the copy mark, then the stored RECEIPT unchanged.
+QByteArray withCopyMark(const QByteArray& receipt);
+
 // The pending logo's picture cannot be read: unlike other failures, a retry
 // cannot succeed, so the caller drops the request.
 class LogoPictureError : public TolvaneError {
@@ -26,7 +41,15 @@ public:
     using TolvaneError::TolvaneError;
 };
 
+// The most one receipt may send, as much as a preview draws from a file.
+inline constexpr qint64 MaxJobBytes = qint64(64) * 1024 * 1024;
+
 // Writes the whole receipt. A QR tag that cannot print is found before
-// anything is written. Throws TolvaneError on the first failure,
-// LogoPictureError when it is the pending logo's picture.
+// anything is written. Each picture file is decoded once. Throws
+// TolvaneError on the first failure, and as soon as the bytes pass
+// MaxJobBytes; LogoPictureError when it is the pending logo's picture.
 void writeReceipt(const Receipt& job, RawOutput& out);
+
+// The whole receipt's bytes at once, as writeReceipt writes them: for the
+// command line, Pratinjau, tests and benchmarks.
+QByteArray receiptBytes(const Receipt& job);

@@ -1,6 +1,8 @@
 #include "preview/barcode_symbology.h"
 
 #include "escpos.h"
+#include "escpos/receipt_tags.h"
+#include "byte_view.h"
 
 #include <algorithm>
 #include <numeric>
@@ -49,10 +51,16 @@ char checkDigit(std::string_view data)
 std::optional<QByteArray> withCheckDigit(std::string_view data, std::size_t dataLength)
 {
     if (!allDigits(data)) return std::nullopt;
-    if (data.size() == dataLength) return QByteArray(data.data(), qsizetype(data.size())) + checkDigit(data);
+    if (data.size() == dataLength) return byteView(data).toByteArray() + checkDigit(data);
     if (data.size() == dataLength + 1 && checkDigit(data.substr(0, dataLength)) == data.back())
-        return QByteArray(data.data(), qsizetype(data.size()));
+        return byteView(data).toByteArray();
     return std::nullopt;
+}
+
+// Data digits of a UPC or EAN symbology, without the check digit.
+constexpr std::size_t dataDigits(std::uint8_t symbology)
+{
+    return std::size_t(receipt_tags::barcodeTagOf(symbology)->digits);
 }
 
 BarcodeBars fromModules(const std::string& modules, int moduleWidth, const QByteArray& digits)
@@ -85,17 +93,17 @@ std::optional<BarcodeBars> barcodeBars(std::uint8_t symbology, std::string_view 
 {
     switch (symbology) {
     case escpos::BarcodeUpcA:
-        if (auto digits = withCheckDigit(data, 11)) {
+        if (auto digits = withCheckDigit(data, dataDigits(escpos::BarcodeUpcA))) {
             BarcodeBars code = ean13('0' + *digits, moduleWidth);  // UPC-A is EAN-13 with a leading 0
             code.text = *digits;
             return code;
         }
         return std::nullopt;
     case escpos::BarcodeEan13:
-        if (auto digits = withCheckDigit(data, 12)) return ean13(*digits, moduleWidth);
+        if (auto digits = withCheckDigit(data, dataDigits(escpos::BarcodeEan13))) return ean13(*digits, moduleWidth);
         return std::nullopt;
     case escpos::BarcodeEan8:
-        if (auto digits = withCheckDigit(data, 7)) {
+        if (auto digits = withCheckDigit(data, dataDigits(escpos::BarcodeEan8))) {
             std::string modules = "101";
             for (int i = 0; i < 4; ++i) modules += EanLeftOdd[(*digits)[i] - '0'];
             modules += "01010";
@@ -112,7 +120,7 @@ std::optional<BarcodeBars> barcodeBars(std::uint8_t symbology, std::string_view 
         const int narrow = moduleWidth;
         const int wide = (5 * moduleWidth + 1) / 2;
         BarcodeBars code;
-        code.text = QByteArray(data.data(), qsizetype(data.size()));
+        code.text = byteView(data).toByteArray();
         std::string symbols(1, '*');
         symbols.append(data).push_back('*');
         for (std::size_t s = 0; s < symbols.size(); ++s) {

@@ -5,6 +5,7 @@
 #include "escpos.h"
 #include "preview/preview_glyphs.h"
 #include "escpos/qr_code.h"
+#include "escpos/stored_logo.h"
 #include "tolvane_error.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -33,6 +35,10 @@ constexpr int HriGapDots = 4;         // between the bars and their digits
 constexpr int CutMarginDots = 12;     // paper on each side of the cut line
 constexpr int CutDashDots = 6;
 constexpr int MaxBarcodeData = 255;
+constexpr int WidestPrintArea = 65535;  // GS W's largest value: the whole paper
+// A print of a stored graphic that neither the stream nor the program knows.
+constexpr std::uint8_t PlaceholderGrey = 192;
+constexpr std::uint8_t UnknownLogoGrey = 160;
 
 // GS ( k: the QR code's cn, its functions (fn) and their values.
 constexpr std::uint8_t QrSymbolType = 49;
@@ -61,7 +67,9 @@ struct PrinterState {
     int moduleWidth = DefaultModuleWidth;
     int barcodeDigits = 0;  // bit 0 above, bit 1 below
     bool barcodeDigitsFontB = false;
-    CodePage codeTable = CodePage::Cp437;
+    std::uint8_t codeTable = DefaultCharacterTable;
+    int leftMargin = 0;                   // GS L, dots
+    int printAreaWidth = WidestPrintArea;  // GS W, dots, clipped to the paper
     // QR code: model, dots per module, error correction and the stored data.
     std::uint8_t qrModel = QrModel2;
     int qrModuleSize = DefaultQrModuleSize;
@@ -81,9 +89,22 @@ struct LineItem {
     int underline = 0;
 };
 
+// A picture kept in the print buffer or the printer's memory. One the
+// program only knows the size of prints as a grey box.
+struct Graphic {
+    DotMask dots;
+    bool sizeOnly = false;
+};
+
+// The print area of a line: from LEFT, WIDTH dots, always on the paper.
+struct PrintArea {
+    int left;
+    int width;
+};
+
 class PaperRenderer {
 public:
-    explicit PaperRenderer(int paperWidth) : width_(paperWidth), stride_((std::size_t(paperWidth) + 3) & ~std::size_t(3)) {}
+    PaperRenderer(int paperWidth, const std::vector<StoredGraphic>& printerMemory);
 
     void run(std::string_view input);
     RenderedReceipt result();
@@ -103,7 +124,9 @@ private:
     std::uint8_t* row(int y) { return paper_.get() + std::size_t(y) * stride_; }
     void dot(int x, int y, std::uint8_t shade = Black);
     void fillRow(int y, int x0, int x1, std::uint8_t shade = Black);
-    void drawMask(const DotMask& mask, int x0, int y0, bool emphasised = false, int widthScale = 1, int heightScale = 1);
+    void drawMask(const DotMask& mask, int x0, int y0, bool emphasised = false, int widthScale = 1, int heightScale = 1,
+                  int right = MaxPaperWidthDots);
+    PrintArea printArea() const;
     int justifiedLeft(int contentWidth) const;
 
     // Print buffer
@@ -139,11 +162,20 @@ private:
     qsizetype cut(std::string_view args);
     qsizetype codeTable(std::string_view args);
     qsizetype symbolFunction(std::string_view args);
+    qsizetype graphicsFunction(std::string_view args);
+    qsizetype graphicsLongFunction(std::string_view args);
+    qsizetype defineNvBitImages(std::string_view args);
+    qsizetype printNvBitImage(std::string_view args);
+    qsizetype leftMargin(std::string_view args);
+    qsizetype printAreaWidth(std::string_view args);
 
     void drawBarcode(int symbology, std::string_view data);
     void qrFunction(std::uint8_t fn, std::string_view parameters);
     void drawQr();
     void drawCut(bool partial, int feed);
+    void graphics(std::uint8_t fn, std::string_view parameters);
+    void printGraphic(const Graphic& graphic, int widthScale, int heightScale);
+    void printPlaceholder(const QByteArray& label);
 
     const int width_;
     // The paper, grown with realloc (which moves large blocks by remapping
@@ -166,7 +198,45 @@ private:
     std::optional<EncodedQr> qrSymbol_;  // the last symbol encoded
     std::vector<LineItem> line_;
     int lineWidth_ = 0;
+    // GS ( L: the graphic in the print buffer with its scale, and the NV
+    // graphics by key code; FS q: the NV bit images, from number 1.
+    struct BufferedGraphic {
+        Graphic graphic;
+        int widthScale;
+        int heightScale;
+    };
+    std::optional<BufferedGraphic> bufferGraphic_;
+    std::map<QByteArray, Graphic> nvGraphics_;
+    std::vector<Graphic> nvBitImages_;
 };
+
+// The first WIDTH columns of DOTS.
+DotMask cropped(const DotMask& dots, int width)
+{
+    if (width >= dots.width) return dots;
+    DotMask part(width, dots.height);
+    for (int y = 0; y < dots.height; ++y)
+        std::copy_n(dots.dots.begin() + std::ptrdiff_t(y) * dots.width, width, part.dots.begin() + std::ptrdiff_t(y) * width);
+    return part;
+}
+
+DotMask dotsOf(const TBitmapData& data)
+{
+    DotMask mask(data.Width, data.Height);
+    std::transform(data.Dots.begin(), data.Dots.end(), mask.dots.begin(), [](std::uint8_t d) { return d ? 1 : 0; });
+    return mask;
+}
+
+PaperRenderer::PaperRenderer(int paperWidth, const std::vector<StoredGraphic>& printerMemory)
+    : width_(paperWidth), stride_((std::size_t(paperWidth) + 3) & ~std::size_t(3))
+{
+    for (const StoredGraphic& stored : printerMemory) {
+        if (stored.dots && stored.dots->Width > 0 && stored.dots->Height > 0)
+            nvGraphics_[stored.key] = Graphic{dotsOf(*stored.dots), false};
+        else if (stored.width > 0 && stored.height > 0)
+            nvGraphics_[stored.key] = Graphic{DotMask(stored.width, stored.height), true};
+    }
+}
 
 const PaperRenderer::Handler PaperRenderer::Handlers[] = {
     {escpos::Initialise, 0, &PaperRenderer::initialise},
@@ -192,6 +262,12 @@ const PaperRenderer::Handler PaperRenderer::Handlers[] = {
     {escpos::BarcodePrintPrefix, -1, &PaperRenderer::barcodePrint},
     {escpos::RasterImagePrefix, -1, &PaperRenderer::rasterImage},
     {escpos::QrFunctionPrefix, -1, &PaperRenderer::symbolFunction},
+    {escpos::GraphicsFunctionPrefix, -1, &PaperRenderer::graphicsFunction},
+    {escpos::GraphicsLongFunctionPrefix, -1, &PaperRenderer::graphicsLongFunction},
+    {escpos::NvBitImageDefinePrefix, -1, &PaperRenderer::defineNvBitImages},
+    {escpos::NvBitImagePrintPrefix, 2, &PaperRenderer::printNvBitImage},
+    {escpos::LeftMarginPrefix, 2, &PaperRenderer::leftMargin},
+    {escpos::PrintAreaWidthPrefix, 2, &PaperRenderer::printAreaWidth},
     {escpos::GsFunctionPrefix, -1, &PaperRenderer::lengthPrefixedFunction},
     {escpos::CodeTablePrefix, 1, &PaperRenderer::codeTable},
     {escpos::DownloadImagePrefix, -1, &PaperRenderer::downloadImage},
@@ -284,7 +360,9 @@ int nextInk(const std::uint8_t* row, int x, int width)
 
 // Emphasis prints every dot a second time one dot to the right; enlarged
 // characters repeat every dot across and down. Each run of dots is one fill.
-void PaperRenderer::drawMask(const DotMask& mask, int x0, int y0, bool emphasised, int widthScale, int heightScale)
+// Dots at or right of RIGHT are dropped.
+void PaperRenderer::drawMask(const DotMask& mask, int x0, int y0, bool emphasised, int widthScale, int heightScale,
+                             int right)
 {
     for (int y = 0; y < mask.height; ++y) {
         const std::uint8_t* source = mask.dots.data() + std::size_t(y) * std::size_t(mask.width);
@@ -293,16 +371,25 @@ void PaperRenderer::drawMask(const DotMask& mask, int x0, int y0, bool emphasise
             while (end < mask.width && source[end]) ++end;
             const int inkEnd = emphasised ? std::min(end + 1, mask.width) : end;
             for (int dy = 0; dy < heightScale; ++dy)
-                fillRow(y0 + y * heightScale + dy, x0 + start * widthScale, x0 + inkEnd * widthScale);
+                fillRow(y0 + y * heightScale + dy, x0 + start * widthScale, std::min(right, x0 + inkEnd * widthScale));
             start = nextInk(source, end, mask.width);
         }
     }
 }
 
+// The margin and width as the printer clips them to the paper: a margin past
+// the paper leaves one dot, a width past it ends at its edge.
+PrintArea PaperRenderer::printArea() const
+{
+    const int left = std::min(state_.leftMargin, width_ - 1);
+    return {left, std::clamp(state_.printAreaWidth, 1, width_ - left)};
+}
+
 int PaperRenderer::justifiedLeft(int contentWidth) const
 {
-    const int free = std::max(0, width_ - contentWidth);
-    return state_.justification == 1 ? free / 2 : state_.justification == 2 ? free : 0;
+    const PrintArea area = printArea();
+    const int free = std::max(0, area.width - contentWidth);
+    return area.left + (state_.justification == 1 ? free / 2 : state_.justification == 2 ? free : 0);
 }
 
 RenderedReceipt PaperRenderer::result()
@@ -322,8 +409,9 @@ RenderedReceipt PaperRenderer::result()
 // A line longer than the paper goes on in the next line, as the printer wraps it.
 void PaperRenderer::addItem(LineItem item)
 {
-    if (lineWidth_ + item.width > width_ && !line_.empty()) printLine(state_.lineSpacing);
-    item.width = std::min(item.width, width_);
+    const int areaWidth = printArea().width;
+    if (lineWidth_ + item.width > areaWidth && !line_.empty()) printLine(state_.lineSpacing);
+    item.width = std::min(item.width, areaWidth);
     lineWidth_ += item.width;
     line_.push_back(std::move(item));
 }
@@ -347,7 +435,7 @@ void PaperRenderer::tab()
 {
     const int interval = TabStopCharacters * fontCell(state_.fontB).width;
     const int next = (lineWidth_ / interval + 1) * interval;
-    if (next > width_) return;
+    if (next > printArea().width) return;
     LineItem gap;
     gap.width = next - lineWidth_;
     addItem(std::move(gap));
@@ -381,7 +469,7 @@ void PaperRenderer::drawText(const QByteArray& text, bool fontB, int y)
     const int cellWidth = fontCell(fontB).width;
     int x = justifiedLeft(int(text.size()) * cellWidth);
     for (char c : text) {
-        drawMask(printerGlyph(std::uint8_t(c), fontB), x, y);
+        drawMask(printerGlyph(std::uint8_t(c), fontB, state_.codeTable), x, y);
         x += cellWidth;
     }
 }
@@ -391,6 +479,7 @@ void PaperRenderer::drawText(const QByteArray& text, bool fontB, int y)
 qsizetype PaperRenderer::initialise(std::string_view)
 {
     state_ = PrinterState();
+    bufferGraphic_.reset();  // the print buffer; the printer's memory stays
     line_.clear();
     lineWidth_ = 0;
     return 0;
@@ -538,7 +627,7 @@ qsizetype PaperRenderer::barcodePrint(std::string_view args)
 // printer does not have leaves the current one.
 qsizetype PaperRenderer::codeTable(std::string_view args)
 {
-    if (const auto table = codePageFromTableNumber(byteAt(args, 0))) state_.codeTable = *table;
+    if (const std::uint8_t n = byteAt(args, 0); isPrinterTable(n)) state_.codeTable = n;
     return 0;
 }
 
@@ -592,7 +681,7 @@ void PaperRenderer::drawQr()
     if (!symbol) return;
     const int module = state_.qrModuleSize;
     const int side = symbol->size * module;
-    if (side > width_ || !reserve(y_ + side)) return;
+    if (side > printArea().width || !reserve(y_ + side)) return;
     const int left = justifiedLeft(side);
     for (int y = 0; y < symbol->size; ++y)
         for (int x = 0; x < symbol->size; ++x)
@@ -604,7 +693,7 @@ void PaperRenderer::drawQr()
 void PaperRenderer::drawBarcode(int symbology, std::string_view data)
 {
     const auto code = barcodeBars(std::uint8_t(symbology), data, state_.moduleWidth);
-    if (!code || code->width() > width_) return;
+    if (!code || code->width() > printArea().width) return;
     const int digitsHeight = fontCell(state_.barcodeDigitsFontB).height + HriGapDots;
     const int above = (state_.barcodeDigits & 1) ? digitsHeight : 0;
     const int below = (state_.barcodeDigits & 2) ? digitsHeight : 0;
@@ -641,7 +730,7 @@ qsizetype PaperRenderer::bitImage(std::string_view args)
     const qsizetype length = 3 + qsizetype(columns) * bytesPerColumn;
     if (qsizetype(args.size()) < length) return qsizetype(args.size());
 
-    const int shown = std::min(columns * dotsPerColumn, width_ - lineWidth_);
+    const int shown = std::min(columns * dotsPerColumn, printArea().width - lineWidth_);
     if (shown <= 0) return length;
     auto mask = std::make_shared<DotMask>(shown, 24);
     for (int x = 0; x < shown; ++x) {
@@ -659,6 +748,16 @@ qsizetype PaperRenderer::bitImage(std::string_view args)
     return length;
 }
 
+// Raster data, ROWBYTES bytes a row, most significant bit leftmost.
+DotMask rasterDots(std::string_view data, int rowBytes, int rows)
+{
+    DotMask mask(rowBytes * 8, rows);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            if (byteAt(data, std::size_t(y) * std::size_t(rowBytes) + std::size_t(x / 8)) & (0x80 >> (x % 8))) mask.set(x, y);
+    return mask;
+}
+
 // GS v 0 m xL xH yL yH d...: a raster image, printed at once after the buffer.
 qsizetype PaperRenderer::rasterImage(std::string_view args)
 {
@@ -668,20 +767,180 @@ qsizetype PaperRenderer::rasterImage(std::string_view args)
     const int rows = escpos::lowHighValue(byteAt(args, 3), byteAt(args, 4));
     const qsizetype length = 5 + qsizetype(rowBytes) * rows;
     if (qsizetype(args.size()) < length) return qsizetype(args.size());
-    if (!line_.empty()) printLine(state_.lineSpacing);
-    const int dotWidth = (m & 1) ? 2 : 1;
-    const int dotHeight = (m & 2) ? 2 : 1;
-    const int shown = std::min(rowBytes * 8 * dotWidth, width_);
-    if (!reserve(y_ + rows * dotHeight)) return length;
-    const int left = justifiedLeft(shown);
-    for (int row = 0; row < rows; ++row)
-        for (int x = 0; x < shown; ++x) {
-            const int bit = x / dotWidth;
-            if (byteAt(args, 5 + std::size_t(row) * std::size_t(rowBytes) + std::size_t(bit / 8)) & (0x80 >> (bit % 8)))
-                for (int d = 0; d < dotHeight; ++d) dot(left + x, y_ + row * dotHeight + d);
-        }
-    y_ += rows * dotHeight;
+    printGraphic(Graphic{rasterDots(args.substr(5), rowBytes, rows)}, (m & 1) ? 2 : 1, (m & 2) ? 2 : 1);
     return length;
+}
+
+// A picture printed on its own, after what the buffer holds, justified in
+// the print area; what lies past the area is dropped.
+void PaperRenderer::printGraphic(const Graphic& graphic, int widthScale, int heightScale)
+{
+    if (!line_.empty()) printLine(state_.lineSpacing);
+    const DotMask& dots = graphic.dots;
+    const int shown = std::min(dots.width * widthScale, printArea().width);
+    const int height = dots.height * heightScale;
+    if (!reserve(y_ + height)) return;
+    const int left = justifiedLeft(shown);
+    if (graphic.sizeOnly)
+        for (int y = y_; y < y_ + height; ++y) fillRow(y, left, left + shown, UnknownLogoGrey);
+    else
+        drawMask(dots, left, y_, false, widthScale, heightScale, left + shown);
+    y_ += height;
+}
+
+// A light grey line that names what the printer would print from its memory.
+void PaperRenderer::printPlaceholder(const QByteArray& label)
+{
+    if (!line_.empty()) printLine(state_.lineSpacing);
+    const CellSize& cell = fontCell(false);
+    if (!reserve(y_ + cell.height)) return;
+    const int width = std::min(int(label.size()) * cell.width, printArea().width);
+    const int left = justifiedLeft(width);
+    for (int y = y_; y < y_ + cell.height; ++y) fillRow(y, left, left + width, PlaceholderGrey);
+    int x = left;
+    for (char c : label) {
+        drawMask(printerGlyph(std::uint8_t(c), false), x, y_, false, 1, 1, left + width);
+        x += cell.width;
+    }
+    y_ += cell.height;
+}
+
+// GS ( L pL pH m fn ...: graphics, pL + 256 pH bytes from m on.
+qsizetype PaperRenderer::graphicsFunction(std::string_view args)
+{
+    if (args.size() < 2) return qsizetype(args.size());
+    const qsizetype length = 2 + escpos::lowHighValue(byteAt(args, 0), byteAt(args, 1));
+    if (qsizetype(args.size()) < length) return qsizetype(args.size());
+    const std::string_view body = args.substr(2, std::size_t(length) - 2);
+    if (body.size() >= 2 && byteAt(body, 0) == escpos::GraphicsM) graphics(byteAt(body, 1), body.substr(2));
+    return length;
+}
+
+// GS 8 L p1 p2 p3 p4 m fn ...: the same with a four-byte length.
+qsizetype PaperRenderer::graphicsLongFunction(std::string_view args)
+{
+    if (args.size() < 4) return qsizetype(args.size());
+    std::uint64_t bodyLength = 0;
+    for (int i = 3; i >= 0; --i) bodyLength = bodyLength * 256 + byteAt(args, std::size_t(i));
+    if (args.size() - 4 < bodyLength) return qsizetype(args.size());
+    const std::string_view body = args.substr(4, std::size_t(bodyLength));
+    if (body.size() >= 2 && byteAt(body, 0) == escpos::GraphicsM) graphics(byteAt(body, 1), body.substr(2));
+    return 4 + qsizetype(bodyLength);
+}
+
+namespace graphics {
+bool isScale(std::uint8_t n) { return n == 1 || n == 2; }
+bool isKeyCode(std::uint8_t c) { return c >= 32 && c <= 126; }
+// Raster data of WIDTH x HEIGHT dots: its size in bytes.
+std::size_t rasterBytes(int width, int height) { return std::size_t((width + 7) / 8) * std::size_t(height); }
+}  // namespace graphics
+
+// The graphics functions the preview draws: store (fn 112) and print (fn 50,
+// also 2) the buffer's graphic; define (fn 67), print (fn 69) and delete (fn
+// 65 all, fn 66 one) NV graphics. Only colour 1 is drawn; a function with
+// values out of range changes nothing.
+void PaperRenderer::graphics(std::uint8_t fn, std::string_view p)
+{
+    using namespace graphics;
+    auto key = [&](std::size_t at) { return QByteArray(p.data() + at, 2); };
+    switch (fn) {
+    case escpos::GraphicsFnStoreBuffered: {
+        if (p.size() < 8) return;
+        const std::uint8_t bx = byteAt(p, 1), by = byteAt(p, 2);
+        const int width = escpos::lowHighValue(byteAt(p, 4), byteAt(p, 5));
+        const int height = escpos::lowHighValue(byteAt(p, 6), byteAt(p, 7));
+        if (byteAt(p, 0) != escpos::GraphicsMonochrome || byteAt(p, 3) != escpos::GraphicsColour1 || !isScale(bx)
+            || !isScale(by) || width == 0 || height == 0 || p.size() - 8 < rasterBytes(width, height))
+            return;
+        // The last byte of a row may hold fewer dots than eight.
+        bufferGraphic_ = BufferedGraphic{Graphic{cropped(rasterDots(p.substr(8), (width + 7) / 8, height), width)}, bx, by};
+        return;
+    }
+    case escpos::GraphicsFnPrintBuffered:
+    case 2:
+        if (bufferGraphic_) printGraphic(bufferGraphic_->graphic, bufferGraphic_->widthScale, bufferGraphic_->heightScale);
+        return;
+    case escpos::GraphicsFnDefineNv: {
+        if (p.size() < 8 || byteAt(p, 0) != escpos::GraphicsMonochrome || !isKeyCode(byteAt(p, 1)) || !isKeyCode(byteAt(p, 2)))
+            return;
+        int colours = byteAt(p, 3);
+        const int width = escpos::lowHighValue(byteAt(p, 4), byteAt(p, 5));
+        const int height = escpos::lowHighValue(byteAt(p, 6), byteAt(p, 7));
+        if (width == 0 || height == 0) return;
+        const std::size_t size = rasterBytes(width, height);
+        for (std::size_t at = 8; colours-- > 0 && p.size() >= at + 1 + size; at += 1 + size)
+            if (byteAt(p, at) == escpos::GraphicsColour1) {
+                nvGraphics_[key(1)] = Graphic{cropped(rasterDots(p.substr(at + 1), (width + 7) / 8, height), width)};
+                return;
+            }
+        return;
+    }
+    case escpos::GraphicsFnPrintNv: {
+        if (p.size() < 4 || !isScale(byteAt(p, 2)) || !isScale(byteAt(p, 3))) return;
+        const auto found = nvGraphics_.find(key(0));
+        if (found == nvGraphics_.end()) printPlaceholder("logo tersimpan " + key(0));
+        else printGraphic(found->second, byteAt(p, 2), byteAt(p, 3));
+        return;
+    }
+    case escpos::GraphicsFnDeleteAllNv:
+        if (p == std::string_view("CLR")) nvGraphics_.clear();
+        return;
+    case escpos::GraphicsFnDeleteNv:
+        if (p.size() >= 2) nvGraphics_.erase(key(0));
+        return;
+    default: return;
+    }
+}
+
+// FS q n [xL xH yL yH d...]n: N bit images replace all the stored ones. Each
+// is x * 8 dots wide and y * 8 high, its data column by column, top first.
+qsizetype PaperRenderer::defineNvBitImages(std::string_view args)
+{
+    if (args.empty()) return 0;
+    const int count = byteAt(args, 0);
+    std::vector<Graphic> images;
+    std::size_t at = 1;
+    for (int i = 0; i < count; ++i) {
+        if (args.size() < at + 4) return qsizetype(args.size());
+        const int xBytes = escpos::lowHighValue(byteAt(args, at), byteAt(args, at + 1));
+        const int yBytes = escpos::lowHighValue(byteAt(args, at + 2), byteAt(args, at + 3));
+        const std::size_t size = std::size_t(xBytes) * std::size_t(yBytes) * 8;
+        at += 4;
+        if (args.size() - at < size) return qsizetype(args.size());
+        DotMask dots(xBytes * 8, yBytes * 8);
+        for (int x = 0; x < dots.width; ++x)
+            for (int y = 0; y < dots.height; ++y)
+                if (byteAt(args, at + std::size_t(x) * std::size_t(yBytes) + std::size_t(y / 8)) & (0x80 >> (y % 8)))
+                    dots.set(x, y);
+        images.push_back(Graphic{std::move(dots)});
+        at += size;
+    }
+    nvBitImages_ = std::move(images);
+    return qsizetype(at);
+}
+
+// FS p n m: NV bit image N, doubled across (m bit 0) and down (bit 1).
+qsizetype PaperRenderer::printNvBitImage(std::string_view args)
+{
+    const std::uint8_t n = byteAt(args, 0);
+    const std::uint8_t m = byteAt(args, 1);
+    if (m > 3 && (m < '0' || m > '3')) return 0;
+    if (n >= 1 && n <= nvBitImages_.size()) printGraphic(nvBitImages_[n - 1], (m & 1) ? 2 : 1, (m & 2) ? 2 : 1);
+    else printPlaceholder("logo tersimpan " + QByteArray::number(n));
+    return 0;
+}
+
+// GS L and GS W take effect at the beginning of a line, as justification does.
+qsizetype PaperRenderer::leftMargin(std::string_view args)
+{
+    if (line_.empty()) state_.leftMargin = escpos::lowHighValue(byteAt(args, 0), byteAt(args, 1));
+    return 0;
+}
+
+qsizetype PaperRenderer::printAreaWidth(std::string_view args)
+{
+    if (line_.empty()) state_.printAreaWidth = escpos::lowHighValue(byteAt(args, 0), byteAt(args, 1));
+    return 0;
 }
 
 // GS * x y d...: an image stored in the printer; it takes x × y × 8 bytes.
@@ -728,13 +987,28 @@ void PaperRenderer::drawCut(bool partial, int feed)
 
 }  // namespace
 
-RenderedReceipt renderPaper(QByteArrayView bytes, int paperWidthDots)
+std::vector<StoredGraphic> knownPrinterMemory(const PrintProfile& profile)
+{
+    const StoredLogo& logo = profile.storedLogo;
+    if (logo.key.size() != 2) return {};
+    StoredGraphic graphic{logo.key.toLatin1(), logo.size.width(), logo.size.height(), std::nullopt};
+    if (storedLogoMatches(logo, logo.path)) {
+        try {
+            graphic.dots = dotMask(loadPicture(logo.path));
+        } catch (const TolvaneError&) {
+            // Unreadable after all: its size will do.
+        }
+    }
+    return {graphic};
+}
+
+RenderedReceipt renderPaper(QByteArrayView bytes, int paperWidthDots, const std::vector<StoredGraphic>& printerMemory)
 {
     if (paperWidthDots < 1 || paperWidthDots > MaxPaperWidthDots)
         throw TolvaneError(QStringLiteral("Lebar kertas %1 titik tidak didukung (1 sampai %2)")
                                .arg(paperWidthDots)
                                .arg(MaxPaperWidthDots));
-    PaperRenderer renderer(paperWidthDots);
+    PaperRenderer renderer(paperWidthDots, printerMemory);
     renderer.run(std::string_view(bytes.data(), std::size_t(bytes.size())));
     return renderer.result();
 }

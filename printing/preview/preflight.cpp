@@ -5,6 +5,9 @@
 #include "escpos.h"
 #include "escpos/line_layout.h"
 #include "escpos/qr_code.h"
+#include "escpos/receipt_tags.h"
+#include "byte_view.h"
+#include "escpos/stored_logo.h"
 #include "tolvane_error.h"
 
 #include <QDir>
@@ -18,8 +21,7 @@ namespace {
 
 QString paperName(int paperDots)
 {
-    if (paperDots == PaperDots58mm) return QStringLiteral("kertas 58 mm");
-    if (paperDots == PaperDots80mm) return QStringLiteral("kertas 80 mm");
+    if (const auto paper = paperOfDots(paperDots)) return QStringLiteral("kertas %1 mm").arg(paper->millimetres);
     return QStringLiteral("kertas %1 titik").arg(paperDots);
 }
 
@@ -58,30 +60,20 @@ QString characterList(const QString& characters)
     return shown.join(QStringLiteral(", "));
 }
 
-struct Symbology {
-    QByteArrayView tag;
-    std::uint8_t number;
-    const char* name;
-    int digits;  // without the check digit; 0 for CODE39
-};
-constexpr Symbology Symbologies[] = {
-    {"[BARUPCA]", escpos::BarcodeUpcA, "UPC-A", 11},
-    {"[BAR39]", escpos::BarcodeCode39, "CODE39", 0},
-    {"[BAREAN13]", escpos::BarcodeEan13, "EAN-13", 12},
-    {"[BAREAN8]", escpos::BarcodeEan8, "EAN-8", 7},
-};
-constexpr QByteArrayView BarcodeEnd = "[ENDBAR]";
+using receipt_tags::BarcodeTag;
+using receipt_tags::BarcodeTags;
+constexpr QByteArrayView BarcodeEnd = byteView(receipt_tags::BarcodeClose);
 
 // Why the printer skips DATA, or nothing when it prints.
-std::optional<QString> barcodeProblem(const Symbology& code, QByteArrayView data, int paperDots)
+std::optional<QString> barcodeProblem(const BarcodeTag& code, QByteArrayView data, int paperDots)
 {
     const std::string_view view(data.data(), std::size_t(data.size()));
     const QString shown = QString::fromUtf8(data);
-    if (const auto bars = barcodeBars(code.number, view, BarcodeModuleWidthAtStart)) {
+    if (const auto bars = barcodeBars(code.symbology, view, BarcodeModuleWidthAtStart)) {
         if (bars->width() <= paperDots) return std::nullopt;
         return QStringLiteral("kode batang %1 \"%2\" lebar %3 titik, lebih lebar dari %4 (%5 titik); printer "
                               "melewatinya")
-            .arg(QLatin1String(code.name), shown)
+            .arg(latin1View(code.name), shown)
             .arg(bars->width())
             .arg(paperName(paperDots))
             .arg(paperDots);
@@ -90,23 +82,24 @@ std::optional<QString> barcodeProblem(const Symbology& code, QByteArrayView data
     if (code.digits == 0) {
         QString bad;
         for (const QChar c : shown)
-            if (c != u'*' && !barcodeBars(code.number, QString(c).toUtf8().toStdString(), 1) && !bad.contains(c)) bad += c;
+            if (c != u'*' && !barcodeBars(code.symbology, QString(c).toUtf8().toStdString(), 1) && !bad.contains(c)) bad += c;
         if (!bad.isEmpty())
-            return QStringLiteral("kode batang CODE39 \"%1\" berisi karakter yang tidak dapat dikodekan (%2)")
-                       .arg(shown, characterList(bad)) + skipped;
-        return QStringLiteral("kode batang CODE39 \"%1\" tidak sah (kosong, atau \"*\" di tengah data)").arg(shown) + skipped;
+            return QStringLiteral("kode batang %1 \"%2\" berisi karakter yang tidak dapat dikodekan (%3)")
+                       .arg(latin1View(code.name), shown, characterList(bad)) + skipped;
+        return QStringLiteral("kode batang %1 \"%2\" tidak sah (kosong, atau \"*\" di tengah data)")
+                   .arg(latin1View(code.name), shown) + skipped;
     }
     const bool digitsOnly = std::all_of(view.begin(), view.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digitsOnly)
-        return QStringLiteral("kode batang %1 \"%2\" berisi selain angka").arg(QLatin1String(code.name), shown) + skipped;
+        return QStringLiteral("kode batang %1 \"%2\" berisi selain angka").arg(latin1View(code.name), shown) + skipped;
     if (data.size() == code.digits + 1) {
-        const auto right = barcodeBars(code.number, view.substr(0, std::size_t(code.digits)), 1);
+        const auto right = barcodeBars(code.symbology, view.substr(0, std::size_t(code.digits)), 1);
         const QChar expected = right ? QChar(right->text.back()) : QChar(u'?');
         return QStringLiteral("angka periksa kode batang %1 \"%2\" salah, seharusnya %3")
-                   .arg(QLatin1String(code.name), shown, expected) + skipped;
+                   .arg(latin1View(code.name), shown, expected) + skipped;
     }
     return QStringLiteral("kode batang %1 perlu %2 angka (atau %3 dengan angka periksa), bukan %4")
-               .arg(QLatin1String(code.name))
+               .arg(latin1View(code.name))
                .arg(code.digits)
                .arg(code.digits + 1)
                .arg(data.size()) + skipped;
@@ -153,23 +146,23 @@ void textWarnings(const QString& text, bool doubleWidth, const PrintProfile& pro
     qsizetype from = 0;
     // Where each tag is next found; looked for again only once passed, so a
     // long line is read a few times, not once per tag.
-    std::array<qsizetype, std::size(Symbologies)> found{};
-    for (std::size_t i = 0; i < found.size(); ++i) found[i] = bytes.indexOf(Symbologies[i].tag);
+    std::array<qsizetype, std::size(BarcodeTags)> found{};
+    for (std::size_t i = 0; i < found.size(); ++i) found[i] = bytes.indexOf(byteView(BarcodeTags[i].tag));
     while (true) {
-        const Symbology* next = nullptr;
+        const BarcodeTag* next = nullptr;
         qsizetype at = -1;
         for (std::size_t i = 0; i < found.size(); ++i) {
-            if (found[i] >= 0 && found[i] < from) found[i] = bytes.indexOf(Symbologies[i].tag, from);
-            if (found[i] >= 0 && (at < 0 || found[i] < at)) at = found[i], next = &Symbologies[i];
+            if (found[i] >= 0 && found[i] < from) found[i] = bytes.indexOf(byteView(BarcodeTags[i].tag), from);
+            if (found[i] >= 0 && (at < 0 || found[i] < at)) at = found[i], next = &BarcodeTags[i];
         }
         if (!next) break;
         pieces << bytes.mid(from, at - from);
-        const qsizetype dataStart = at + next->tag.size();
+        const qsizetype dataStart = at + qsizetype(next->tag.size());
         const qsizetype end = bytes.indexOf(BarcodeEnd, dataStart);
         const QByteArray data = bytes.mid(dataStart, end < 0 ? -1 : end - dataStart);
         if (end < 0)
             add(QStringLiteral("kode batang %1 tanpa [ENDBAR]; printer membaca sisa struk sebagai datanya")
-                    .arg(QLatin1String(next->name)));
+                    .arg(latin1View(next->name)));
         else if (const auto problem = barcodeProblem(*next, data, paper))
             add(*problem);
         from = end < 0 ? bytes.size() : end + BarcodeEnd.size();
@@ -204,6 +197,8 @@ std::vector<PreflightWarning> preflightWarnings(const Receipt& job)
     if (job.pendingLogo)
         if (const auto width = pictureWidth(*job.pendingLogo); width && *width > paper)
             warnings.push_back({0, 0, tooWide(QStringLiteral("logo \"%1\"").arg(fullName(*job.pendingLogo)), *width, paper)});
+    if (job.pendingLogo && !job.profile.storedLogo.hash.isEmpty() && !storedLogoMatches(job.profile.storedLogo, *job.pendingLogo))
+        warnings.push_back({0, 0, StoredLogoChangedWarning});
 
     for (const PanelContent& panel : job.panels) {
         bool doubleWidth = panel.flags.gemuk;

@@ -15,6 +15,11 @@ struct PreflightWarning {
     bool operator==(const PreflightWarning&) const = default;
 };
 
+// The logo printed is no longer the one the printer keeps: its bit image goes
+// out again.
+inline const QString StoredLogoChangedWarning =
+    QStringLiteral("logo di printer sudah berbeda; simpan ulang lewat Seting → Printer");
+
 // Every warning of the job, panel by panel and line by line, the logo first.
 // Reads picture files' headers to know their size.
 std::vector<PreflightWarning> preflightWarnings(const Receipt& job);

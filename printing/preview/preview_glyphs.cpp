@@ -23,18 +23,6 @@ void DotMask::fill(int x0, int y0, int w, int h)
 
 namespace {
 
-// Code page 437, the printer's default table, from 80 to FF.
-constexpr char16_t Cp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
 // Arms of the box-drawing characters B3 to DA: up, down, left, right;
 // 0 none, 1 single line, 2 double line. Drawn as lines so that they join.
 struct Arms {
@@ -178,11 +166,11 @@ std::optional<std::uint8_t> lineDrawnByte(char32_t character)
     constexpr std::uint8_t FirstShade = 0xB0;
     constexpr std::uint8_t LastBlock = 0xDF;
     for (int byte = FirstShade; byte <= LastBlock; ++byte)
-        if (Cp437High[byte - 0x80] == character) return std::uint8_t(byte);
+        if (tableCharacter(DefaultCharacterTable, std::uint8_t(byte)) == character) return std::uint8_t(byte);
     return std::nullopt;
 }
 
-DotMask makeGlyph(std::uint8_t byte, CodePage table, const CellSize& cell)
+DotMask makeGlyph(std::uint8_t byte, std::uint8_t table, const CellSize& cell)
 {
     const std::optional<char32_t> character = printedCharacter(table, byte);
     if (!character || *character == U' ' || *character == U'\u00A0') return DotMask(cell.width, cell.height);
@@ -194,42 +182,25 @@ DotMask makeGlyph(std::uint8_t byte, CodePage table, const CellSize& cell)
     return fontGlyph(*character, cell);
 }
 
-// The tables the printer draws from, as ESC t selects them.
-std::size_t tableIndex(CodePage table)
-{
-    switch (table) {
-    case CodePage::Cp858: return 1;
-    case CodePage::Wpc1252: return 2;
-    case CodePage::Utf8AsIs:
-    case CodePage::Cp437: break;
-    }
-    return 0;
-}
-constexpr std::size_t TableCount = 3;
-
 }  // namespace
 
-char32_t codePage437Character(std::uint8_t byte)
+std::optional<char32_t> printedCharacter(std::uint8_t table, std::uint8_t byte)
 {
-    if (byte == 0x7F) return U'\u2302';  // the house sign
-    return byte < 0x80 ? char32_t(byte) : char32_t(Cp437High[byte - 0x80]);
-}
-
-std::optional<char32_t> printedCharacter(CodePage table, std::uint8_t byte)
-{
-    if (tableIndex(table) == 0) return codePage437Character(byte);
-    // The printers keep the house sign at 7F in code page 858 as in 437.
-    if (table == CodePage::Cp858 && byte == 0x7F) return codePage437Character(byte);
-    return codePageCharacter(table, byte);
+    // The DOS tables print the house sign at 7F, where iconv has DEL.
+    if (byte == 0x7F && table != codePageTableNumber(CodePage::Wpc1252) && isPrinterTable(table)) return U'\u2302';
+    return tableCharacter(table, byte);
 }
 
 // Fonts are slow, dots are not.
-const DotMask& printerGlyph(std::uint8_t byte, bool fontB, CodePage table)
+const DotMask& printerGlyph(std::uint8_t byte, bool fontB, std::uint8_t table)
 {
+    using Glyphs = std::array<std::unique_ptr<const DotMask>, 512>;
     static std::mutex mutex;
-    static std::array<std::unique_ptr<const DotMask>, TableCount * 512> glyphs;
+    static std::array<std::unique_ptr<Glyphs>, 256> tables;
     const std::lock_guard lock(mutex);
-    auto& glyph = glyphs[tableIndex(table) * 512 + (fontB ? 256 : 0) + byte];
+    auto& glyphs = tables[table];
+    if (!glyphs) glyphs = std::make_unique<Glyphs>();
+    auto& glyph = (*glyphs)[(fontB ? 256 : 0) + byte];
     if (!glyph) glyph = std::make_unique<const DotMask>(makeGlyph(byte, table, fontCell(fontB)));
     return *glyph;
 }

@@ -1,10 +1,9 @@
-// The printer's characters as dots: the cells of its two fonts, its default
-// character table (code page 437), box and block characters drawn as lines and
-// areas so that they join across cells, and a cache of every glyph drawn.
+// The printer's characters as dots: the cells of its two fonts, its character
+// tables (ESC t, from iconv's mappings), box and block characters drawn as
+// lines and areas so that they join across cells, and a cache of every glyph
+// drawn.
 // Glyphs from the font need a QGuiApplication.
 #pragma once
-
-#include "escpos/print_profile.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,16 +33,15 @@ inline constexpr CellSize FontB{9, 17, 13};
 
 inline const CellSize& fontCell(bool fontB) { return fontB ? FontB : FontA; }
 
-// The character code page 437 shows for BYTE; 00-1F are the control bytes
-// themselves, 7F the house sign.
-char32_t codePage437Character(std::uint8_t byte);
+// The table the printer prints with until ESC t chooses another: code page 437.
+inline constexpr std::uint8_t DefaultCharacterTable = 0;
 
-// The character BYTE prints as in TABLE (ESC t): code page 437, the
-// printer's default, for UTF-8 apa adanya; nothing for a byte the table
-// leaves unassigned.
-std::optional<char32_t> printedCharacter(CodePage table, std::uint8_t byte);
+// The character BYTE prints as in the table ESC t TABLE selects; nothing for
+// a byte the table leaves unassigned or a table the printer does not hold.
+// 00-1F are the control bytes themselves.
+std::optional<char32_t> printedCharacter(std::uint8_t table, std::uint8_t byte);
 
 // BYTE as font A or B prints it from TABLE, drawn once per process (safe from
 // any thread). Box and block characters of every table are drawn as lines and
 // areas; an unassigned byte is a blank cell.
-const DotMask& printerGlyph(std::uint8_t byte, bool fontB, CodePage table = CodePage::Cp437);
+const DotMask& printerGlyph(std::uint8_t byte, bool fontB, std::uint8_t table = DefaultCharacterTable);

@@ -1,5 +1,7 @@
 #include "printers/direct_link.h"
 
+#include "byte_view.h"
+#include "printers/print_job.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
 
@@ -24,9 +26,9 @@ namespace {
 
 QString systemError(int error) { return systemReason(error); }
 
-TolvaneError linkError(const QString& printer, const QString& reason)
+UnreachableError linkError(const QString& printer, const QString& reason)
 {
-    return TolvaneError(QStringLiteral("Printer \"%1\" tidak dapat dihubungi: %2.").arg(printer, reason));
+    return UnreachableError(QStringLiteral("Printer \"%1\" tidak dapat dihubungi: %2.").arg(printer, reason));
 }
 
 // Waits until FD is ready for EVENTS or MS milliseconds pass. False on timeout.
@@ -40,21 +42,34 @@ bool waitFor(int fd, short events, int ms)
     }
 }
 
+// Every line speed a terminal device is set to, with its termios constant.
+struct SerialSpeed {
+    int baud;
+    speed_t speed;
+};
+constexpr SerialSpeed SerialSpeeds[] = {
+    {1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600},
+    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+};
+
+constexpr bool listed(int baud)
+{
+    for (const SerialSpeed& row : SerialSpeeds)
+        if (row.baud == baud) return true;
+    return false;
+}
+static_assert(listed(DefaultSerialBaud), "the default line speed is one of the list");
+
 speed_t speedFor(int baud)
 {
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B9600;
-    }
+    for (const SerialSpeed& row : SerialSpeeds)
+        if (row.baud == baud) return row.speed;
+    return speedFor(DefaultSerialBaud);
 }
 
 }  // namespace
+
+bool isSerialBaud(int baud) { return listed(baud); }
 
 DirectLink::DirectLink(int fd, const QString& printer, double timeoutSeconds, bool canRead)
     : fd_(fd), printer_(printer), timeoutMs_(int(timeoutSeconds * 1000)), canRead_(canRead)
@@ -107,9 +122,12 @@ void DirectLink::discardInput()
 StatusReplyBytes DirectLink::askStatus()
 {
     StatusReplyBytes replies;
-    replies.printer = ask(status_request::Printer);
-    replies.offlineCause = ask(status_request::OfflineCause);
-    replies.paperSensor = ask(status_request::PaperSensor);
+    const std::pair<std::string_view, std::optional<std::uint8_t>*> requests[] = {
+        {status_request::Printer, &replies.printer},
+        {status_request::OfflineCause, &replies.offlineCause},
+        {status_request::PaperSensor, &replies.paperSensor},
+    };
+    for (const auto& [request, reply] : requests) *reply = ask(request);
     return replies;
 }
 
@@ -119,7 +137,7 @@ std::optional<std::uint8_t> DirectLink::ask(std::string_view request)
     // A late reply to the previous request, or anything else the printer
     // sent on its own, must not pass for this reply.
     discardInput();
-    writeAll(QByteArrayView(request.data(), qsizetype(request.size())));
+    writeAll(byteView(request));
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -134,6 +152,18 @@ std::optional<std::uint8_t> DirectLink::ask(std::string_view request)
             if (!socket_) return std::nullopt;
             throw TolvaneError(QStringLiteral("Printer \"%1\" terputus saat ditanya statusnya.").arg(printer_));
         }
+    }
+}
+
+bool answersLikeReceiptPrinter(const PrinterAddress& address, double timeoutSeconds)
+{
+    try {
+        DirectLink link(connectSocket(address.name, address.host, address.port, timeoutSeconds), address.name,
+                        timeoutSeconds, true);
+        const std::optional<std::uint8_t> reply = link.ask(status_request::Printer);
+        return reply && isStatusReply(*reply);
+    } catch (const TolvaneError&) {
+        return false;
     }
 }
 
@@ -218,7 +248,9 @@ int openCharacterDevice(const QString& path, int baud, bool& canRead)
     if (::stat(native.constData(), &info) != 0)
         throw linkError(path, QStringLiteral("perangkat tidak ada (%1)").arg(systemError(errno)));
     if (!S_ISCHR(info.st_mode))
-        throw linkError(path, QStringLiteral("bukan perangkat karakter (printer USB, Bluetooth atau serial)"));
+        throw TolvaneError(QStringLiteral("Printer \"%1\" tidak dapat dihubungi: bukan perangkat karakter (printer USB, "
+                                          "Bluetooth atau serial).")
+                               .arg(path));
 
     canRead = true;
     int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

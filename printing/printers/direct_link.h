@@ -4,6 +4,7 @@
 // printer. Inside the printing layer only.
 #pragma once
 
+#include "printers/printer_name.h"
 #include "printers/printer_status.h"
 
 #include <QByteArrayView>
@@ -25,7 +26,7 @@ public:
     // Sends DLE EOT 1, 2 and 4 in turn, each waiting for its reply byte.
     // A link that cannot read gives no replies.
     StatusReplyBytes askStatus();
-    // Sends one status request and waits for its reply byte.
+    // Sends one status REQUEST and waits for its reply byte.
     std::optional<std::uint8_t> ask(std::string_view request);
     // For a socket: says that nothing more comes and waits briefly for the
     // printer to close, so that no byte is lost on the way; then closes.
@@ -44,7 +45,17 @@ private:
 // A non-blocking TCP connection to HOST:PORT within the timeout.
 int connectSocket(const QString& printer, const QString& host, int port, double timeoutSeconds);
 
+// Whether ADDRESS (an ipp:// or ipps:// printer) is a plain network receipt
+// printer instead: DLE EOT 1, which such a printer answers and never prints,
+// gets a status reply within 500 ms. False when it cannot be reached: the
+// IPP connection reports that.
+bool answersLikeReceiptPrinter(const PrinterAddress& address, double timeoutSeconds);
+
 // Opens PATH, which must be a character device, for writing and, where the
 // device allows, reading. A terminal is set raw at BAUD (8N1), so that no
 // byte is changed on the way. Sets CANREAD.
 int openCharacterDevice(const QString& path, int baud, bool& canRead);
+
+// Whether a terminal device can be set to BAUD; openCharacterDevice sets any
+// other to DefaultSerialBaud.
+bool isSerialBaud(int baud);

@@ -15,9 +15,8 @@ IppConnection::IppConnection(const PrinterAddress& printer, double timeoutSecond
     http_ = httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, encryption, 1, int(timeoutSeconds * 1000),
                          nullptr);
     if (!http_) {
-        throw TolvaneError(remote ? QStringLiteral("Printer \"%1\" tidak dapat dihubungi.").arg(printer.name)
-                                  : QStringLiteral("Penjadwal cetak CUPS (%1) tidak dapat dihubungi untuk printer \"%2\".")
-                                        .arg(QString::fromUtf8(host), printer.name));
+        throw UnreachableError(remote ? QStringLiteral("Printer \"%1\" tidak dapat dihubungi.").arg(printer.name)
+                                      : cupsRefusalWords(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, printer.name));
     }
     httpSetTimeout(http_, timeoutSeconds, giveUpWaiting, this);
 
@@ -58,6 +57,18 @@ IppMessage IppConnection::request(ipp_op_t operation) const
 
 bool ippSucceeded(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
 
+QString cupsRefusalWords(ipp_status_t status, const QString& printer)
+{
+    switch (status) {
+    case IPP_STATUS_ERROR_FORBIDDEN: return QStringLiteral("CUPS tidak mengizinkan mencetak ke \"%1\"").arg(printer);
+    case IPP_STATUS_ERROR_NOT_FOUND: return QStringLiteral("Printer \"%1\" tidak ada di CUPS").arg(printer);
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: return QStringLiteral("Antrean \"%1\" sedang menolak struk").arg(printer);
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return QStringLiteral("Layanan cetak CUPS sedang tidak tersedia (printer \"%1\")").arg(printer);
+    default: return {};
+    }
+}
+
 IppMessage IppConnection::call(IppMessage request, const QString& step, const QByteArray* document)
 {
     notFound_ = false;
@@ -71,8 +82,14 @@ IppMessage IppConnection::call(IppMessage request, const QString& step, const QB
     const ipp_status_t status = cupsLastError();
     if (response && ippSucceeded(status)) return response;
     notFound_ = status == IPP_STATUS_ERROR_NOT_FOUND;
-    if (notFound_) throw TolvaneError(QStringLiteral("Printer \"%1\" tidak dikenal.").arg(printer_));
-    throw TolvaneError(QStringLiteral("Gagal %1 pada printer \"%2\": %3").arg(step, printer_, failure()));
+    // A timeout leaves the status of the request before; it says nothing.
+    if (QString words = timedOut_ ? QString() : cupsRefusalWords(status, printer_); !words.isEmpty()) {
+        if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) throw UnreachableError(words);
+        throw TolvaneError(words);
+    }
+    const QString message = QStringLiteral("Gagal %1 pada printer \"%2\": %3").arg(step, printer_, failure());
+    if (timedOut_) throw UnreachableError(message);
+    throw TolvaneError(message);
 }
 
 QStringList ippStrings(ipp_t* message, const char* name)

@@ -22,7 +22,7 @@ using IppMessage = std::unique_ptr<ipp_t, IppDeleter>;
 class IppConnection {
 public:
     // To the local scheduler (CUPS queue) or the host of an ipp:// printer.
-    // Throws TolvaneError naming PRINTER when it cannot connect.
+    // Throws UnreachableError naming PRINTER when it cannot connect.
     IppConnection(const PrinterAddress& printer, double timeoutSeconds);
     ~IppConnection();
     IppConnection(const IppConnection&) = delete;
@@ -58,6 +58,11 @@ private:
 };
 
 bool ippSucceeded(ipp_status_t status);
+
+// The cashier's words for the refusals of CUPS a cashier meets (forbidden,
+// not found, not accepting jobs, service unavailable), matched by STATUS
+// since CUPS may translate its own texts; empty for any other status.
+QString cupsRefusalWords(ipp_status_t status, const QString& printer);
 
 // What the printer says about its queue.
 struct QueueAttributes {

@@ -1,5 +1,7 @@
 #include "printers/print_job.h"
 
+#include "printers/direct_link.h"
+#include "printers/ipp_link.h"
 #include "printers/printer_kinds.h"
 #include "tolvane_error.h"
 
@@ -29,6 +31,9 @@ QString PrintResult::summary() const
 
 QString notReadyMessage(const QString& printer, const PrinterStatus& status)
 {
+    // The words CUPS' own refusal gets, whoever finds the queue rejecting.
+    if (status.problem == PrinterProblem::QueueRejecting)
+        return cupsRefusalWords(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS, printer);
     return QStringLiteral("Printer \"%1\" tidak siap: %2.").arg(printer, statusWords(status));
 }
 
@@ -78,9 +83,19 @@ void PrintJob::abort()
     close();
 }
 
-PrinterStatus queryPrinterStatus(const QString& printer, StatusReplies replies, double timeoutSeconds)
+void refuseReceiptPrinterAsIpp(const PrinterAddress& address, double timeoutSeconds)
+{
+    if (answersLikeReceiptPrinter(address, timeoutSeconds))
+        throw TolvaneError(QStringLiteral("\"%1\" bukan printer IPP (printer struk jaringan biasa: pakai socket://%2)")
+                               .arg(address.name, QStringLiteral("%1:%2")
+                                                       .arg(address.host.contains(u':') ? u'[' + address.host + u']' : address.host)
+                                                       .arg(address.port)));
+}
+
+PrinterStatus queryPrinterStatus(const QString& printer, StatusReplies replies, double timeoutSeconds, bool ippChecked)
 {
     const PrinterAddress address = parsePrinterName(printer);
+    if (address.kind == PrinterKind::Ipp && !ippChecked) refuseReceiptPrinterAsIpp(address, timeoutSeconds);
     if (address.kind == PrinterKind::CupsQueue || address.kind == PrinterKind::Ipp) {
         IppConnection http(address, timeoutSeconds);
         return queueStatus(queueAttributes(http));

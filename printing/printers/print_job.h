@@ -58,6 +58,9 @@ struct PrintRequest {
     double timeoutSeconds = DefaultPrintTimeoutSeconds;
     int serialBaud = DefaultSerialBaud;  // a terminal device: its line speed, 8N1
     DrawerWatch drawer;
+    // An ipp:// printer already found to speak IPP: no probe for a plain
+    // receipt printer before the first request.
+    bool ippChecked = false;
 };
 
 // What happened to a sent job, for the status bar and the command line.
@@ -127,7 +130,12 @@ private:
 // IPP. Throws TolvaneError naming the printer when it is unknown or
 // unreachable.
 PrinterStatus queryPrinterStatus(const QString& printer, StatusReplies replies,
-                                 double timeoutSeconds = DefaultPrintTimeoutSeconds);
+                                 double timeoutSeconds = DefaultPrintTimeoutSeconds, bool ippChecked = false);
+
+// Throws TolvaneError when ADDRESS, an ipp:// or ipps:// printer, answers as a
+// plain network receipt printer, before anything of IPP (HTTP text, a TLS
+// hello) can reach its paper: "NAME bukan printer IPP (...)".
+void refuseReceiptPrinterAsIpp(const PrinterAddress& address, double timeoutSeconds);
 
 // The error for a printer that is not ready: "Printer \"Kasir58\" tidak siap:
 // Kertas habis."

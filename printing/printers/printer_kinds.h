@@ -1,5 +1,5 @@
 // The kinds of printer behind PrintJob, one class each. Inside the printing
-// layer only: everything else goes through print_job.h.
+// wing only: everything else goes through printers/print_job.h.
 #pragma once
 
 #include "printers/direct_link.h"

@@ -13,7 +13,18 @@ constexpr int DefaultIppPort = 631;
 
 [[noreturn]] void badName(const QString& name, const QString& reason)
 {
-    throw TolvaneError(QStringLiteral("Nama printer \"%1\" tidak sah: %2.").arg(name, reason));
+    throw TolvaneError(QStringLiteral("Nama printer \"%1\" tidak sah: %2.").arg(visibleText(name), reason));
+}
+
+// A user name or password in the address is refused, and never echoed: the
+// message shows "***" in its place.
+void refuseCredentials(const QString& name, qsizetype authorityStart, const QString& authority)
+{
+    const qsizetype at = authority.lastIndexOf(u'@');
+    if (at < 0) return;
+    QString masked = name;
+    masked.replace(authorityStart, at, QStringLiteral("***"));
+    badName(masked, QStringLiteral("alamat printer tidak boleh berisi nama pengguna atau kata sandi"));
 }
 
 struct HostPort {
@@ -76,6 +87,7 @@ PrinterAddress parsePrinterName(const QString& name)
         if (scheme == SocketScheme) {
             QString authority = rest;
             if (authority.endsWith(u'/')) authority.chop(1);
+            refuseCredentials(name, sep + 3, authority);
             if (authority.contains(u'/') || authority.contains(u'?'))
                 badName(name, QStringLiteral("alamat socket hanya HOST:PORT"));
             const HostPort hp = splitHostPort(name, authority);
@@ -87,6 +99,7 @@ PrinterAddress parsePrinterName(const QString& name)
         }
         if (scheme == IppScheme || scheme == IppsScheme) {
             const qsizetype slash = rest.indexOf(u'/');
+            refuseCredentials(name, sep + 3, slash < 0 ? rest : rest.left(slash));
             const HostPort hp = splitHostPort(name, slash < 0 ? rest : rest.left(slash));
             address.kind = PrinterKind::Ipp;
             address.tls = scheme == IppsScheme;

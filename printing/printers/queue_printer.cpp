@@ -79,7 +79,20 @@ CupsQueueJob::CupsQueueJob(const PrintRequest& request, const PrinterAddress& ad
 
 QString CupsQueueJob::documentFormat(const QueueAttributes&) const { return request_.cupsFormat; }
 
-IppPrinterJob::IppPrinterJob(const PrintRequest& request, const PrinterAddress& address) : QueueJob(request, address)
+namespace {
+
+// Probed before the IPP connection is made: an ipps:// connection sends its
+// TLS hello at once.
+const PrintRequest& probed(const PrintRequest& request, const PrinterAddress& address)
+{
+    if (!request.ippChecked) refuseReceiptPrinterAsIpp(address, request.timeoutSeconds);
+    return request;
+}
+
+}  // namespace
+
+IppPrinterJob::IppPrinterJob(const PrintRequest& request, const PrinterAddress& address)
+    : QueueJob(probed(request, address), address)
 {
     checkReady();
 }

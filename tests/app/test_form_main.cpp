@@ -2,8 +2,9 @@
 // the extra-panels window, closing, the about box, a broken param.cfg at
 // start-up, and the dialog seam's filter and suffix rules.
 #include "private_cups.h"
+#include "scheduler_faults.h"
+#include "window_test.h"
 #include "form_pratinjau.h"
-#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -15,24 +16,20 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWindow>
-#include <map>
+#include <csignal>
 #include <memory>
 #include <set>
 
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
 Q_DECLARE_METATYPE(MessageAnswer)
 
-class FormMainTest : public QObject {
+class FormMainTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
-    {
-        // A scheduler without printers: the machine's own CUPS is never asked.
-        cups_ = std::make_unique<PrivateCups>();
-    }
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
+public:
+    FormMainTest() : WindowTest(NoQueues) {}
 
+private slots:
     void startUpState()
     {
         WindowFixture f(crlfText(paramLines(QStringLiteral("Kasir-58"))));
@@ -59,7 +56,7 @@ private slots:
         QVERIFY(m.MemoStatus->lines().isEmpty());  // "Siapkan Baru" ran on the first show
         QVERIFY(m.MemoSeting->isHidden());
         QVERIFY(!f.plus().isVisible());
-        QVERIFY(!f.windows.FormCetakLogo->isVisible());
+        QVERIFY(!f.main().formCetakLogo().isVisible());
         QVERIFY(f.dialogs.asked.empty());
         QCOMPARE(readBytes(f.paramPath()), paramBefore);  // read, never written
     }
@@ -69,14 +66,46 @@ private slots:
         {
             WindowFixture f(crlfText(paramLines(QString())));
             f.start();
+            QTRY_VERIFY(!f.main().lookingUpDefaultPrinter());
             QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer="));  // no printer installed
         }
         installDefaultPrinter();
         WindowFixture f(crlfText(paramLines(QString())));
         const QByteArray before = readBytes(f.paramPath());
         f.start();
-        QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Gudang"));
+        QTRY_COMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Gudang"));
         QCOMPARE(readBytes(f.paramPath()), before);
+    }
+
+    // The default is asked for off the window's thread: the window shows while
+    // the scheduler is silent, and a print asked for meanwhile waits for the
+    // answer and goes to the default printer.
+    void printWaitsForTheDefaultPrinter()
+    {
+        installDefaultPrinter();
+        const pid_t scheduler = SchedulerFaults::schedulerPid(cups());
+        QVERIFY(scheduler > 0);
+        WindowFixture f(crlfText(paramLines(QString())));
+        QVERIFY(::kill(scheduler, SIGSTOP) == 0);
+        struct WakeUp {
+            pid_t pid;
+            ~WakeUp() { ::kill(pid, SIGCONT); }  // also when a check fails
+        } wakeUp{scheduler};
+        f.start();
+        QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer="));
+        QVERIFY(f.main().lookingUpDefaultPrinter());
+        f.memo(1)->setPlainText(QStringLiteral("TOKO MAJU JAYA"));
+        f.main().BitBtn1->click();
+        QTest::qWait(200);  // the window goes on meanwhile; nothing is printed or refused
+        QVERIFY(!f.main().lastPrint());
+        QVERIFY(f.dialogs.errors().empty());
+
+        ::kill(scheduler, SIGCONT);
+        QTRY_COMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Gudang"));
+        QTRY_VERIFY(f.main().lastPrint().has_value());
+        QCOMPARE(f.main().lastPrint()->printer, QStringLiteral("Gudang"));
+        QVERIFY(f.dialogs.errors().empty());
+        cups().admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
     }
 
     void menuBarInOrder()
@@ -84,23 +113,19 @@ private slots:
         WindowFixture f;
         f.start();
         QStringList menus;
-        // Captions keep their text; the keys show beside them.
-        const std::map<QString, QString> keys = {{"MenuCetakRaw", "Ctrl+P; F9"}, {"MenuBuka", "Ctrl+O"},
-                                                 {"MenuSimpan", "Ctrl+S"},       {"MenuPratinjau", "F5"},
-                                                 {"MenuBukaLaci", "Ctrl+L"}};
         for (QAction* top : f.main().menuBar()->actions()) {
             QStringList items;
             for (QAction* a : top->menu()->actions()) {
-                const auto key = keys.find(a->objectName());
-                QCOMPARE(QKeySequence::listToString(a->shortcuts(), QKeySequence::PortableText),
-                         key == keys.end() ? QString() : key->second);
-                items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (a->isVisible() ? "" : "(hidden)");
+                const QString keys = QKeySequence::listToString(a->shortcuts(), QKeySequence::PortableText);
+                items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (keys.isEmpty() ? "" : " [" + keys + "]")
+                             + (a->isVisible() ? "" : "(hidden)");
             }
             menus << top->text() + ": " + items.join(" | ");
         }
         QCOMPARE(menus, QStringList({
-                            "File: Siapkan Baru | Buka | Simpan dengan Nama.. | - | Cetak Data (RAW) | Cetak Logo (BW) | "
-                            "Cetak Data (RAW) dengan Logo | Buka Laci | Pratinjau | - | Keluar",
+                            "File: Siapkan Baru | Buka [Ctrl+O] | Simpan dengan Nama.. [Ctrl+S] | - | Cetak Data (RAW) [Ctrl+P; F9] | "
+                            "Cetak Logo (BW) | "
+                            "Cetak Data (RAW) dengan Logo | Buka Laci [Ctrl+L] | Pratinjau [F5] | Riwayat Cetak [Ctrl+H] | - | Keluar",
                             "Panel: Panel 4 | Panel 5 | Panel 6 | Panel 7 | Panel 8 | Panel 9 | - | Panel Tambahan",
                             "Seting: Logo | - | Huruf Standar(hidden) | Huruf Lebih Kecil(hidden) | -(hidden) | "
                             "Atur Baris Spasi 0 dot | Atur Baris Spasi 30dot | Atur Baris Spasi 60dot | "
@@ -130,10 +155,11 @@ private slots:
         f.click(QStringLiteral("MenuItem3"));
         press(f.memo(12), Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(laci.count(), 1);
+        // No drawer set up: each press says so, once the drawer's thread answered.
+        QTRY_COMPARE(f.dialogs.errors().size(), qsizetype(1));
         press(f.main().FormPratinjau, Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(laci.count(), 2);
-        // No drawer set up: each press said so, and no text reached the panels.
-        QCOMPARE(f.dialogs.errors().size(), 2);
+        QTRY_COMPARE(f.dialogs.errors().size(), qsizetype(2));
         QVERIFY(f.memo(2)->toPlainText().isEmpty());
         QVERIFY(f.memo(12)->toPlainText().isEmpty());
         f.main().FormPratinjau->close();
@@ -411,10 +437,9 @@ private slots:
 private:
     void installDefaultPrinter()
     {
-        cups_->addRawQueue(QStringLiteral("Gudang"), 9);  // never printed to here
-        cups_->setDefault(QStringLiteral("Gudang"));
+        cups().addRawQueue(QStringLiteral("Gudang"), 9);  // never printed to here
+        cups().setDefault(QStringLiteral("Gudang"));
     }
-    std::unique_ptr<PrivateCups> cups_;
 };
 
 QTEST_MAIN(FormMainTest)

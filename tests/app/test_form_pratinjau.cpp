@@ -8,7 +8,7 @@
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
 #include "documents/printer_settings.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,12 +26,10 @@
 
 namespace {
 
-QImage paperFor(Receipt job, int width = PaperWidth58mm)
+QImage paperFor(Receipt job, int width = PaperDots58mm)
 {
     job.profile.paperDots = width;
-    MemoryOutput out;
-    writeReceipt(job, out);
-    return renderPaper(out.all, width).image;
+    return renderPaper(receiptBytes(job), width).image;
 }
 
 // What a fresh start prints: panels 1 to 5, empty.
@@ -61,12 +59,14 @@ QString writeBlackPicture(WindowFixture& f, const QString& name, int width, int 
 
 }  // namespace
 
-class FormPratinjauTest : public QObject {
+class FormPratinjauTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
+public:
+    // A scheduler without printers: the default printer is asked of it.
+    FormPratinjauTest() : WindowTest(NoQueues) {}
 
+private slots:
     // Panels, flags, spacing, a pending logo and auto-cut all show as the
     // print would put them on paper.
     void showsWhatCetakWouldPrint()
@@ -104,7 +104,7 @@ private slots:
         f.memo(3)->setPlainText(QStringLiteral("Sampai jumpa"));
         preview->cbLebarKertas->setCurrentIndex(1);
         expected.panels[2].lines = {QStringLiteral("Sampai jumpa")};
-        QCOMPARE(preview->paper(), paperFor(expected, PaperWidth80mm));
+        QCOMPARE(preview->paper(), paperFor(expected, PaperDots80mm));
 
         // A second "Pratinjau" brings the same window back.
         f.click(QStringLiteral("MenuPratinjau"));
@@ -239,9 +239,12 @@ private slots:
         f.memo(1)->setPlainText(QString(48, QLatin1Char('W')));
 
         TFormPratinjau* preview = openPratinjau(f);
-        QCOMPARE(preview->paperDots(), PaperWidth80mm);
-        QCOMPARE(preview->paper().width(), PaperWidth80mm);
+        QCOMPARE(preview->paperDots(), PaperDots80mm);
+        QCOMPARE(preview->paper().width(), PaperDots80mm);
         QCOMPARE(preview->zoomPercent(), 100);
+        // The papers read as the printer dialog reads them.
+        QCOMPARE(preview->cbLebarKertas->currentText(), QStringLiteral("80 mm (576 titik)"));
+        QCOMPARE(preview->cbLebarKertas->itemText(0), QStringLiteral("58 mm (384 titik)"));
         QVERIFY(!preview->scrollKertas->horizontalScrollBar()->isVisible());
 
         QMenuBar* menus = f.main().menuBar();
@@ -249,22 +252,22 @@ private slots:
         QVERIFY2(!preview->frameGeometry().intersects(menuArea), "the window covers the main window's menus");
 
         // The paper chosen here stays while the printer's stays...
-        preview->cbLebarKertas->setCurrentIndex(preview->cbLebarKertas->findData(PaperWidth58mm));
+        preview->cbLebarKertas->setCurrentIndex(preview->cbLebarKertas->findData(PaperDots58mm));
         f.memo(1)->setPlainText(QStringLiteral("Nota"));
         QTRY_VERIFY(!preview->tmrSegarkan->isActive());
-        QCOMPARE(preview->paper().width(), PaperWidth58mm);
+        QCOMPARE(preview->paper().width(), PaperDots58mm);
         // ...and follows the printer when its paper changes.
         wide.profile.paperDots = PaperDots58mm;
         savePrinterSettings(QStringLiteral("Kasir"), wide);
         f.memo(1)->setPlainText(QStringLiteral("Nota 2"));
         QTRY_VERIFY(!preview->tmrSegarkan->isActive());
-        QCOMPARE(preview->paperDots(), PaperWidth58mm);
+        QCOMPARE(preview->paperDots(), PaperDots58mm);
         wide.profile.paperDots = PaperDots80mm;
         savePrinterSettings(QStringLiteral("Kasir"), wide);
         f.memo(1)->setPlainText(QStringLiteral("Nota 3"));
         QTRY_VERIFY(!preview->tmrSegarkan->isActive());
-        QCOMPARE(preview->paperDots(), PaperWidth80mm);
-        QCOMPARE(preview->paper().width(), PaperWidth80mm);
+        QCOMPARE(preview->paperDots(), PaperDots80mm);
+        QCOMPARE(preview->paper().width(), PaperDots80mm);
         preview->close();
     }
 
@@ -296,7 +299,7 @@ private slots:
         const QImage shown = preview->imgKertas->grab().toImage();
         const QRect sheet = preview->imgKertas->paperRect();
         QVERIFY(sheet.height() >= PaperView::EmptyStripDots);
-        QCOMPARE(sheet.width(), PaperWidth58mm + 2 * PaperView::EdgeDots);
+        QCOMPARE(sheet.width(), PaperDots58mm + 2 * PaperView::EdgeDots);
         for (int y = sheet.top(); y <= sheet.bottom(); y += 3)
             for (int x = sheet.left(); x <= sheet.right(); x += 3)
                 QCOMPARE(shown.pixel(x, y), qRgb(255, 255, 255));
@@ -359,7 +362,7 @@ private slots:
         f.memo(1)->setPlainText(QStringLiteral("Nota 42"));
         TFormPratinjau* preview = openPratinjau(f);
         preview->cbZoom->setCurrentIndex(preview->cbZoom->findData(200));
-        QCOMPARE(preview->imgKertas->paperRect().width(), 2 * (PaperWidth58mm + 2 * PaperView::EdgeDots));
+        QCOMPARE(preview->imgKertas->paperRect().width(), 2 * (PaperDots58mm + 2 * PaperView::EdgeDots));
 
         f.dialogs.answerFile(f.path(QStringLiteral("struk")));
         QTest::mouseClick(preview->btnSimpanPng, Qt::LeftButton);

@@ -10,14 +10,12 @@
 #include "form_cetak_logo.h"
 #include "form_main.h"
 #include "pdf_images.h"
-#include "private_queues.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
-#include <optional>
 
 namespace {
 
@@ -51,22 +49,16 @@ QImage quadrants(int width, int height)
 
 }  // namespace
 
-class LogoPrintTest : public QObject {
+class LogoPrintTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
-    {
-        queues_.emplace(QStringList{QStringLiteral("Kasir")}, QStringList{QStringLiteral("Halaman")});
-        queues_->cups.setDefault(QStringLiteral("Halaman"));
-    }
-    void init()
-    {
-        kasir().clear();
-        logo().clear();
-    }
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
+public:
+    LogoPrintTest() : WindowTest({QStringLiteral("Kasir")}, {QStringLiteral("Halaman")}) {}
 
+protected:
+    void setUpTestCase() override { cups().setDefault(QStringLiteral("Halaman")); }
+
+private slots:
     // Right after start-up the page goes to the system default printer, even
     // though param.cfg names another; the raw print afterwards is raw again
     // and goes to the printer the menu names.
@@ -84,13 +76,13 @@ private slots:
         QCOMPARE(openAsked[0].name, QStringLiteral("OpenPictureDialog1"));
         QVERIFY(openAsked[0].filter.startsWith(QStringLiteral("Graphic (*.png;*.bmp;*.ico;*.jpeg;*.jpg;*.jpe)")));
         QVERIFY(f.dialogs.errors().isEmpty());
-        TFormCetakLogo& preview = *f.windows.FormCetakLogo;
+        TFormCetakLogo& preview = f.main().formCetakLogo();
         QVERIFY(preview.isVisible());
         QCOMPARE(preview.Image1->pixmap().size(), QSize(200, 100));
         QCOMPARE(f.main().MenuLogo->text(), QStringLiteral("Logo"));
 
         const QByteArray page = logo().waitForOneJob();
-        QVERIFY2(page.startsWith("%PDF"), qPrintable(queues_->cups.errorLog()));
+        QVERIFY2(page.startsWith("%PDF"), qPrintable(cups().errorLog()));
         const auto images = pdfImages(page);
         QCOMPARE(images.size(), std::size_t(1));
         QCOMPARE(images[0].width, 200);
@@ -118,7 +110,7 @@ private slots:
         f.click(QStringLiteral("MenuCetakLogoBW"));
         QVERIFY(logo().waitForJobs(1));
 
-        TFormCetakLogo& preview = *f.windows.FormCetakLogo;
+        TFormCetakLogo& preview = f.main().formCetakLogo();
         f.dialogs.answerFile(std::nullopt);
         QTest::mouseClick(preview.BitBtn1, Qt::LeftButton);
         QCOMPARE(f.dialogs.askedOf(ScriptedDialogs::Kind::OpenFile).size(), std::size_t(2));
@@ -140,7 +132,7 @@ private slots:
 
         QCOMPARE(f.dialogs.errors().size(), 1);
         QVERIFY2(f.dialogs.errors()[0].contains(file), qPrintable(f.dialogs.errors()[0]));
-        QVERIFY(!f.windows.FormCetakLogo->isVisible());
+        QVERIFY(!f.main().formCetakLogo().isVisible());
         QVERIFY(!logo().waitForJobs(1, 2000));
     }
 
@@ -156,7 +148,7 @@ private slots:
         f.dialogs.answerFile(file);
         f.click(QStringLiteral("MenuCetakLogoBW"));
 
-        TFormCetakLogo& preview = *f.windows.FormCetakLogo;
+        TFormCetakLogo& preview = f.main().formCetakLogo();
         QCOMPARE(preview.size(), QSize(320, 227));
         QCOMPARE(preview.Image1->geometry(), QRect(5, 5, 310, 217));
         const QImage shown = preview.Image1->grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -207,7 +199,7 @@ private slots:
         QCOMPARE(newestTitle("Kasir"), QStringLiteral("ZQoK"));
         QVERIFY(logo().jobs().empty());
         QVERIFY(f.main().StatusBar1->text().startsWith(QStringLiteral("Logo terkirim ke Kasir")));
-        f.windows.FormCetakLogo->close();
+        f.main().formCetakLogo().close();
     }
 
     // With no current printer (no CUPS default, nothing chosen or printed to
@@ -215,7 +207,7 @@ private slots:
     // network receipt printer reached directly.
     void withoutACurrentPrinterTheMenusPrinterTakesIt()
     {
-        queues_->cups.removeQueue(QStringLiteral("Halaman"));  // the default goes with it
+        cups().removeQueue(QStringLiteral("Halaman"));  // the default goes with it
         FakeReceiptPrinter network;
         WindowFixture f(crlfText(paramLines(network.name())));
         f.start();
@@ -231,16 +223,15 @@ private slots:
         const QByteArray expected = ownDots(picture, PaperDots58mm, true);
         COMPARE_BYTES(network.jobs()[0], expected);
         QVERIFY(kasir().jobs().empty());
-        f.windows.FormCetakLogo->close();
+        f.main().formCetakLogo().close();
 
-        queues_->cups.addPageQueue(QStringLiteral("Halaman"), logo().port());
-        queues_->cups.setDefault(QStringLiteral("Halaman"));
+        cups().addPageQueue(QStringLiteral("Halaman"), logo().port());
+        cups().setDefault(QStringLiteral("Halaman"));
     }
 
 private:
-    CapturePrinter& kasir() { return queues_->printer(QStringLiteral("Kasir")); }
-    CapturePrinter& logo() { return queues_->printer(QStringLiteral("Halaman")); }
-    std::optional<PrivateQueues> queues_;
+    CapturePrinter& kasir() { return printer(QStringLiteral("Kasir")); }
+    CapturePrinter& logo() { return printer(QStringLiteral("Halaman")); }
 };
 
 QTEST_MAIN(LogoPrintTest)

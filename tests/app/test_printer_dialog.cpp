@@ -7,11 +7,17 @@
 #include "form_main.h"
 #include "form_pilih_printer.h"
 #include "printer_settings_editor.h"
-#include "private_cups.h"
 #include "escpos/raw_pages.h"
-#include "window_fixture.h"
+#include "window_test.h"
+
+#include "documents/printer_settings.h"
+#include "file_fixtures.h"
+#include "hex.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QSettings>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -69,26 +75,25 @@ QPushButton* button(TFormPilihPrinter& dialog, const QString& caption)
 
 }  // namespace
 
-class PrinterDialogTest : public QObject {
+class PrinterDialogTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
-    {
-        cups_ = std::make_unique<PrivateCups>();
-        capture_ = std::make_unique<CapturePrinter>();
-    }
-    void cleanup()
+public:
+    PrinterDialogTest() : WindowTest(NoQueues) {}
+
+protected:
+    void setUpTestCase() override { capture_ = std::make_unique<CapturePrinter>(); }
+    void tearDown() override
     {
         for (const char* queue : {"Dapur", "Kasir"}) {
             try {
-                cups_->removeQueue(QLatin1String(queue));
+                cups().removeQueue(QLatin1String(queue));
             } catch (const std::runtime_error&) {
             }
         }
-        QTRY_VERIFY(noVisibleTopLevel());
     }
 
+private slots:
     // With no printer at all the dialog explains how to connect one instead
     // of an empty list, and "Pilih" with nothing chosen keeps it open.
     void noPrinterExplainsHowToConnectOne()
@@ -118,9 +123,9 @@ private slots:
     // address is stored with its port, its settings in the settings file.
     void choiceLandsInParamAndSettings()
     {
-        cups_->addRawQueue(QStringLiteral("Dapur"), capture_->port());
-        cups_->addRawQueue(QStringLiteral("Kasir"), capture_->port());
-        cups_->setDefault(QStringLiteral("Kasir"));
+        cups().addRawQueue(QStringLiteral("Dapur"), capture_->port());
+        cups().addRawQueue(QStringLiteral("Kasir"), capture_->port());
+        cups().setDefault(QStringLiteral("Kasir"));
         WindowFixture f(crlfText(paramLines(QStringLiteral("Dapur"))));
         f.start();
         const QByteArray param = readBytes(f.paramPath());
@@ -165,7 +170,7 @@ private slots:
         QVERIFY(saved.profile.codePage == CodePage::Cp858);
         QVERIFY(saved.profile.qrAsImage);
         QCOMPARE(loadPrinterSettings(QStringLiteral("Dapur")), PrinterSettings{});
-        QVERIFY(QFile::exists(f.settingsFolder + QStringLiteral("/tolvane/tolvane.ini")));
+        QVERIFY(QFile::exists(f.folders.settings() + QStringLiteral("/tolvane/tolvane.ini")));
         QVERIFY(!readBytes(f.paramPath()).contains("576"));
     }
 
@@ -173,8 +178,8 @@ private slots:
     // choice carries what the cashier set there.
     void settingsFollowTheChosenPrinter()
     {
-        cups_->addRawQueue(QStringLiteral("Dapur"), capture_->port());
-        cups_->addRawQueue(QStringLiteral("Kasir"), capture_->port());
+        cups().addRawQueue(QStringLiteral("Dapur"), capture_->port());
+        cups().addRawQueue(QStringLiteral("Kasir"), capture_->port());
         WindowFixture f;
         PrinterSettings wide;
         wide.profile.paperDots = PaperDots80mm;
@@ -272,8 +277,62 @@ private slots:
         QVERIFY(f.dialogs.asked.empty());
     }
 
+    // "Simpan logo di printer" sends the logo under "TL" with a test print and
+    // keeps it only when the cashier saw it print; "Hapus logo di printer"
+    // deletes that one key and forgets it.
+    void storeAndDeleteTheLogoInThePrinter()
+    {
+        FakeReceiptPrinter printer{FakeReceiptPrinter::State::Ready};
+        WindowFixture f;
+        const QString logo = f.dir.filePath(QStringLiteral("logo.png"));
+        QImage picture(10, 3, QImage::Format_RGB32);
+        const char* rows[] = {"#........#", ".#......#.", "##########"};
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 10; ++x) picture.setPixel(x, y, rows[y][x] == '#' ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        QVERIFY(picture.save(logo, "PNG"));
+        const QByteArray upload = hexBytes("1B 40 1D 28 4C 11 00 30 43 30 54 4C 01 0A 00 03 00 31 80 40 40 80 FF C0"
+                                           " 1D 28 4C 06 00 30 45 54 4C 01 01 0D 0A 1B 64 03");
+        auto storedKeys = [&] {
+            QSettings file(printerSettingsPath(), QSettings::IniFormat);
+            file.beginGroup(printerSettingsGroup(printer.name()));
+            QStringList keys;
+            for (const char* key : {"storedLogoKey", "storedLogoHash", "storedLogoSize", "storedLogoPath"})
+                keys << file.value(QLatin1String(key)).toString();
+            return keys;
+        };
+
+        TFormPilihPrinter dialog(listPrinters(), printer.name());
+        QVERIFY2(!dialog.BtnSimpanLogo->isEnabled(), "no logo chosen");
+        dialog.setLogo(logo);
+        QVERIFY(dialog.BtnSimpanLogo->isEnabled());
+        QVERIFY(!dialog.BtnHapusLogo->isEnabled());
+        QVERIFY(dialog.LabelLogo->text().contains(QStringLiteral("aus")));
+
+        f.dialogs.answerMessage(MessageAnswer::No);
+        QTest::mouseClick(dialog.BtnSimpanLogo, Qt::LeftButton);
+        QTRY_COMPARE(printer.jobs().size(), std::size_t(1));
+        QCOMPARE(printer.jobs()[0], upload);
+        QCOMPARE(storedKeys(), QStringList({"", "", "", ""}));
+        const auto questions = f.dialogs.askedOf(ScriptedDialogs::Kind::Message);
+        QCOMPARE(questions.size(), std::size_t(1));
+        QVERIFY2(questions[0].text.contains(QStringLiteral("tercetak")), qPrintable(questions[0].text));
+
+        f.dialogs.answerMessage(MessageAnswer::Yes);
+        QTest::mouseClick(dialog.BtnSimpanLogo, Qt::LeftButton);
+        QTRY_COMPARE(printer.jobs().size(), std::size_t(2));
+        QCOMPARE(printer.jobs()[1], upload);
+        const QByteArray sha = QCryptographicHash::hash(readBytes(logo), QCryptographicHash::Sha256).toHex();
+        QCOMPARE(storedKeys(), QStringList({"TL", QString::fromLatin1(sha), "10x3", QFileInfo(logo).absoluteFilePath()}));
+        QVERIFY(dialog.BtnHapusLogo->isEnabled());
+
+        QTest::mouseClick(dialog.BtnHapusLogo, Qt::LeftButton);
+        QTRY_COMPARE(printer.jobs().size(), std::size_t(3));
+        QCOMPARE(printer.jobs()[2], hexBytes("1D 28 4C 04 00 30 42 54 4C"));
+        QCOMPARE(storedKeys(), QStringList({"", "", "", ""}));
+        QVERIFY(f.dialogs.errors().isEmpty());
+    }
+
 private:
-    std::unique_ptr<PrivateCups> cups_;
     std::unique_ptr<CapturePrinter> capture_;
 };
 

@@ -4,16 +4,14 @@
 // window manager's own stacking order, and the logo window's close box works
 // again once the dialog is answered.
 #include "form_cetak_logo.h"
-#include "private_cups.h"
 #include "real_dialogs.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <memory>
 
 namespace {
 
@@ -68,12 +66,13 @@ bool stackedAbove(const QWidget* above, const QWidget* below, QString& order)
 
 }  // namespace
 
-class StackingTest : public QObject {
+class StackingTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase() { cups_ = std::make_unique<PrivateCups>(); }  // no printers: the page print fails
+public:
+    StackingTest() : WindowTest(NoQueues) {}  // no printers: the page print fails
 
+private slots:
     void dialogsStandAboveTheLogoWindow_data()
     {
         QTest::addColumn<QString>("command");
@@ -90,7 +89,7 @@ private slots:
         WindowFixture f;
         Dialogs::setProvider(nullptr);  // the real dialogs
         f.start();
-        TFormCetakLogo& logo = *f.windows.FormCetakLogo;
+        TFormCetakLogo& logo = f.main().formCetakLogo();
         QImage picture(60, 30, QImage::Format_RGB32);
         picture.fill(Qt::black);
         const QString file = f.path(QStringLiteral("logo.png"));
@@ -126,9 +125,6 @@ private slots:
         QVERIFY(f.main().isVisible());
         f.main().hide();
     }
-
-private:
-    std::unique_ptr<PrivateCups> cups_;
 };
 
 QTEST_MAIN(StackingTest)

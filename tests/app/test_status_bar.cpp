@@ -4,14 +4,12 @@
 #include "fake_receipt_printer.h"
 #include "form_main.h"
 #include "print_status_bar.h"
-#include "private_queues.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
-#include <optional>
 
 namespace {
 
@@ -25,24 +23,19 @@ void printReceipt(WindowFixture& f, const QString& text = QStringLiteral("Terima
 
 }  // namespace
 
-class StatusBarTest : public QObject {
+class StatusBarTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
+protected:
+    void setUpTestCase() override
     {
-        queues_.emplace();
         // CUPS' own socket backend does not stay "connecting-to-device"
         // while it retries; this queue's backend does, as a USB printer's.
-        queues_->cups.addUnreachableQueue(QStringLiteral("Gudang"));
+        cups().addUnreachableQueue(QStringLiteral("Gudang"));
     }
-    void init() { kasir().clear(); }
-    void cleanup()
-    {
-        queues_->cups.admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
-        QTRY_VERIFY(noVisibleTopLevel());
-    }
+    void tearDown() override { cups().admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")}); }
 
+private slots:
     // The bar lies under the panels and adds to the window, so the panels
     // keep the design's client area; it starts empty.
     void barUnderThePanels()
@@ -75,7 +68,7 @@ private slots:
         const auto match = sent.match(statusText(f));
         QVERIFY2(match.hasMatch(), qPrintable(statusText(f)));
         const QString number = match.captured(1);
-        QVERIFY(kasir().waitForJobs(1));
+        QVERIFY(printer().waitForJobs(1));
         QTRY_COMPARE_WITH_TIMEOUT(statusText(f),
                                   QStringLiteral("Struk selesai dicetak di Kasir (nomor %1)").arg(number), 20000);
         QVERIFY(!f.main().StatusBar1->following());
@@ -94,7 +87,7 @@ private slots:
                                   QStringLiteral("Printer Gudang belum tersambung — struk menunggu di antrean"), 25000);
         QVERIFY(f.main().StatusBar1->following());
 
-        queues_->cups.admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
+        cups().admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
         QTRY_VERIFY_WITH_TIMEOUT(statusText(f).endsWith(QStringLiteral("di Gudang dibatalkan")), 10000);
         QVERIFY(!f.main().StatusBar1->following());
     }
@@ -167,10 +160,6 @@ private slots:
         QVERIFY2(statusText(f).contains(QStringLiteral("Kertas habis saat mencetak")), qPrintable(statusText(f)));
         QCOMPARE(f.dialogs.errors().size(), 1);
     }
-
-private:
-    CapturePrinter& kasir() { return queues_->printer(QStringLiteral("Kasir")); }
-    std::optional<PrivateQueues> queues_;
 };
 
 QTEST_MAIN(StatusBarTest)

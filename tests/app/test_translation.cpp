@@ -8,9 +8,8 @@
 #include "form_cetak_logo.h"
 #include "indonesian.h"
 #include "form_pratinjau.h"
-#include "private_cups.h"
 #include "real_dialogs.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -148,13 +147,15 @@ QList<ShownText> shownTexts(QWidget* top)
 
 }  // namespace
 
-class TranslationTest : public QObject {
+class TranslationTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
+public:
+    TranslationTest() : WindowTest(NoQueues) {}  // no printers: a page print fails
+
+protected:
+    void setUpTestCase() override
     {
-        cups_ = std::make_unique<PrivateCups>();  // no printers: a page print fails
         QCoreApplication::installTranslator(&missing_);  // asked last
         useIndonesian();
         QVERIFY2(QCoreApplication::translate("QPlatformTheme", "Cancel") == QStringLiteral("Batal"),
@@ -170,7 +171,7 @@ private slots:
             english_.insert(QMimeDatabase().mimeTypeForFile(QString::fromLatin1(name), QMimeDatabase::MatchExtension).comment());
         QLocale::setDefault(indonesian);
     }
-    void init()
+    void setUp() override
     {
         fixture_ = std::make_unique<WindowFixture>();
         Dialogs::setProvider(nullptr);  // the real dialogs, not the script
@@ -181,12 +182,13 @@ private slots:
         QVERIFY(logo.save(fixture_->path(QStringLiteral("logo.png"))));
         checked_ = 0;
     }
-    void cleanup()
+    void tearDown() override
     {
         for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
         fixture_.reset();
     }
 
+private slots:
     void fileDialogsAndTheirMenus_data()
     {
         QTest::addColumn<QString>("command");
@@ -256,8 +258,8 @@ private slots:
         DialogScript script({
             [this](QWidget* dialog) { chooseFile(dialog, fixture_->path(QStringLiteral("logo.png"))); },
             [this](QWidget* box) {
-                QVERIFY(fixture_->windows.FormCetakLogo->isVisible());
-                expectIndonesian(fixture_->windows.FormCetakLogo.get());
+                QVERIFY(fixture_->main().formCetakLogo().isVisible());
+                expectIndonesian(&fixture_->main().formCetakLogo());
                 expectIndonesian(box);
                 box->findChild<QAbstractButton*>(QStringLiteral("btnTutupProgram"))->click();
             },
@@ -274,7 +276,7 @@ private slots:
             },
         });
         fixture_->click(QStringLiteral("MenuCetakLogoBW"));
-        fixture_->windows.FormCetakLogo->BitBtn1->click();
+        fixture_->main().formCetakLogo().BitBtn1->click();
         QVERIFY(script.done() && !script.timedOut());
         QVERIFY(!Dialogs::programEndRequested());
         QCOMPARE(checked_, 6);
@@ -358,7 +360,6 @@ private:
         typeFileName(files, path);
     }
 
-    std::unique_ptr<PrivateCups> cups_;
     std::unique_ptr<WindowFixture> fixture_;
     MissingTranslations missing_;
     QSet<QString> english_;

@@ -6,14 +6,12 @@
 #include "documents/document_files.h"
 #include "form_main.h"
 #include "form_panel_plus.h"
-#include "private_queues.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QCheckBox>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
-#include <optional>
 
 namespace {
 
@@ -42,17 +40,10 @@ ReceiptDocument richDocument(const QString& folder)
 
 }  // namespace
 
-class WindowCliTest : public QObject {
+class WindowCliTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        queues_.emplace();
-    }
-    void init() { printer().clear(); }
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
-
     void windowAndCommandLineSendTheSameBytes_data()
     {
         QTest::addColumn<bool>("withLogo");
@@ -115,10 +106,6 @@ private slots:
         QCOMPARE(printed.size(), expected.all.size());
         QVERIFY(printed == expected.all);
     }
-
-private:
-    CapturePrinter& printer() { return queues_->printer(QStringLiteral("Kasir")); }
-    std::optional<PrivateQueues> queues_;
 };
 
 QTEST_MAIN(WindowCliTest)

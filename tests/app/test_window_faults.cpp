@@ -8,10 +8,9 @@
 #include "deadline.h"
 #include "documents/document_files.h"
 #include "private_mounts.h"
-#include "private_queues.h"
 #include "scheduler_faults.h"
 #include "documents/text_file.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -22,7 +21,6 @@
 #include <atomic>
 #include <csignal>
 #include <cups/cups.h>
-#include <memory>
 #include <optional>
 #include <thread>
 
@@ -66,24 +64,21 @@ struct OwnScheduler {
         QVERIFY2((f).dialogs.errors()[0].contains(text), qPrintable((f).dialogs.errors()[0]));       \
     } while (false)
 
-class WindowFaultsTest : public QObject {
+class WindowFaultsTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
-    {
-        queues_.emplace(QStringList{QStringLiteral("Kasir"), QStringLiteral("Dapur")});
-    }
-    void init()
+public:
+    WindowFaultsTest() : WindowTest({QStringLiteral("Kasir"), QStringLiteral("Dapur")}) {}
+
+protected:
+    void setUp() override
     {
         // A test with a scheduler of its own moved CUPS_SERVER away.
-        qputenv("CUPS_SERVER", QFile::encodeName(queues_->cups.socketPath()));
+        qputenv("CUPS_SERVER", QFile::encodeName(cups().socketPath()));
         cupsSetServer(nullptr);
-        kasir().clear();
-        dapur().clear();
     }
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
+private slots:
     // ---- the spooler ----
 
     // A rejecting or stopped queue gets nothing (a stopped one would take the
@@ -112,7 +107,7 @@ private slots:
         QVERIFY(!whole.isEmpty());
         kasir().clear();
 
-        for (const QString& program : stop) queues_->cups.admin(program, {QStringLiteral("Kasir")});
+        for (const QString& program : stop) cups().admin(program, {QStringLiteral("Kasir")});
         struct Restart {
             PrivateCups& cups;
             ~Restart()
@@ -120,7 +115,7 @@ private slots:
                 cups.admin(QStringLiteral("cupsenable"), {QStringLiteral("Kasir")});
                 cups.admin(QStringLiteral("cupsaccept"), {QStringLiteral("Kasir")});
             }
-        } restart{queues_->cups};
+        } restart{cups()};
         f.main().MemoStatus->setLines({QStringLiteral("ADDLOGO"), logo});
         const QStringList before = screenState(f);
         f.click(QStringLiteral("MenuCetakRaw"));
@@ -130,8 +125,8 @@ private slots:
         VERIFY_ERROR_NAMES(f, why);
         QCOMPARE(screenState(f), before);
         QVERIFY(unfinishedJobs().empty());
-        queues_->cups.admin(QStringLiteral("cupsenable"), {QStringLiteral("Kasir")});
-        queues_->cups.admin(QStringLiteral("cupsaccept"), {QStringLiteral("Kasir")});
+        cups().admin(QStringLiteral("cupsenable"), {QStringLiteral("Kasir")});
+        cups().admin(QStringLiteral("cupsaccept"), {QStringLiteral("Kasir")});
         QVERIFY(!kasir().waitForJobs(1, 1500));
         // The request waited: the next print brings the logo.
         f.click(QStringLiteral("MenuCetakRaw"));
@@ -143,14 +138,14 @@ private slots:
     void printerDeletedAfterItWasChosen()
     {
         CapturePrinter gudang;
-        queues_->cups.addRawQueue(QStringLiteral("Gudang"), gudang.port());
-        queues_->cups.addRawQueue(QStringLiteral("Hilang"), gudang.port());
+        cups().addRawQueue(QStringLiteral("Gudang"), gudang.port());
+        cups().addRawQueue(QStringLiteral("Hilang"), gudang.port());
         WindowFixture f;
         f.start();
         const QByteArray param = readBytes(f.paramPath());
 
         // Deleted while the dialog was open.
-        queues_->cups.removeQueue(QStringLiteral("Hilang"));
+        cups().removeQueue(QStringLiteral("Hilang"));
         f.dialogs.answerPrinter(QStringLiteral("Hilang"));
         f.click(QStringLiteral("MenuPrinter"));
         VERIFY_ERROR_NAMES(f, QStringLiteral("\"Hilang\""));
@@ -162,7 +157,7 @@ private slots:
         f.dialogs.answerPrinter(QStringLiteral("Gudang"));
         f.click(QStringLiteral("MenuPrinter"));
         QVERIFY(f.dialogs.errors().isEmpty());
-        queues_->cups.removeQueue(QStringLiteral("Gudang"));
+        cups().removeQueue(QStringLiteral("Gudang"));
         composeReceipt(f);
         f.dialogs.answerFile(blackPicture(f));
         f.click(QStringLiteral("MenuCetakLogoSebelumData"));
@@ -401,9 +396,8 @@ private slots:
     }
 
 private:
-    CapturePrinter& kasir() { return queues_->printer(QStringLiteral("Kasir")); }
-    CapturePrinter& dapur() { return queues_->printer(QStringLiteral("Dapur")); }
-    std::optional<PrivateQueues> queues_;
+    CapturePrinter& kasir() { return printer(QStringLiteral("Kasir")); }
+    CapturePrinter& dapur() { return printer(QStringLiteral("Dapur")); }
 };
 
 int main(int argc, char** argv)

@@ -5,15 +5,13 @@
 #include "compare_bytes.h"
 #include "documents/document_files.h"
 #include "hex.h"
-#include "private_queues.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QWindow>
-#include <optional>
 
 namespace {
 
@@ -40,17 +38,10 @@ QByteArray panelsBytes(const QList<int>& panels, SpacingChoice spacing = Spacing
 
 }  // namespace
 
-class WindowPrintTest : public QObject {
+class WindowPrintTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        queues_.emplace();
-    }
-    void init() { printer().clear(); }
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
-
     void noOptionSet()
     {
         WindowFixture f;
@@ -264,8 +255,6 @@ private:
         return bytes;
     }
 
-    CapturePrinter& printer() { return queues_->printer(QStringLiteral("Kasir")); }
-    std::optional<PrivateQueues> queues_;
 };
 
 QTEST_MAIN(WindowPrintTest)

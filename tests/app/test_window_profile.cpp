@@ -3,24 +3,15 @@
 // stops the whole receipt before the spooler sees any of it.
 #include "hex.h"
 #include "documents/printer_settings.h"
-#include "private_queues.h"
 #include "escpos/receipt.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QPushButton>
-#include <optional>
 
-class WindowProfileTest : public QObject {
+class WindowProfileTest : public WindowTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        queues_.emplace();
-    }
-    void init() { printer().clear(); }
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
-
     void printsInThePrintersTable()
     {
         WindowFixture f;  // the settings file lives in the fixture's folder
@@ -33,10 +24,8 @@ private slots:
         expected.panels = {{{QString::fromUtf8("Café €"), "[QR]ABC[ENDQR]"}, {}, 1}, {{}, {}, 2}, {{}, {}, 3},
                            {{}, {}, 4}, {{}, {}, 5}};
         expected.profile = {PaperDots80mm, CodePage::Cp858, false};
-        MemoryOutput out;
-        writeReceipt(expected, out);
         const QByteArray printed = printer().waitForOneJob();
-        QCOMPARE(hexDump(printed), hexDump(out.all));
+        QCOMPARE(hexDump(printed), hexDump(receiptBytes(expected)));
         QVERIFY(printed.contains(hexBytes("1B 74 13 1B 61 00 1B 33 3C 43 61 66 82 20 D5 0D 0A")));
         QVERIFY(f.dialogs.errors().empty());
     }
@@ -54,18 +43,13 @@ private slots:
                  qPrintable(error));
         QVERIFY(!printer().waitForJobs(1, 3000));
     }
-
-private:
-    CapturePrinter& printer() { return queues_->printer(QStringLiteral("Kasir")); }
-    std::optional<PrivateQueues> queues_;
 };
 
 // The settings folder is chosen before the application exists: the toolkit
 // looks it up once per process.
 int main(int argc, char** argv)
 {
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    PrivateFolders folders;
     QApplication app(argc, argv);
     WindowProfileTest test;
     return QTest::qExec(&test, argc, argv);

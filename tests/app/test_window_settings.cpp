@@ -3,12 +3,14 @@
 // spacing, the logo, and saving and opening receipts.
 #include "documents/document_files.h"
 #include "printers/printer_list.h"
+#include "print_status_bar.h"
 #include "private_cups.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QWindow>
+#include <sys/stat.h>
 #include <memory>
 #include <optional>
 
@@ -37,17 +39,47 @@ void composeReceipt(WindowFixture& f)
 
 }  // namespace
 
-class WindowSettingsTest : public QObject {
+class WindowSettingsTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
+public:
+    WindowSettingsTest() : WindowTest(NoQueues) {}
+
+protected:
+    void setUpTestCase() override
     {
-        cups_ = std::make_unique<PrivateCups>();
-        cups_->addRawQueue(QStringLiteral("Kasir"), 9);
-        cups_->addRawQueue(QStringLiteral("Dapur"), 9);
+        cups().addRawQueue(QStringLiteral("Kasir"), 9);
+        cups().addRawQueue(QStringLiteral("Dapur"), 9);
     }
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
+
+private slots:
+
+    // ---- the program's settings file ----
+
+    // What is wrong with the settings file is said once, in the status line,
+    // when the program starts; the program goes on with the defaults.
+    void settingsFileProblemShownAtStart_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a FIFO in its place") << true << QStringLiteral("bukan file biasa");
+        QTest::newRow("a damaged value") << false << QStringLiteral("nilai \"banana\" untuk kunci Kasir/qrAsImage diabaikan");
+    }
+    void settingsFileProblemShownAtStart()
+    {
+        QFETCH(bool, fifo);
+        QFETCH(QString, shown);
+        WindowFixture f;
+        const QString ini = f.folders.settings() + QStringLiteral("/tolvane/tolvane.ini");
+        QVERIFY(QDir().mkpath(f.folders.settings() + QStringLiteral("/tolvane")));
+        if (fifo) QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        else writeBytes(ini, "[Kasir]\nqrAsImage=banana\n");
+        f.start();
+        QVERIFY2(f.main().StatusBar1->text().contains(shown), qPrintable(f.main().StatusBar1->text()));
+        QVERIFY(f.main().StatusBar1->text().contains(ini));
+        QVERIFY(f.dialogs.errors().isEmpty());
+        QCOMPARE(QFileInfo(ini).isFile(), !fifo);
+    }
 
     // ---- param.cfg and "Printer" ----
 
@@ -159,17 +191,15 @@ private slots:
         QVERIFY(f.dialogs.allAnswersUsed());
     }
 
+    // Every form of the typed value is read by parseCustomSpacing (its own
+    // table is with the documents' tests); here one valid and one invalid
+    // value go through the dialog, the mark, the caption and the field.
     void customSpacing_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("value");
         QTest::newRow("24") << "24" << "24";
         QTest::newRow("not a number") << "abc" << "0";
-        QTest::newRow("empty") << "" << "0";
-        QTest::newRow("negative") << "-5" << "-5";
-        QTest::newRow("no range check") << "300" << "300";
-        QTest::newRow("leading zeros") << "007" << "7";
-        QTest::newRow("past 32 bits") << "2147483648" << "0";
     }
     void customSpacing()
     {
@@ -258,6 +288,7 @@ private slots:
         for (int n = 1; n <= 15; ++n) QVERIFY(f.memo(n)->toPlainText().isEmpty());
         QCOMPARE(f.main().MenuLogo->text(), QStringLiteral("Logo"));
         QVERIFY(f.main().MenuBarisSpasi60->isChecked());
+        QVERIFY(f.main().MenuAutoCut->isChecked());  // "Siapkan Baru" keeps it
         f.click(QStringLiteral("MenuAutoCut"));  // off, so the open has to bring it back
 
         f.dialogs.answerFile(f.path(QStringLiteral("resi")));
@@ -387,9 +418,6 @@ private slots:
         QVERIFY2(f.dialogs.errors()[0].contains(unreachable), qPrintable(f.dialogs.errors()[0]));
         QCOMPARE(f.memo(1)->toPlainText(), QStringLiteral("Panel 1 ~ Rp 10.000\nbaris ké-2 [B1]\n"));
     }
-
-private:
-    std::unique_ptr<PrivateCups> cups_;
 };
 
 QTEST_MAIN(WindowSettingsTest)

@@ -4,15 +4,13 @@
 // and asks before closing; the extra-panels window shows its numbers whole.
 #include "hex.h"
 #include "indonesian.h"
-#include "private_queues.h"
 #include "real_dialogs.h"
-#include "window_fixture.h"
+#include "window_test.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -27,18 +25,16 @@ QByteArray panelBytes(const QString& text)
 
 }  // namespace
 
-class WindowTrapsTest : public QObject {
+class WindowTrapsTest : public WindowTest {
     Q_OBJECT
 
-private slots:
-    void initTestCase()
+protected:
+    void setUpTestCase() override
     {
         useIndonesian();  // as the program: the boxes' own buttons read "Ya" and "Tidak"
-        queues_.emplace();
     }
-    void init() { printer().clear(); }
-    void cleanup() { QTRY_VERIFY(noVisibleTopLevel()); }
 
+private slots:
     // "Cetak Data (RAW) dengan Logo" with a logo that is no readable picture
     // fails, drops the request and says so; the next "Cetak" prints the
     // receipt without it.
@@ -187,10 +183,6 @@ private slots:
         f.plus().hide();
         f.main().hide();
     }
-
-private:
-    CapturePrinter& printer() { return queues_->printer(QStringLiteral("Kasir")); }
-    std::optional<PrivateQueues> queues_;
 };
 
 QTEST_MAIN(WindowTrapsTest)

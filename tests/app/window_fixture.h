@@ -6,6 +6,7 @@
 #include "file_fixtures.h"
 #include "line_memo.h"
 #include "printers/printer_list.h"
+#include "private_folders.h"
 #include "scripted_dialogs.h"
 #include "startup.h"
 
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QSettings>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,10 +42,6 @@ public:
     explicit WindowFixture(std::optional<QByteArray> param = crlfText(paramLines(QStringLiteral("Kasir"))))
         : previous_(QDir::currentPath())
     {
-        // The program's settings file lives in this fixture's own folder, never
-        // the user's, and nothing of one test's settings reaches the next.
-        qputenv("XDG_CONFIG_HOME", settingsFolder.toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder);
         QDir::setCurrent(dir.path());
         if (param) writeBytes(paramPath(), *param);
     }
@@ -67,7 +63,7 @@ public:
     }
 
     TFormMain& main() { return *windows.FormMain; }
-    TFormPanelPlus& plus() { return *windows.FormPanelPlus; }
+    TFormPanelPlus& plus() { return main().formPanelPlus(); }
     QString path(const QString& name) const { return dir.filePath(name); }
     QString paramPath() const { return path(QStringLiteral("param.cfg")); }
 
@@ -83,11 +79,14 @@ public:
     QPlainTextEdit* memo(int n) { return n <= 9 ? main().panel(n).memo : plus().panel(n).memo; }
     const ReceiptPanel& panel(int n) { return n <= 9 ? main().panel(n) : plus().panel(n); }
 
+    // The program's settings file and its print journal live in this
+    // fixture's own folders, never the user's, and nothing of one test's
+    // settings or prints reaches the next. First, so that they are given back
+    // last, after the windows closed.
+    PrivateFolders folders{PrivateFolders::Settings | PrivateFolders::Data};
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     TolvaneWindows windows;
-    QTemporaryDir config;
-    const QString settingsFolder = config.path();  // XDG_CONFIG_HOME
 
 private:
     QString previous_;

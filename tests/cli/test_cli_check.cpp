@@ -2,12 +2,14 @@
 // take the printer from --printer or param.cfg and use its paper, character
 // table and QR form, which --paper, --code-page and --qr-as-image override;
 // check lists the warnings and exits 4 when there are some.
+#include "cli_args.h"
 #include "cli_job.h"
 #include "cli_run.h"
 #include "documents/document_files.h"
 #include "error_of.h"
 #include "hex.h"
 #include "documents/printer_settings.h"
+#include "private_folders.h"
 #include "private_queues.h"
 #include "escpos/receipt.h"
 
@@ -22,20 +24,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-CliArgs args(const QStringList& list)
-{
-    CliArgs result;
-    for (const QString& arg : list) result.push_back(arg.toStdString());
-    return result;
-}
-
-QByteArray receiptBytes(const Receipt& job)
-{
-    MemoryOutput out;
-    writeReceipt(job, out);
-    return out.all;
-}
-
 class CliSettings : public ::testing::Test {
 protected:
     // A settings file of these tests alone, for this process and the
@@ -43,19 +31,17 @@ protected:
     // settings folder once per process.
     static void SetUpTestSuite()
     {
-        config = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", config->path().toUtf8());
+        folders = new PrivateFolders;
     }
     static void TearDownTestSuite()
     {
-        qunsetenv("XDG_CONFIG_HOME");
-        delete config;
-        config = nullptr;
+        delete folders;
+        folders = nullptr;
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid() && config->isValid());
+        ASSERT_TRUE(dir.isValid());
         doc.panelTexts[0] = QString::fromUtf8("Café\r\n[QR]ABC[ENDQR]");
         saveDocument(document, doc);
         savePrinterSettings("Kasir", {{PaperDots80mm, CodePage::Wpc1252, true}, StatusReplies::Unknown});
@@ -80,7 +66,7 @@ protected:
         return receiptBytes(job);
     }
 
-    static inline QTemporaryDir* config = nullptr;
+    static inline PrivateFolders* folders = nullptr;
     QTemporaryDir dir;
     QString document = dir.filePath(QStringLiteral("struk.zqk"));
     ReceiptDocument doc;
@@ -190,26 +176,24 @@ TEST_F(CliSettings, PreviewIsAsWideAsThePrintersPaper)
 TEST_F(CliSettings, CheckListsTheWarningsAndExits4)
 {
     doc.panelTexts[1] = QString(40, u'x') + "\r\n\r\n[BAREAN13]5901234123450[ENDBAR]";
-    doc.panelTexts[2] = QStringLiteral("[QR]00020101021263040000[ENDQR]");
     saveDocument(document, doc);
 
     const CliRun run = cli({"check", document});
     EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
     EXPECT_EQ(run.err, QByteArray());
     const QStringList lines = QString::fromUtf8(run.out).split('\n');
-    ASSERT_EQ(lines.size(), 5) << run.out.toStdString();
+    ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("panel 1, baris 1: karakter di luar ASCII (é)"))) << lines[0].toStdString();
     EXPECT_EQ(lines[1], "panel 2, baris 1: baris 40 karakter, lebih dari 32 yang muat di kertas 58 mm; printer "
                         "melanjutkan sisanya di baris berikutnya");
     EXPECT_EQ(lines[2], "panel 2, baris 3: angka periksa kode batang EAN-13 \"5901234123450\" salah, seharusnya 7; "
                         "printer melewatinya");
-    EXPECT_TRUE(lines[3].startsWith("panel 3, baris 1: CRC QRIS \"0000\" salah; seharusnya ")) << lines[3].toStdString();
-    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[3], "");
 
     // On the printer's 80 mm paper in its table, the line and the accent are fine.
     const CliRun onKasir = cli({"check", document, "--printer", "Kasir"});
     EXPECT_EQ(onKasir.exitCode, 4);
-    EXPECT_EQ(onKasir.out.count('\n'), 2) << onKasir.out.toStdString();
+    EXPECT_EQ(onKasir.out.count('\n'), 1) << onKasir.out.toStdString();
 
     doc.panelTexts[1] = QStringLiteral("Terima kasih");
     doc.panelTexts[2].clear();

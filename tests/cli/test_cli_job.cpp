@@ -4,6 +4,7 @@
 // line and exit 2.
 #include "cli_run.h"
 #include "capture_printer.h"
+#include "cli_args.h"
 #include "cli_job.h"
 #include "documents/document_files.h"
 #include "error_of.h"
@@ -24,20 +25,6 @@
 using ::testing::HasSubstr;
 
 namespace {
-
-CliArgs args(const QStringList& list)
-{
-    CliArgs result;
-    for (const QString& arg : list) result.push_back(arg.toStdString());
-    return result;
-}
-
-QByteArray receiptBytes(const Receipt& job)
-{
-    MemoryOutput out;
-    writeReceipt(job, out);
-    return out.all;
-}
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {

@@ -156,7 +156,7 @@ TEST_F(CliManners, EveryFailureIsOneLineOfOurs)
     const Case cases[] = {
         {"damaged PNG", {"image", damaged}, '"' + damaged + '"'},
         {"damaged PNG as the logo of a job", {"job", document, "--logo", damaged}, '"' + damaged + '"'},
-        {"line break in a file name", {"image", lineBreak}, dir.filePath("dua\\nbaris.png")},
+        {"line break in a file name", {"image", lineBreak}, dir.filePath("dua\\x0Abaris.png")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,7 +35,7 @@ protected:
     CliRun cli(const QStringList& arguments) { return runTolvaneCli(dir.path(), arguments); }
 
     // The picture the renderer draws for what "job" writes with the same options.
-    QImage paperOfJob(QStringList jobOptions, int width = PaperWidth58mm)
+    QImage paperOfJob(QStringList jobOptions, int width = PaperDots58mm)
     {
         const QString bytes = dir.filePath(QStringLiteral("job.bin"));
         const CliRun job = cli(QStringList{QStringLiteral("job"), document, QStringLiteral("-o"), bytes} + jobOptions);
@@ -64,8 +64,8 @@ TEST_F(CliPreview, DocumentShowsTheBytesTheJobWouldPrint)
         QStringList options;
         int width;
     };
-    for (const Case& c : {Case{{}, PaperWidth58mm}, Case{{"--extra", "--panels", "none"}, PaperWidth58mm},
-                          Case{{"--width", "576", "--small-font"}, PaperWidth80mm}}) {
+    for (const Case& c : {Case{{}, PaperDots58mm}, Case{{"--extra", "--panels", "none"}, PaperDots58mm},
+                          Case{{"--width", "576", "--small-font"}, PaperDots80mm}}) {
         QStringList jobOptions = c.options;
         jobOptions.removeAll(QStringLiteral("--width"));
         jobOptions.removeAll(QStringLiteral("576"));
@@ -91,7 +91,7 @@ TEST_F(CliPreview, RawStreamIsDrawnAsItIs)
     file.close();
     const CliRun run = cli({"preview", "--raw", raw, "-o", png, "--width", "576"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    expectSamePicture(png, renderPaper(stream, PaperWidth80mm).image);
+    expectSamePicture(png, renderPaper(stream, PaperDots80mm).image);
 }
 
 TEST_F(CliPreview, PaperLongerThanTheLimitIsDrawnWithAWarning)

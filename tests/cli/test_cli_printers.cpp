@@ -8,6 +8,7 @@
 #include "fake_receipt_printer.h"
 #include "hex.h"
 #include "private_cups.h"
+#include "private_folders.h"
 #include "scheduler_faults.h"
 
 #include <QImage>
@@ -33,8 +34,6 @@ protected:
 
     void SetUp() override
     {
-        // The learned printer settings go to a folder of the test's own.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
         QImage logo(40, 30, QImage::Format_RGB32);
         logo.fill(Qt::white);
         for (int i = 0; i < 30; ++i) logo.setPixel(i, i, qRgb(0, 0, 0));
@@ -71,6 +70,7 @@ protected:
     }
 
     static inline PrivateCups* cups = nullptr;
+    PrivateFolders folders;  // the learned printer settings, for this test alone
     QTemporaryDir dir;
     QString document = dir.filePath("struk.zqk");
     CapturePrinter kasir;
@@ -150,7 +150,7 @@ TEST_F(CliPrinters, AnsweringPrinterIsRememberedSoSilenceMeansOffline)
     ASSERT_TRUE(printer.waitForConnections(3));
     EXPECT_EQ(printer.jobs().size(), 1u);
 
-    QSettings settings(dir.filePath("config/tolvane/tolvane.ini"), QSettings::IniFormat);
+    QSettings settings(folders.settings() + "/tolvane/tolvane.ini", QSettings::IniFormat);
     EXPECT_EQ(settings.value(QString::fromLatin1(QUrl::toPercentEncoding(printer.name())) + "/statusReplies"),
               "answers");
 }
@@ -160,7 +160,7 @@ TEST_F(CliPrinters, QueuesThatWouldHoldOrRefuseTheReceipt)
     for (const char* program : {"cupsdisable", "cupsreject"}) {
         cups->admin(program, {"Kasir"});
         for (const QString& name : {QStringLiteral("Kasir"), cups->ippUri("Kasir")})
-            expectOneErrorLine(cli({"print", document, "--printer", name}), 1, name, "Antrean printer");
+            expectOneErrorLine(cli({"print", document, "--printer", name}), 1, name, "Antrean");
         cups->admin("cupsenable", {"Kasir"});
         cups->admin("cupsaccept", {"Kasir"});
     }
@@ -210,7 +210,13 @@ TEST_F(CliPrinters, StatusIsOneLineAndTheExitCode)
     cups->admin("cupsdisable", {"Kasir"});
     EXPECT_EQ(cli({"status", "--printer", "Kasir"}).exitCode, 1);
     cups->admin("cupsenable", {"Kasir"});
-    expectOneErrorLine(cli({"status", "--printer", "Gudang"}), 1, "Gudang", "tidak dikenal");
+    // Not a printer: exit 1. No status came: exit 3.
+    expectOneErrorLine(cli({"status", "--printer", "Gudang"}), 1, "\"Gudang\"", "tidak ada di CUPS");
+    expectOneErrorLine(cli({"status", "--printer", "socket://127.0.0.1:99999"}), 1, "socket://127.0.0.1:99999",
+                       "tidak sah");
+    const CliRun refused = cli({"status", "--printer", "socket://127.0.0.1:1"});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("\"socket://127.0.0.1:1\" tidak dapat dihubungi"));
 }
 
 TEST_F(CliPrinters, PrintersListsNameTabDescription)

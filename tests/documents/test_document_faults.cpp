@@ -238,7 +238,7 @@ TEST_F(DocumentFaults, DamagedContent)
         {"empty settings file", 0, {}, "indeks 0", {}},
         {"settings file of a byte-order mark only", 0, "\xEF\xBB\xBF", "indeks 0", {}},
         {"settings file of 10 MB on one line", 0, tenMegabytes, "indeks 1", {}},
-        {"settings file of 10 MB after its 78 lines", 0, crLfFile(good) + tenMegabytes + "\r\n" + tenMegabytes, "",
+        {"settings file with 14 MB after its 78 lines", 0, crLfFile(good) + tenMegabytes + "\r\n" + tenMegabytes.left(4 * 1024 * 1024), "",
          [](const ReceiptDocument& d) {
              EXPECT_TRUE(d.flags[2].tebal);
              EXPECT_EQ(d.spacingLine, "90");

@@ -54,6 +54,21 @@ TEST_F(ParamFile, ReadsLine18AsGivenWithAnyLineEnd)
     }
 }
 
+TEST_F(ParamFile, ByteOrderMarksAreDroppedAndNeverWrittenBack)
+{
+    // One mark, or several stacked by an editor that adds one on each save:
+    // none belongs to line 0, and what is written back reads the same again.
+    const QByteArray mark("\xEF\xBB\xBF");
+    for (int marks : {1, 2, 3}) {
+        writeBytes(path(), mark.repeated(marks) + crLfLines(19, "Kasir"));
+        const QStringList lines = readParamFile(path());
+        EXPECT_EQ(lines.value(0), "baris 0") << marks << " marks";
+        writeParamFile(path(), lines);
+        EXPECT_EQ(readBytes(path()), crLfLines(19, "Kasir")) << marks << " marks";
+        EXPECT_EQ(readParamFile(path()), lines) << marks << " marks";
+    }
+}
+
 TEST_F(ParamFile, ChoosingAPrinterChangesOnlyLine18)
 {
     const QByteArray before = crLfLines(30, "");

@@ -3,6 +3,8 @@
 #include "escpos/code_page.h"
 #include "hex.h"
 #include "escpos/receipt.h"
+#include "escpos/receipt_tags.h"
+#include "byte_view.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -15,9 +17,7 @@ QByteArray jobBytes(const QStringList& lines, CodePage page)
     Receipt job;
     job.panels = {{lines, {}, 1}};
     job.profile.codePage = page;
-    MemoryOutput out;
-    writeReceipt(job, out);
-    return out.all;
+    return receiptBytes(job);
 }
 
 }  // namespace
@@ -134,6 +134,20 @@ TEST(CodePage, TagDataStaysAsTyped)
         const QByteArray bytes = jobBytes({row.line}, CodePage::Cp437);
         const QByteArray prefix = hexBytes("1B 21 00 1B 74 00 1B 61 00 1B 33 3C");
         EXPECT_EQ(bytes, prefix + row.expected + hexBytes("1B 21 00")) << row.name;
+    }
+}
+
+// Whatever barcodes the tag table holds, the data of each goes out as typed
+// between its own start bytes and the end.
+TEST(CodePage, EveryBarcodeTagKeepsItsDataAsTyped)
+{
+    const QByteArray prefix = hexBytes("1B 21 00 1B 74 00 1B 61 00 1B 33 3C");
+    for (const receipt_tags::BarcodeTag& row : receipt_tags::BarcodeTags) {
+        const QString tag = latin1View(row.tag);
+        const QByteArray start = byteView(row.start).toByteArray();
+        EXPECT_EQ(jobBytes({QString::fromUtf8("é") + tag + QString::fromUtf8("é1[ENDBAR]é")}, CodePage::Cp437),
+                  prefix + "\x82" + start + QString::fromUtf8("é1").toUtf8() + hexBytes("00 0A") + "\x82" + hexBytes("1B 21 00"))
+            << tag.toStdString();
     }
 }
 

@@ -14,14 +14,6 @@
 
 namespace {
 
-// "1B 21 08 | 1B 61 01" -> two writes.
-std::vector<QByteArray> writesOf(const char* spacedHex)
-{
-    std::vector<QByteArray> writes;
-    for (const QByteArray& piece : QByteArray(spacedHex).split('|')) writes.push_back(hexBytes(piece.constData()));
-    return writes;
-}
-
 std::vector<QByteArray> compose(const QStringList& lines, StyleFlags flags = {}, LineSpacing spacing = {})
 {
     MemoryOutput out;

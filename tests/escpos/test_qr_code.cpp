@@ -14,13 +14,6 @@
 
 namespace {
 
-std::vector<QByteArray> writesOf(const char* spacedHex)
-{
-    std::vector<QByteArray> writes;
-    for (const QByteArray& piece : QByteArray(spacedHex).split('|')) writes.push_back(hexBytes(piece.constData()));
-    return writes;
-}
-
 std::vector<QByteArray> compose(const QStringList& lines, const PrintProfile& profile = {}, StyleFlags flags = {})
 {
     MemoryOutput out;

@@ -2,6 +2,7 @@
 #include "escpos/bitmap_encoder.h"
 #include "hex.h"
 #include "escpos/receipt.h"
+#include "escpos/raw_pages.h"
 #include "tolvane_error.h"
 
 #include <QFile>
@@ -10,13 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<QByteArray> writesOf(const char* spacedHex)
-{
-    std::vector<QByteArray> writes;
-    for (const QByteArray& piece : QByteArray(spacedHex).split('|')) writes.push_back(hexBytes(piece.constData()));
-    return writes;
-}
 
 std::vector<QByteArray> operator+(std::vector<QByteArray> a, const std::vector<QByteArray>& b)
 {
@@ -90,8 +84,9 @@ TEST(Receipt, CentredLogoReturnsToTheLeft)
                               + writesOf("1B 21 00") + writesOf(streamA) + writesOf("1D 56 42 00"));
 }
 
-// How a receipt ends: the cut, or the feed that brings the last lines out,
-// then the drawer kick when receipts open the drawer.
+// How a receipt ends: the cut, or the feed that brings the last lines out;
+// then the drawer kick the print sends after it when receipts open the drawer.
+// The kick is never part of the receipt's own bytes, which a reprint sends.
 TEST(Receipt, EndsWithCutOrFeedThenTheKick)
 {
     const CashDrawer pin2{DrawerPin::Pin2, 100, 100};
@@ -113,9 +108,11 @@ TEST(Receipt, EndsWithCutOrFeedThenTheKick)
     for (const Row& row : rows) {
         MemoryOutput out;
         writeReceipt({std::nullopt, false, {panelA}, {}, row.autoCut, row.profile}, out);
+        std::vector<QByteArray> sent = out.writes;
+        if (const QByteArray kick = receiptKick(row.profile); !kick.isEmpty()) sent.push_back(kick);
         auto expected = writesOf("1B 21 00") + writesOf(streamA);
         if (*row.end) expected = expected + writesOf(row.end);
-        EXPECT_EQ(out.writes, expected) << row.name;
+        EXPECT_EQ(sent, expected) << row.name;
     }
 }
 

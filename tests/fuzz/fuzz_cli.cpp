@@ -6,6 +6,8 @@
 #include "fuzz_input.h"
 #include "tolvane_error.h"
 
+#include <algorithm>
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzInput in(data, size);
@@ -18,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             const PreviewArgs preview = parsePreviewArgs(args);
             FUZZ_CHECK(!preview.output.isEmpty());
-            FUZZ_CHECK(preview.width == PaperWidth58mm || preview.width == PaperWidth80mm);
+            // No width given: the printer's paper decides later.
+            FUZZ_CHECK(!preview.width || *preview.width == PaperDots58mm || *preview.width == PaperDots80mm);
             FUZZ_CHECK(preview.raw.isEmpty() || preview.jobArgs.empty());
         } catch (const TolvaneError& e) {
             FUZZ_CHECK(!e.message().isEmpty());
@@ -43,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(!options.document.isEmpty() && !options.document.startsWith(u'-'));
-    if (command == CliJobCommand::Job) FUZZ_CHECK(options.printer.isEmpty());
+    // Every command may name the printer whose settings it uses; only --printer does.
+    if (!options.printer.isEmpty()) FUZZ_CHECK(std::find(args.begin(), args.end(), "--printer") != args.end());
     if (command == CliJobCommand::Print) FUZZ_CHECK(options.output.isEmpty());
     if (options.choices.logo == LogoRequest::File) FUZZ_CHECK(!options.choices.logoFile.isEmpty());
     return 0;

@@ -3,6 +3,7 @@
 // custom spacing text up to a NUL, then per panel a flag byte and its memo
 // text up to the next NUL.
 #include "escpos/code_page.h"
+#include "byte_view.h"
 #include "escpos.h"
 #include "fuzz_input.h"
 #include "escpos/receipt.h"
@@ -57,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(joined == out.all);
     const QByteArrayView all(out.all);
     const std::string_view font = job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset;
-    FUZZ_CHECK(all.startsWith(QByteArrayView(font.data(), qsizetype(font.size()))));
+    FUZZ_CHECK(all.startsWith(byteView(font)));
     // The table is chosen once, right after the font command.
     const QByteArray table = codePageCommand(job.profile.codePage);
     FUZZ_CHECK(all.sliced(qsizetype(font.size())).startsWith(table));
     if (job.autoCut)
-        FUZZ_CHECK(all.endsWith(QByteArrayView(escpos::PartialCutAfterFeed.data(), qsizetype(escpos::PartialCutAfterFeed.size()))));
+        FUZZ_CHECK(all.endsWith(byteView(escpos::PartialCutAfterFeed)));
     return 0;
 }

@@ -9,9 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzInput in(data, size);
     const std::uint8_t choice = in.byte();
-    int width = PaperWidth58mm;
+    int width = PaperDots58mm;
     switch (choice % 5) {
-    case 1: width = PaperWidth80mm; break;
+    case 1: width = PaperDots80mm; break;
     case 2: width = 1; break;
     case 3: width = MaxPaperWidthDots; break;
     case 4: width = 1 + in.byte() * 8; break;

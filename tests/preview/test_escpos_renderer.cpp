@@ -1,12 +1,14 @@
 // The preview renderer, checked on the pictures it draws: where ink lands,
 // how wide it is, and whether a real decoder reads its barcodes.
 #include "escpos/bitmap_encoder.h"
+#include "byte_view.h"
 #include "escpos.h"
 #include "preview/escpos_renderer.h"
 #include "hex.h"
 #include "escpos/qr_code.h"
 #include "escpos/raw_output.h"
 #include "escpos/receipt.h"
+#include "escpos/stored_logo.h"
 #include "tolvane_error.h"
 #include "zbar_read.h"
 
@@ -19,7 +21,7 @@
 
 namespace {
 
-QByteArray bytes(std::string_view view) { return QByteArray(view.data(), qsizetype(view.size())); }
+QByteArray bytes(std::string_view view) { return byteView(view).toByteArray(); }
 
 bool ink(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 64; }
 
@@ -63,14 +65,14 @@ int longestInkRun(const QImage& image, int y)
 
 TEST(EscPosRenderer, PaperIsAsWideAsChosenAndWhiteWithoutInk)
 {
-    for (int width : {PaperWidth58mm, PaperWidth80mm}) {
+    for (int width : {PaperDots58mm, PaperDots80mm}) {
         const QImage paper = renderPaper(QByteArray("\n\n"), width).image;
         EXPECT_EQ(paper.width(), width);
         EXPECT_EQ(paper.height(), 60) << "two empty lines feed twice the default 30 dots";
         EXPECT_FALSE(inkBox(paper));
         EXPECT_EQ(qGray(paper.pixel(0, 0)), 255);
     }
-    EXPECT_EQ(renderPaper(QByteArray()).image.width(), PaperWidth58mm);
+    EXPECT_EQ(renderPaper(QByteArray()).image.width(), PaperDots58mm);
     EXPECT_THROW(renderPaper(QByteArray("A\n"), 0).image, TolvaneError);
 }
 
@@ -244,6 +246,14 @@ TEST(EscPosRenderer, CharacterTablesDrawTheirOwnCharacters)
         {"an unknown table keeps 1252", "1B 74 10 1B 74 63 E9 0A", "82 0A"},
         {"ESC @ goes back to 437", "1B 74 10 1B 40 82 0A", "82 0A"},
         {"a byte 1252 leaves unassigned is a blank cell", "1B 74 10 81 41 0A", "20 41 0A"},
+        {"é in 850 as in 437", "1B 74 02 82 0A", "82 0A"},
+        {"ã in 860 as in 850", "1B 74 03 84 0A", "1B 74 02 C6 0A"},
+        {"Â in 863 as in 850", "1B 74 04 84 0A", "1B 74 02 B6 0A"},
+        {"ø in 865 as in 850", "1B 74 05 9B 0A", "1B 74 02 9B 0A"},
+        {"ı in 857 as in 850", "1B 74 0D 8D 0A", "1B 74 02 D5 0A"},
+        {"ü in 852 as in 437", "1B 74 12 81 0A", "81 0A"},
+        {"┌ in 866 as in 437", "1B 74 11 DA 0A", "DA 0A"},
+        {"an unknown table keeps 866", "1B 74 11 1B 74 01 80 0A", "1B 74 11 80 0A"},
     };
     for (const Row& row : rows) {
         const QImage paper = renderPaper(hexBytes(row.stream)).image;
@@ -258,6 +268,12 @@ TEST(EscPosRenderer, CharacterTablesDrawTheirOwnCharacters)
     // a table that has it at another byte, dot for dot (above), and with a
     // letter that is not it.
     EXPECT_NE(renderPaper(hexBytes("1B 74 10 80 0A")).image, renderPaper(hexBytes("1B 74 10 45 0A")).image);
+    // Cyrillic А, Turkish İ and Czech ů are letters of their own, not 437's Ç, ÿ and à.
+    for (const char* table : {"11 80", "0D 98", "12 85"}) {
+        const QByteArray own = hexBytes("1B 74") + hexBytes(table) + "\n";
+        EXPECT_NE(renderPaper(own).image, renderPaper(own.mid(3)).image) << table;
+        EXPECT_TRUE(inkBox(renderPaper(own).image)) << table;
+    }
 }
 
 // A GS ( k function with the data stored from B, in the order other
@@ -289,12 +305,12 @@ TEST(EscPosRenderer, QrCodesFromGsParenKAreReadBack)
                                 "WWW0215ID10200211817450303UMI5204549953033605802ID5911Toko Contoh6013Kota Bandung61054011"
                                 "162070703A0163046C1F";
     const Row rows[] = {
-        {"ABC", 2, '0', PaperWidth58mm},
-        {"Terima kasih, café", 3, '1', PaperWidth58mm},
-        {"https://contoh.co.id/struk/000123", 4, '2', PaperWidth58mm},
-        {"H", 16, '3', PaperWidth58mm},
-        {qrisLike, 3, '1', PaperWidth80mm},
-        {QByteArray(300, '7'), 2, '0', PaperWidth58mm},  // pH of 1
+        {"ABC", 2, '0', PaperDots58mm},
+        {"Terima kasih, café", 3, '1', PaperDots58mm},
+        {"https://contoh.co.id/struk/000123", 4, '2', PaperDots58mm},
+        {"H", 16, '3', PaperDots58mm},
+        {qrisLike, 3, '1', PaperDots80mm},
+        {QByteArray(300, '7'), 2, '0', PaperDots58mm},  // pH of 1
     };
     for (const Row& row : rows) {
         for (const bool centred : {false, true}) {
@@ -319,7 +335,7 @@ TEST(EscPosRenderer, QrCodesFromGsParenKAreReadBack)
 TEST(EscPosRenderer, QrTagsOfAReceiptAreReadBack)
 {
     const QString longData = QStringLiteral("https://contoh.co.id/bayar?ref=") + QString(200, QLatin1Char('7'));
-    for (const int paper : {PaperWidth58mm, PaperWidth80mm}) {
+    for (const int paper : {PaperDots58mm, PaperDots80mm}) {
         for (const QString& data : {QStringLiteral("ABC"), QStringLiteral("Nota 42 café"), longData}) {
             for (const bool centred : {false, true}) {
                 Receipt job;
@@ -545,20 +561,301 @@ TEST(EscPosRenderer, EndlessFeedsStopAtTheLongestPaper)
     EXPECT_FALSE(renderPaper(QByteArray("AB\n")).truncated);
 }
 
+// ------------------------------------------------ graphics and margins
+
+// The dots of PAPER inside BOX, a row a string: '#' ink, '.' paper.
+QStringList dotRows(const QImage& paper, const QRect& box)
+{
+    QStringList rows;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        QString row;
+        for (int x = box.left(); x <= box.right(); ++x) row += ink(paper, x, y) ? QLatin1Char('#') : QLatin1Char('.');
+        rows << row;
+    }
+    return rows;
+}
+
+// A 10 x 3 graphic: two bytes a row, the second one's last six bits beyond
+// the width (set in the third row, where the printer must drop them).
+const char* const Raster10x3 = "80 40 40 80 FF FF";
+const QStringList Dots10x3 = {"#........#", ".#......#.", "##########"};
+
+// ROWS as the picture encoder's dots.
+TBitmapData bitmapOf(const QStringList& rows)
+{
+    TBitmapData dots;
+    dots.Width = std::int16_t(rows[0].size());
+    dots.Height = std::int16_t(rows.size());
+    for (const QString& row : rows)
+        for (QChar c : row) dots.Dots.push_back(c == QLatin1Char('#'));
+    return dots;
+}
+
+QStringList scaled(const QStringList& rows, int across, int down)
+{
+    QStringList out;
+    for (const QString& row : rows) {
+        QString wide;
+        for (QChar c : row) wide += QString(across, c);
+        for (int i = 0; i < down; ++i) out << wide;
+    }
+    return out;
+}
+
+// GS ( L fn 112: store the 10 x 3 graphic with scale BX, BY in colour C.
+QByteArray storeGraphic(int bx, int by, char colour = '\x31')
+{
+    return hexBytes("1D 28 4C 10 00 30 70 30") + char(bx) + char(by) + colour + hexBytes("0A 00 03 00") + hexBytes(Raster10x3);
+}
+const QByteArray PrintGraphic = hexBytes("1D 28 4C 02 00 30 32");
+
+// GS ( L fn 67: define the 10 x 3 graphic under KEY; fn 69: print KEY.
+QByteArray defineNv(const char* key)
+{
+    return hexBytes("1D 28 4C 11 00 30 43 30") + hexBytes(key) + hexBytes("01 0A 00 03 00 31") + hexBytes(Raster10x3);
+}
+QByteArray printNv(const char* key, int bx = 1, int by = 1) { return hexBytes("1D 28 4C 06 00 30 45") + hexBytes(key) + char(bx) + char(by); }
+
+// FS q: an 8 x 8 image shaped like a Γ (first column full, then the top row),
+// in the column order of the command; FS p n m prints it.
+const QByteArray Gamma8x8 = hexBytes("08 00 00 00 FF 80 80 80 80 80 80 80").mid(4);
+QByteArray defineBitImages(int count)
+{
+    QByteArray stream = hexBytes("1C 71") + char(count);
+    for (int i = 0; i < count; ++i) stream += hexBytes("01 00 01 00") + Gamma8x8;
+    return stream;
+}
+const QStringList GammaDots = {"########", "#.......", "#.......", "#.......", "#.......", "#.......", "#.......", "#......."};
+
+struct DotCase {
+    const char* name;
+    QByteArray stream;
+    QRect box;
+    QStringList dots;
+};
+
+// Each stream gives exactly these dots in this box, and no ink elsewhere.
+TEST(EscPosRenderer, GraphicsAndStoredImagesAreDrawnDotForDot)
+{
+    const DotCase cases[] = {
+        {"fn 112 then fn 50", storeGraphic(1, 1) + PrintGraphic, QRect(0, 0, 10, 3), Dots10x3},
+        {"twice as wide", storeGraphic(2, 1) + PrintGraphic, QRect(0, 0, 20, 3), scaled(Dots10x3, 2, 1)},
+        {"twice as high", storeGraphic(1, 2) + PrintGraphic, QRect(0, 0, 10, 6), scaled(Dots10x3, 1, 2)},
+        {"printed twice", storeGraphic(1, 1) + PrintGraphic + PrintGraphic, QRect(0, 0, 10, 6), Dots10x3 + Dots10x3},
+        {"fn 2 prints as fn 50", storeGraphic(1, 1) + hexBytes("1D 28 4C 02 00 30 02"), QRect(0, 0, 10, 3), Dots10x3},
+        {"GS 8 L long form", hexBytes("1D 38 4C 10 00 00 00") + storeGraphic(1, 1).mid(5) + hexBytes("1D 38 4C 02 00 00 00 30 32"),
+         QRect(0, 0, 10, 3), Dots10x3},
+        {"centred", hexBytes("1B 61 01") + storeGraphic(1, 1) + PrintGraphic, QRect(187, 0, 10, 3), Dots10x3},
+        {"after text, below it", "AB" + storeGraphic(1, 1) + PrintGraphic, QRect(0, 0, 0, 0), {}},
+        {"fn 67 then fn 69", defineNv("54 4C") + printNv("54 4C"), QRect(0, 0, 10, 3), Dots10x3},
+        {"fn 69 doubled", defineNv("54 4C") + printNv("54 4C", 2, 2), QRect(0, 0, 20, 6), scaled(Dots10x3, 2, 2)},
+        {"fn 69 of the other key", defineNv("54 4C") + defineNv("41 42") + hexBytes("1D 28 4C 04 00 30 42 54 4C")
+                                       + printNv("41 42"),
+         QRect(0, 0, 10, 3), Dots10x3},
+        {"FS q then FS p", defineBitImages(1) + hexBytes("1C 70 01 00"), QRect(0, 0, 8, 8), GammaDots},
+        {"FS p quadruple", defineBitImages(1) + hexBytes("1C 70 01 03"), QRect(0, 0, 16, 16), scaled(GammaDots, 2, 2)},
+        {"FS p double width as a character", defineBitImages(1) + hexBytes("1C 70 01 31"), QRect(0, 0, 16, 8),
+         scaled(GammaDots, 2, 1)},
+        {"FS p of the second image", defineBitImages(2) + hexBytes("1C 70 02 00"), QRect(0, 0, 8, 8), GammaDots},
+        {"left margin", hexBytes("1D 4C 20 00") + storeGraphic(1, 1) + PrintGraphic, QRect(32, 0, 10, 3), Dots10x3},
+        {"print area narrower than the graphic", hexBytes("1D 57 04 00") + storeGraphic(1, 1) + PrintGraphic,
+         QRect(0, 0, 4, 3), {"#...", ".#..", "####"}},
+        {"centred in margin and area", hexBytes("1D 4C 40 00 1D 57 30 00 1B 61 01") + defineNv("54 4C") + printNv("54 4C"),
+         QRect(64 + 19, 0, 10, 3), Dots10x3},
+        {"ESC @ forgets the margin", hexBytes("1D 4C 20 00 1B 40") + storeGraphic(1, 1) + PrintGraphic, QRect(0, 0, 10, 3),
+         Dots10x3},
+    };
+    for (const DotCase& c : cases) {
+        const QImage paper = renderPaper(c.stream).image;
+        const auto box = inkBox(paper);
+        ASSERT_TRUE(box) << c.name;
+        if (c.dots.isEmpty()) {  // text first: the graphic starts on the next line
+            EXPECT_EQ(inkBox(paper, 30), QRect(0, 30, 10, 3)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(*box, c.box) << c.name;
+        EXPECT_EQ(dotRows(paper, c.box), c.dots) << c.name;
+    }
+}
+
+// What the printer would not print, or prints from memory the stream never
+// filled: a graphic stored and never printed, another colour, scales out of
+// range, and keys or numbers nobody defined (a labelled light grey line).
+TEST(EscPosRenderer, StoredImagesThatDoNotPrintLeaveTheirTraces)
+{
+    const QByteArray text = "AB\n";
+    const struct {
+        const char* name;
+        QByteArray stream;
+    } blank[] = {
+        {"stored, never printed", storeGraphic(1, 1) + text},
+        {"colour 2 only", storeGraphic(1, 1, '\x32') + PrintGraphic + text},
+        {"scale 3", storeGraphic(3, 1) + PrintGraphic + text},
+        {"print with nothing stored", PrintGraphic + text},
+        {"ESC @ empties the buffer", storeGraphic(1, 1) + hexBytes("1B 40") + PrintGraphic + text},
+    };
+    const QImage plain = renderPaper(text).image;
+    for (const auto& c : blank) EXPECT_EQ(renderPaper(c.stream).image, plain) << c.name;
+
+    const struct {
+        const char* name;
+        QByteArray stream;
+        const char* label;
+    } placeholders[] = {
+        {"key never defined", printNv("54 4C"), "logo tersimpan TL"},
+        {"key deleted by fn 66", defineNv("54 4C") + hexBytes("1D 28 4C 04 00 30 42 54 4C") + printNv("54 4C"),
+         "logo tersimpan TL"},
+        {"all deleted by fn 65", defineNv("54 4C") + hexBytes("1D 28 4C 05 00 30 41 43 4C 52") + printNv("54 4C"),
+         "logo tersimpan TL"},
+        {"FS p number never defined", defineBitImages(2) + hexBytes("1C 70 03 00"), "logo tersimpan 3"},
+        {"FS q replaces all images", defineBitImages(2) + defineBitImages(1) + hexBytes("1C 70 02 00"), "logo tersimpan 2"},
+    };
+    for (const auto& c : placeholders) {
+        const QImage paper = renderPaper(c.stream).image;
+        const QImage text = renderPaper(QByteArray(c.label) + "\n").image;
+        ASSERT_GE(paper.height(), 24) << c.name;
+        const int width = int(qstrlen(c.label)) * 12;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(ink(paper, x, y), ink(text, x, y)) << c.name << " at " << x << "," << y;
+                if (!ink(paper, x, y)) {
+                    ASSERT_EQ(qGray(paper.pixel(x, y)), 192) << c.name << " at " << x << "," << y;
+                }
+            }
+        EXPECT_EQ(qGray(paper.pixel(width, 0)), 255) << c.name;
+    }
+}
+
+// The printer's memory as the program knows it: the picture's dots while the
+// file is unchanged, else a grey box of its size. What the stream defines
+// takes the key's place.
+TEST(EscPosRenderer, StoredLogoOfThePrinterIsDrawnFromWhatTheProgramKnows)
+{
+    const TBitmapData dots = bitmapOf(Dots10x3);
+    const std::vector<StoredGraphic> known = {{"TL", 10, 3, dots}};
+    const std::vector<StoredGraphic> sizeOnly = {{"TL", 40, 12, std::nullopt}};
+
+    const QImage drawn = renderPaper(hexBytes("1B 61 01") + printNv("54 4C"), PaperDots58mm, known).image;
+    EXPECT_EQ(inkBox(drawn), QRect(187, 0, 10, 3));
+    EXPECT_EQ(dotRows(drawn, QRect(187, 0, 10, 3)), Dots10x3);
+
+    const QImage grey = renderPaper(printNv("54 4C", 2, 1) + "AB\n", PaperDots58mm, sizeOnly).image;
+    EXPECT_EQ(inkBox(grey, 0, 12), std::nullopt) << "a box is no ink";
+    for (const QPoint p : {QPoint(0, 0), QPoint(79, 11)}) EXPECT_EQ(qGray(grey.pixel(p)), 160) << p.x() << "," << p.y();
+    EXPECT_EQ(qGray(grey.pixel(80, 0)), 255);
+    EXPECT_EQ(qGray(grey.pixel(0, 12)), 255);
+    EXPECT_TRUE(inkBox(grey, 12)) << "the text follows the box";
+
+    const QImage redefined = renderPaper(hexBytes("1D 28 4C 0C 00 30 43 30 54 4C 01 02 00 01 00 31 C0")
+                                             + printNv("54 4C"),
+                                         PaperDots58mm, sizeOnly)
+                                 .image;
+    EXPECT_EQ(inkBox(redefined), QRect(0, 0, 2, 1));
+}
+
+// The preview of a printer that keeps the logo: drawn from the file while its
+// SHA-256 is the one stored, a grey box of the stored size once it changed,
+// nothing known when the printer keeps none.
+TEST(EscPosRenderer, PrinterMemoryFollowsTheLogoFile)
+{
+    QTemporaryDir dir;
+    const QString logo = dir.filePath(QStringLiteral("logo.png"));
+    QImage picture(10, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 10; ++x)
+            picture.setPixel(x, y, Dots10x3[y][x] == QLatin1Char('#') ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    ASSERT_TRUE(picture.save(logo, "PNG"));
+    PrintProfile profile;
+    profile.storedLogo = {StoredLogoKey, fileSha256(logo), QSize(10, 3), logo};
+    const QByteArray print = bytes(escpos::StoredLogoPrint);
+
+    const QImage same = renderPaper(print, PaperDots58mm, knownPrinterMemory(profile)).image;
+    EXPECT_EQ(dotRows(same, QRect(0, 0, 10, 3)), Dots10x3);
+
+    picture.setPixel(5, 0, qRgb(0, 0, 0));
+    ASSERT_TRUE(picture.save(logo, "PNG"));
+    const QImage changed = renderPaper(print, PaperDots58mm, knownPrinterMemory(profile)).image;
+    EXPECT_FALSE(inkBox(changed));
+    EXPECT_EQ(qGray(changed.pixel(9, 2)), 160);
+    EXPECT_EQ(qGray(changed.pixel(10, 0)), 255);
+
+    EXPECT_TRUE(knownPrinterMemory(PrintProfile{}).empty());
+}
+
+// What "Simpan logo di printer" sends draws its own test print: the upload
+// and the renderer agree on the raster and the key.
+TEST(EscPosRenderer, TheStoredLogoUploadPrintsItsPicture)
+{
+    const TBitmapData dots = bitmapOf(Dots10x3);
+    const QImage paper = renderPaper(storedLogoUpload(dots, QStringLiteral("logo.png"))).image;
+    EXPECT_EQ(inkBox(paper), QRect(0, 0, 10, 3));
+    EXPECT_EQ(dotRows(paper, QRect(0, 0, 10, 3)), Dots10x3);
+    // The receipt's 11 bytes then print it from the stream's own definition.
+    const QByteArray define = storedLogoUpload(dots, QStringLiteral("logo.png")).mid(2, 5 + 17);
+    EXPECT_EQ(dotRows(renderPaper(define + bytes(escpos::StoredLogoPrint)).image, QRect(0, 0, 10, 3)), Dots10x3);
+}
+
+// GS L and GS W: text and its wrapping, justification and codes stay in the
+// print area, which is clipped to the paper.
+TEST(EscPosRenderer, MarginsAndPrintAreaPlaceTheText)
+{
+    const auto plain = inkBox(renderPaper(QByteArray("MM\n")).image);
+    ASSERT_TRUE(plain);
+    struct Case {
+        const char* name;
+        const char* commands;
+        int left;    // where the first cell starts
+        int height;  // of the paper: 30 a line
+    };
+    const Case cases[] = {
+        {"left margin 32", "1D 4C 20 00", 32, 30},
+        {"area of one cell wraps", "1D 57 0C 00", 0, 60},
+        {"centred in 64..112", "1D 4C 40 00 1D 57 30 00 1B 61 01", 64 + 12, 30},
+        {"right in 0..100", "1D 57 64 00 1B 61 02", 100 - 24, 30},
+        {"area clipped at the paper's edge", "1D 4C 70 01 1D 57 40 00", 368, 60},
+        {"ESC @ forgets margin and area", "1D 4C 70 01 1D 57 0C 00 1B 40", 0, 30},
+        {"GS P changes nothing", "1D 50 B4 B4 1D 4C 20 00", 32, 30},
+    };
+    for (const Case& c : cases) {
+        const QImage paper = renderPaper(hexBytes(c.commands) + "MM\n").image;
+        const auto box = inkBox(paper);
+        ASSERT_TRUE(box) << c.name;
+        EXPECT_EQ(box->left(), c.left + plain->left()) << c.name;
+        EXPECT_EQ(paper.height(), c.height) << c.name;
+    }
+    // Taken at the beginning of a line only.
+    EXPECT_EQ(inkBox(renderPaper("M" + hexBytes("1D 4C 20 00") + "M\nMM\n").image)->left(), plain->left());
+    // A margin past the paper leaves its last dot: nothing is drawn beyond it.
+    EXPECT_EQ(renderPaper(hexBytes("1D 4C FF 01") + "MM\n").image.width(), PaperDots58mm);
+}
+
+TEST(EscPosRenderer, QrCodeInsideAMarginIsReadBack)
+{
+    const QByteArray stream = hexBytes("1D 4C 30 00 1D 57 C8 00") + handWrittenQr("Nota 42", 4, '1', true);
+    const QImage paper = renderPaper(stream).image;
+    EXPECT_EQ(zbarRead(paper), QStringLiteral("Nota 42"));
+    const auto box = inkBox(paper);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->left(), 48 + (200 - box->width()) / 2);
+    // A code wider than the area is not printed.
+    EXPECT_FALSE(inkBox(renderPaper(hexBytes("1D 57 28 00") + handWrittenQr("Nota 42", 4, '1', false)).image));
+}
+
 TEST(EscPosRenderer, RandomByteStreamsRenderWithoutHarm)
 {
     // Streams rich in command introducers, parameters and line ends, from a
     // fixed generator so that a failure can be repeated.
     QRandomGenerator generator(20260814);
-    const char interesting[] = {'\x1B', '\x1D', '\x1C', '\x10', '\x00', '\x0A', '\x0D', '\x09', '!', '*', 'k',
-                                'V',    'v',    '0',    '(',    'd',    'J',    'a',    '3',    'h', 'w', 'B'};
+    const char interesting[] = {'\x1B', '\x1D', '\x1C', '\x10', '\x00', '\x0A', '\x0D', '\x09', '!', '*', 'k', 'V', 'v',
+                                '0',    '(',    'd',    'J',    'a',    '3',    'h',    'w',    'B', 'L', '8', 'W', 'q',
+                                'p',    'E',    'C',    '\x01', '\x02'};
     for (int stream = 0; stream < 4000; ++stream) {
         QByteArray data;
         const int length = int(generator.bounded(400));
         for (int i = 0; i < length; ++i)
             data.append(generator.bounded(2) ? interesting[generator.bounded(int(sizeof interesting))]
                                              : char(generator.bounded(256)));
-        const RenderedReceipt receipt = renderPaper(data, stream % 2 ? PaperWidth80mm : PaperWidth58mm);
+        const RenderedReceipt receipt = renderPaper(data, stream % 2 ? PaperDots80mm : PaperDots58mm);
         ASSERT_FALSE(receipt.image.isNull()) << hexDump(data).toStdString();
         ASSERT_LE(receipt.image.height(), MaxPaperLengthDots);
     }

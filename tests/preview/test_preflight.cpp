@@ -3,6 +3,8 @@
 // "tolvane-cli check" show.
 #include "preview/preflight.h"
 
+#include "escpos/stored_logo.h"
+
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -161,6 +163,23 @@ TEST_F(Preflight, Pictures)
     EXPECT_EQ(preflightWarnings(job).size(), 1u);
     job.pendingLogo = dir.filePath("small.png");
     EXPECT_TRUE(preflightWarnings(job).empty());
+}
+
+// The printer keeps a logo, but not this file's picture: the bit image goes
+// out again, and the cashier hears how to store it anew.
+TEST_F(Preflight, StoredLogoThatNoLongerMatches)
+{
+    Receipt job;
+    job.pendingLogo = dir.filePath("small.png");
+    job.profile.storedLogo = {StoredLogoKey, fileSha256(dir.filePath("small.png")), QSize(100, 10), dir.filePath("small.png")};
+    EXPECT_TRUE(preflightWarnings(job).empty()) << "the same picture";
+    job.pendingLogo = dir.filePath("wide.png");
+    job.profile.paperDots = PaperDots80mm;
+    EXPECT_EQ(preflightWarnings(job), (std::vector<PreflightWarning>{{0, 0, StoredLogoChangedWarning}}));
+    EXPECT_EQ(warningLine(preflightWarnings(job)[0]),
+              QStringLiteral("logo: logo di printer sudah berbeda; simpan ulang lewat Seting → Printer"));
+    job.profile.storedLogo = {};
+    EXPECT_TRUE(preflightWarnings(job).empty()) << "nothing stored, nothing to warn of";
 }
 
 TEST_F(Preflight, QrCodes)

@@ -1,10 +1,11 @@
-// The printer's characters: the code page 437 table and the drawn box and
+// The printer's characters: its character tables and the drawn box and
 // block characters that must meet their neighbours at the cell edges.
 #include "preview/preview_glyphs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -19,7 +20,41 @@ TEST(PreviewGlyphs, CodePage437MapsTheHighHalfAndKeepsAscii)
         {0xE3, U'\u03C0'}, {0xF8, U'\u00B0'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
     };
     for (const auto& row : table)
-        EXPECT_EQ(codePage437Character(row.byte), row.character) << std::hex << int(row.byte);
+        EXPECT_EQ(printedCharacter(DefaultCharacterTable, row.byte), row.character) << std::hex << int(row.byte);
+}
+
+// One byte per table whose character tells the tables apart, from each
+// code page's published chart.
+TEST(PreviewGlyphs, TheTenTablesPrintTheirOwnCharacters)
+{
+    const struct {
+        std::uint8_t table;
+        std::uint8_t byte;
+        std::optional<char32_t> character;
+    } rows[] = {
+        {0, 0x9B, U'¢'},  {2, 0x9B, U'ø'},  {3, 0x84, U'ã'},  {4, 0x84, U'Â'},  {5, 0x9B, U'ø'},
+        {13, 0x98, U'İ'}, {16, 0x80, U'€'}, {17, 0x80, U'А'}, {18, 0x85, U'ů'}, {19, 0xD5, U'€'},
+        {17, 0xEF, U'я'}, {17, 0xC4, U'─'}, {2, 0xD5, U'ı'},  {16, 0x81, std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(printedCharacter(row.table, row.byte), row.character)
+            << "table " << int(row.table) << " byte " << std::hex << int(row.byte);
+    EXPECT_EQ(printedCharacter(1, 'A'), std::nullopt) << "ESC t 1 is no table the printer holds";
+}
+
+bool sameDots(const DotMask& a, const DotMask& b) { return a.dots == b.dots; }
+
+// The font draws Cyrillic, Turkish and Central European letters, not blanks,
+// and a box character is the same drawn line whichever table holds it.
+TEST(PreviewGlyphs, EveryTableDrawsItsLettersFromTheFont)
+{
+    const DotMask& cyrillicA = printerGlyph(0x80, false, 17);
+    EXPECT_GT(std::count(cyrillicA.dots.begin(), cyrillicA.dots.end(), 1), 10);
+    EXPECT_FALSE(sameDots(cyrillicA, printerGlyph(0x80, false, DefaultCharacterTable))) << "А is not Ç";
+    EXPECT_GT(std::count(printerGlyph(0xEF, true, 17).dots.begin(), printerGlyph(0xEF, true, 17).dots.end(), 1), 5);
+    EXPECT_TRUE(sameDots(printerGlyph(0xC4, false, 17), printerGlyph(0xC4, false, DefaultCharacterTable)));
+    const DotMask& unassigned = printerGlyph(0x81, false, 16);
+    EXPECT_EQ(std::count(unassigned.dots.begin(), unassigned.dots.end(), 1), 0);
 }
 
 bool anyInColumn(const DotMask& mask, int x)

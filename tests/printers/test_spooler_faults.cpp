@@ -4,6 +4,7 @@
 // failure names the printer, and no call hangs.
 #include "capture_printer.h"
 #include "deadline.h"
+#include "error_of.h"
 #include "printers/print_job.h"
 #include "private_cups.h"
 #include "scheduler_faults.h"
@@ -11,10 +12,11 @@
 
 #include <QThread>
 #include <cups/cups.h>
-#include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+using ::testing::HasSubstr;
 using namespace SchedulerFaults;
 
 namespace {
@@ -31,17 +33,6 @@ QByteArray wholeReceipt()
     QByteArray bytes;
     for (int n = 0; n < ReceiptPieces; ++n) bytes += receiptPiece(n);
     return bytes;
-}
-
-// The message of the error CALL throws; empty when it throws none.
-QString errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const TolvaneError& error) {
-        return error.message();
-    }
-    return {};
 }
 
 // A scheduler of its own with the queue Kasir for each case: a case may kill it.
@@ -85,12 +76,12 @@ TEST(SpoolerFaults, SchedulerKilledDuringThePrint)
         Spooler spooler;
         auto job = beginAndWrite(writtenBeforeKill);
         spooler.cups.kill();
-        QString message;
+        std::string message;
         {
             const Deadline bound("the print after the scheduler died", 60s);
             message = errorOf([&] { writeRestAndEnd(*job, writtenBeforeKill); });
         }
-        EXPECT_TRUE(message.contains("\"Kasir\"")) << message.toStdString();
+        EXPECT_THAT(message, HasSubstr("\"Kasir\""));
         EXPECT_FALSE(job->open());
 
         // Nothing of the failed job lingers in the restarted scheduler.
@@ -132,16 +123,16 @@ TEST(SpoolerFaults, QueueChangedWhileTheJobIsOpen)
         Spooler spooler;
         auto job = beginAndWrite(ReceiptPieces / 2);
         spooler.cups.admin(c.program, c.arguments);
-        QString message;
+        std::string message;
         {
             const Deadline bound(std::string("the print on a queue ") + c.name, 60s);
             message = errorOf([&] { writeRestAndEnd(*job, ReceiptPieces / 2); });
         }
         EXPECT_FALSE(job->open());
         if (c.outcome == Outcome::FailsNamingThePrinter)
-            EXPECT_TRUE(message.contains("\"Kasir\"")) << message.toStdString();
+            EXPECT_THAT(message, HasSubstr("\"Kasir\""));
         else
-            EXPECT_EQ(message, QString());
+            EXPECT_EQ(message, "(no error)");
         if (c.program != "lpadmin") {
             spooler.cups.admin("cupsenable", {"Kasir"});
             spooler.cups.admin("cupsaccept", {"Kasir"});

@@ -1,9 +1,12 @@
 // Resource bounds: huge pictures, decompression bombs, a panel of 100,000
-// lines, a line of 1 MB and huge preview streams. Each case runs in a child
+// lines, a line of 1 MB, huge preview streams, and inputs larger than any
+// receipt (QR data, a panel file, a job of many pictures). Each case runs in a child
 // process (this program started again with --resource-case) so that its peak
 // memory can be read from the child's resource usage; every case must end in
 // a correct result or a clear error naming the file, in bounded memory.
+#include "documents/document_files.h"
 #include "escpos/bitmap_encoder.h"
+#include "escpos/receipt.h"
 #include "preview/escpos_renderer.h"
 #include "escpos/panel_composer.h"
 #include "preview/preflight.h"
@@ -221,10 +224,50 @@ void rendererCase(const std::vector<std::string>& args)
         {"raster", QByteArray("\x1D\x76\x30\x00\xFF\xFF\xFF\xFF", 8)},     // a 524280 x 65535 raster, data missing
     };
     const QByteArray stream = pieces.at(args.at(0)).repeated(std::stol(args.at(1)));
-    const RenderedReceipt receipt = renderPaper(stream, PaperWidth80mm);
-    const bool bounded = receipt.image.width() == PaperWidth80mm && receipt.image.height() <= MaxPaperLengthDots;
+    const RenderedReceipt receipt = renderPaper(stream, PaperDots80mm);
+    const bool bounded = receipt.image.width() == PaperDots80mm && receipt.image.height() <= MaxPaperLengthDots;
     std::cout << (bounded ? "ok " : "wrong ") << stream.size() << " bytes in, " << receipt.image.width() << "x"
               << receipt.image.height() << (receipt.truncated ? " truncated" : "") << std::endl;
+}
+
+void reportError(const std::function<void()>& work)
+{
+    try {
+        work();
+        std::cout << "ok" << std::endl;
+    } catch (const TolvaneError& e) {
+        std::cout << "error " << e.message().toStdString() << std::endl;
+    }
+}
+
+// One receipt of a line holding a QR code of BYTES bytes of data.
+void qrCase(const std::vector<std::string>& args)
+{
+    const QString data(qsizetype(std::stol(args.at(0))), u'7');
+    Receipt job;
+    job.panels = {{{QStringLiteral("[QR]%1[ENDQR]").arg(data)}, {}, 1}};
+    reportError([&] {
+        JobBytesOutput out;
+        writeReceipt(job, out);
+    });
+}
+
+// One receipt of COUNT lines naming the same picture file.
+void picturesCase(const std::vector<std::string>& args)
+{
+    const QString line = QStringLiteral("[FILEIMG]%1[ENDIMG]").arg(QString::fromStdString(args.at(0)));
+    Receipt job;
+    job.panels = {{QStringList(std::stoi(args.at(1)), line), {}, 1}};
+    reportError([&] {
+        JobBytesOutput out;
+        writeReceipt(job, out);
+        std::cout << out.all.size() << " bytes ";
+    });
+}
+
+void documentCase(const std::vector<std::string>& args)
+{
+    reportError([&] { readDocument(QString::fromStdString(args.at(0))); });
 }
 
 const std::map<std::string, Case>& cases()
@@ -235,6 +278,9 @@ const std::map<std::string, Case>& cases()
         {"long-line", longLineCase},
         {"tagged-line", taggedLineCase},
         {"renderer", rendererCase},
+        {"qr", qrCase},
+        {"pictures", picturesCase},
+        {"document", documentCase},
     };
     return all;
 }
@@ -358,6 +404,51 @@ TEST_F(ResourceBounds, HugeStreamsDrawBoundedPaper)
         EXPECT_TRUE(run.output.starts_with("ok")) << run.output;
         EXPECT_LT(run.peakKiB, PeakLimitKiB);
     }
+}
+
+// Inputs no receipt needs are refused before the work that would take the
+// memory, naming what was too large; a job of pictures is stopped as it grows.
+TEST_F(ResourceBounds, OversizedInputsAreRefusedBeforeTheWork)
+{
+    constexpr long MiB = 1024;  // in KiB
+    const QString picture = path("besar.png");
+    writeFile(picture, blackPng(8000, 8000, 8000));
+    const QString document = path("struk.zqk");
+    saveDocument(document, {});
+    {
+        QFile panel(document + ".3");
+        ASSERT_TRUE(panel.open(QIODevice::WriteOnly) && panel.resize(17 * 1024 * 1024));
+    }
+    struct Oversized {
+        std::vector<std::string> args;
+        const char* message;
+        long boundKiB;  // over what the program takes before any work
+    };
+    const long decoded = 8000L * 8000L * 4 / 1024;
+    const Oversized cases[] = {
+        {{"document", document.toStdString()}, "struk.zqk.3\" terlalu besar (17 MB; paling banyak 16 MB)", 16 * MiB},
+        {{"qr", "10000000"}, "panel 1, baris 1 tidak dapat dicetak: isi kode QR 10000000 byte, lebih dari 2331 byte", 128 * MiB},
+        {{"pictures", picture.toStdString(), "50"}, "struk terlalu besar untuk dicetak (lebih dari 64 MB)", 64 * MiB + decoded + 64 * MiB},
+    };
+    const long baseline = runCase({"document", path("tidak-ada.zqk").toStdString()}).peakKiB;
+    for (const Oversized& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const ChildResult run = runCase(c.args);
+        reportPeak(c.args[0], run);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(run.output.starts_with("error ")) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_LT(run.peakKiB, baseline + c.boundKiB);
+    }
+    // Just under the limit: the picture is decoded once, however many lines
+    // name it, and the job is whole.
+    const ChildResult fits = runCase({"pictures", picture.toStdString(), "7"});
+    reportPeak("pictures 7", fits);
+    // Font and justification, then each line: its spacing, the picture's
+    // 334 bands and the empty text's CR LF; the closing reset.
+    const long pictureBytes = 3 + 334 * (5 + 3 * 8000 + 2) + 3;
+    EXPECT_EQ(fits.output, std::to_string(3 + 3 + 7 * (3 + pictureBytes + 2) + 3) + " bytes ok\n");
+    EXPECT_LT(fits.peakKiB, baseline + 64 * MiB + decoded + 64 * MiB);
 }
 
 }  // namespace

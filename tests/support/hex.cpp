@@ -7,6 +7,13 @@ QByteArray hexBytes(const char* spacedHex)
     return QByteArray::fromHex(QByteArray(spacedHex).replace(' ', "").replace('|', ""));
 }
 
+std::vector<QByteArray> writesOf(const char* spacedHex)
+{
+    std::vector<QByteArray> writes;
+    for (const QByteArray& piece : QByteArray(spacedHex).split('|')) writes.push_back(hexBytes(piece.constData()));
+    return writes;
+}
+
 QString hexDump(const QByteArray& bytes)
 {
     QString text = QStringLiteral("%1 bytes:").arg(bytes.size());

@@ -1,0 +1,222 @@
+#include "form_riwayat.h"
+
+#include "dialogs.h"
+#include "form_pratinjau.h"
+#include "documents/printer_settings.h"
+#include "journal/recorded_print.h"
+#include "preview/escpos_renderer.h"
+#include "tolvane_error.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStyle>
+#include <QThreadPool>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString UncertainQuestion = QStringLiteral("Struk ini mungkin sudah tercetak. Cetak ulang?");
+
+}  // namespace
+
+QStringList riwayatColumns(const JournalEntry& entry)
+{
+    return {entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entry.number, entry.printer,
+            entry.outcome, QString::number(entry.byteCount)};
+}
+
+bool canReprint(const JournalEntry& entry) { return entry.kind != journal_kind::DrawerKick && entry.byteCount > 0; }
+
+TFormRiwayat::TFormRiwayat(PrinterSource currentPrinter, QWidget* parent)
+    : QWidget(parent, Qt::Window), currentPrinter_(std::move(currentPrinter))
+{
+    setObjectName(QStringLiteral("FormRiwayat"));
+    setWindowTitle(QStringLiteral("Riwayat Cetak"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    resize(1000, 600);
+
+    edCari = new QLineEdit(this);
+    edCari->setObjectName(QStringLiteral("edCari"));
+    edCari->setPlaceholderText(QStringLiteral("Nomor struk atau teks struk"));
+    edCari->setClearButtonEnabled(true);
+
+    lstRiwayat = new QTreeWidget(this);
+    lstRiwayat->setObjectName(QStringLiteral("lstRiwayat"));
+    lstRiwayat->setHeaderLabels({QStringLiteral("Waktu"), QStringLiteral("Nomor"), QStringLiteral("Printer"),
+                                 QStringLiteral("Hasil"), QStringLiteral("Byte")});
+    lstRiwayat->setRootIsDecorated(false);
+    lstRiwayat->setUniformRowHeights(true);
+    lstRiwayat->setAllColumnsShowFocus(true);
+    lstRiwayat->header()->setStretchLastSection(false);
+
+    imgKertas = new PaperView;
+    imgKertas->setObjectName(QStringLiteral("imgKertas"));
+    scrollKertas = new QScrollArea(this);
+    scrollKertas->setObjectName(QStringLiteral("scrollKertas"));
+    scrollKertas->setWidget(imgKertas);
+    scrollKertas->setWidgetResizable(true);
+    // A 58 mm paper is seen whole across.
+    scrollKertas->setMinimumWidth(PaperDots58mm + 2 * (PaperView::EdgeDots + PaperView::DeskPixels)
+                                  + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * scrollKertas->frameWidth());
+
+    cbxSalinan = new QCheckBox(QStringLiteral("Tandai SALINAN"), this);
+    cbxSalinan->setObjectName(QStringLiteral("cbxSalinan"));
+    cbxSalinan->setChecked(true);
+    cbxSalinan->setToolTip(QStringLiteral("Mencetak \"SALINAN\" di atas struk cetak ulang"));
+    btnCetakUlang = new QPushButton(QStringLiteral("Cetak Ulang"), this);
+    btnCetakUlang->setObjectName(QStringLiteral("btnCetakUlang"));
+    btnCetakUlang->setEnabled(false);
+
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setWordWrap(true);
+
+    tmrCari = new QTimer(this);
+    tmrCari->setObjectName(QStringLiteral("tmrCari"));
+    tmrCari->setSingleShot(true);
+    tmrCari->setInterval(SearchDelayMs);
+
+    auto* search = new QHBoxLayout;
+    search->addWidget(new QLabel(QStringLiteral("Cari:"), this));
+    search->addWidget(edCari, 1);
+    auto* left = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addLayout(search);
+    leftLayout->addWidget(lstRiwayat, 1);
+    auto* split = new QSplitter(this);
+    split->addWidget(left);
+    split->addWidget(scrollKertas);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(lblStatus, 1);
+    actions->addWidget(cbxSalinan);
+    actions->addWidget(btnCetakUlang);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(split, 1);
+    layout->addLayout(actions);
+
+    connect(edCari, &QLineEdit::textChanged, tmrCari, qOverload<>(&QTimer::start));
+    connect(edCari, &QLineEdit::returnPressed, this, &TFormRiwayat::refreshList);
+    connect(tmrCari, &QTimer::timeout, this, &TFormRiwayat::refreshList);
+    connect(lstRiwayat, &QTreeWidget::currentItemChanged, this, &TFormRiwayat::showSelected);
+    connect(btnCetakUlang, &QPushButton::clicked, this, &TFormRiwayat::btnCetakUlangClick);
+}
+
+void TFormRiwayat::open()
+{
+    refreshList();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormRiwayat::refreshList()
+{
+    tmrCari->stop();
+    const std::optional<qint64> kept = selected() ? std::optional(selected()->id) : std::nullopt;
+    Journal journal;
+    entries_ = journal.list(ListLimit, edCari->text().trimmed());
+    const QStringList notes = journal.takeNotes();
+    if (!notes.isEmpty()) lblStatus->setText(notes.join(QStringLiteral("; ")));
+
+    const QSignalBlocker quiet(lstRiwayat);
+    lstRiwayat->clear();
+    QTreeWidgetItem* current = nullptr;
+    for (const JournalEntry& entry : entries_) {
+        auto* item = new QTreeWidgetItem(lstRiwayat, riwayatColumns(entry));
+        item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        if (kept && entry.id == *kept) current = item;
+    }
+    for (int column = 0; column < lstRiwayat->columnCount(); ++column) lstRiwayat->resizeColumnToContents(column);
+    if (!current) current = lstRiwayat->topLevelItem(0);
+    lstRiwayat->setCurrentItem(current);
+    showSelected();
+}
+
+std::optional<JournalEntry> TFormRiwayat::selected() const
+{
+    const int row = lstRiwayat->indexOfTopLevelItem(lstRiwayat->currentItem());
+    if (row < 0 || row >= int(entries_.size())) return std::nullopt;
+    return entries_[std::size_t(row)];
+}
+
+void TFormRiwayat::showSelected()
+{
+    const std::optional<JournalEntry> entry = selected();
+    btnCetakUlang->setEnabled(!sending_ && entry && canReprint(*entry));
+    const int paperDots = loadPrinterSettings(currentPrinter_()).profile.paperDots;
+    paper_ = QImage();
+    if (entry && canReprint(*entry)) {
+        Journal journal;
+        try {
+            if (const std::optional<QByteArray> bytes = journal.bytes(entry->id))
+                paper_ = renderPaper(*bytes, paperDots).image;
+        } catch (const TolvaneError& e) {
+            lblStatus->setText(e.message());
+        }
+    }
+    imgKertas->setPaper(paper_, paperDots);
+}
+
+void TFormRiwayat::btnCetakUlangClick()
+{
+    const std::optional<JournalEntry> entry = selected();
+    if (sending_ || !entry || !canReprint(*entry)) return;
+    if (entry->outcome == journal_outcome::Uncertain
+        && Dialogs::provider().message(this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"), UncertainQuestion,
+                                       MessageButtons::YesNo)
+               != MessageAnswer::Yes)
+        return;
+    reprint(*entry);
+}
+
+void TFormRiwayat::reprint(const JournalEntry& entry)
+{
+    sending_ = true;
+    btnCetakUlang->setEnabled(false);
+    lblStatus->setText(QStringLiteral("Mencetak ulang struk %1…").arg(entry.number));
+    // The printer may take seconds to answer: the window does not wait for it.
+    QPointer<TFormRiwayat> self(this);
+    QThreadPool::globalInstance()->start([self, id = entry.id, copyMark = cbxSalinan->isChecked(),
+                                          printer = currentPrinter_()] {
+        Journal journal;  // this thread's own connection
+        std::optional<PrintResult> result;
+        QString error;
+        try {
+            const Reprint again = reprintOf(journal, id, copyMark);
+            result = printRecorded(journal, printRequestFor(printer), again.attempt,
+                                   [receipt = again.receipt](const QString&) { return receipt; })
+                         .result;
+        } catch (const TolvaneError& e) {
+            error = e.message();
+        }
+        const QStringList notes = journal.takeNotes();
+        QMetaObject::invokeMethod(qApp, [self, result, error, notes] {
+            if (self) self->reprintEnded(result, error, notes);
+        });
+    });
+}
+
+void TFormRiwayat::reprintEnded(const std::optional<PrintResult>& result, const QString& error,
+                                const QStringList& notes)
+{
+    sending_ = false;
+    QStringList status{result ? result->summary() : QStringLiteral("Struk gagal dicetak ulang: ") + error};
+    status += notes;
+    lblStatus->setText(status.join(QStringLiteral(" — ")));
+    refreshList();
+    if (result) emit reprinted(*result, notes);
+    if (!error.isEmpty()) Dialogs::showError(this, error);
+}

@@ -1,0 +1,439 @@
+#include "journal/journal.h"
+
+#include "journal/journal_settings.h"
+#include "journal/process_mark.h"
+#include "version.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QThreadStorage>
+#include <QUuid>
+#include <QVariant>
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+namespace {
+
+// SQLite's primary result codes that the journal answers differently.
+constexpr int SqliteBusy = 5;
+constexpr int SqliteLocked = 6;
+constexpr int SqliteReadOnly = 8;
+constexpr int SqliteIoError = 10;
+constexpr int SqliteCorrupt = 11;
+constexpr int SqliteFull = 13;
+constexpr int SqliteCantOpen = 14;
+constexpr int SqliteNotADatabase = 26;
+
+// A journal call that failed: the reason in words, and whether the file is
+// damaged (then it is renamed aside).
+struct JournalFailure {
+    QString reason;
+    bool damaged = false;
+};
+
+int sqliteCode(const QSqlError& error) { return error.nativeErrorCode().toInt() & 0xff; }
+
+JournalFailure failureOf(const QSqlError& error, const QString& path)
+{
+    switch (sqliteCode(error)) {
+    case SqliteCorrupt:
+    case SqliteNotADatabase: return {QStringLiteral("file \"%1\" rusak").arg(path), true};
+    case SqliteBusy:
+    case SqliteLocked:
+        return {QStringLiteral("riwayat dikunci program lain lebih dari %1 detik").arg(Journal::LockWaitMs / 1000)};
+    case SqliteFull: return {QStringLiteral("disk penuh")};
+    case SqliteReadOnly:
+    case SqliteCantOpen:
+        return {QStringLiteral("file \"%1\" tidak dapat dibuka untuk ditulis").arg(path)};
+    case SqliteIoError: return {QStringLiteral("kesalahan baca/tulis disk pada \"%1\"").arg(path)};
+    }
+    return {error.text()};
+}
+
+// The schema, one step per version: user_version N means steps 1..N ran.
+// Receipt bytes live in a table of their own, so that listing never reads them.
+const std::vector<QStringList>& migrations()
+{
+    static const std::vector<QStringList> steps = {
+        {
+            QStringLiteral("CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+            QStringLiteral("CREATE TABLE entries("
+                           "id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT NOT NULL, "
+                           "sequence INTEGER, number TEXT NOT NULL DEFAULT '', kind TEXT NOT NULL, "
+                           "printer TEXT NOT NULL, printer_kind TEXT NOT NULL DEFAULT '', "
+                           "document TEXT NOT NULL DEFAULT '', byte_count INTEGER NOT NULL DEFAULT 0, "
+                           "status_before TEXT NOT NULL DEFAULT '', outcome TEXT NOT NULL, "
+                           "message TEXT NOT NULL DEFAULT '', job_id INTEGER NOT NULL DEFAULT 0, "
+                           "reprint_of INTEGER, version TEXT NOT NULL, pid INTEGER, process_start TEXT, "
+                           "copied_at TEXT, text TEXT NOT NULL DEFAULT '')"),
+            QStringLiteral("CREATE TABLE receipt_bytes(entry INTEGER PRIMARY KEY, bytes BLOB NOT NULL, drawer_kick BLOB)"),
+            QStringLiteral("CREATE INDEX entries_number ON entries(number)"),
+            QStringLiteral("CREATE INDEX entries_time ON entries(time)"),
+            QStringLiteral("CREATE INDEX entries_sending ON entries(outcome) WHERE outcome = 'mengirim'"),
+        },
+    };
+    return steps;
+}
+
+// The connections of one thread, one per journal file, closed with the thread.
+struct ThreadConnections {
+    std::map<QString, QString> nameByPath;
+    ThreadConnections() = default;
+    ThreadConnections(const ThreadConnections&) = delete;
+    ThreadConnections& operator=(const ThreadConnections&) = delete;
+    ~ThreadConnections()
+    {
+        for (const auto& [path, name] : nameByPath) QSqlDatabase::removeDatabase(name);
+    }
+};
+
+QThreadStorage<ThreadConnections*>& threadConnections()
+{
+    static QThreadStorage<ThreadConnections*> storage;
+    return storage;
+}
+
+ThreadConnections& connectionsOfThisThread()
+{
+    auto& storage = threadConnections();
+    if (!storage.hasLocalData()) storage.setLocalData(new ThreadConnections);
+    return *storage.localData();
+}
+
+QString newConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("tolvane-journal-%1").arg(++counter);
+}
+
+void forgetConnection(const QString& path)
+{
+    auto& names = connectionsOfThisThread().nameByPath;
+    const auto found = names.find(path);
+    if (found == names.end()) return;
+    const QString name = found->second;
+    names.erase(found);
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString nowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+
+// A statement that must succeed.
+QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql)) throw failureOf(query.lastError(), db.databaseName());
+    for (const QVariant& value : values) query.addBindValue(value);
+    if (!query.exec()) throw failureOf(query.lastError(), db.databaseName());
+    return query;
+}
+
+QVariant single(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery query = run(db, sql, values);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+// BEGIN IMMEDIATE takes the write lock at once, so that the busy timeout
+// applies to it rather than failing halfway through the transaction.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(QSqlDatabase& db) : db_(db) { run(db_, QStringLiteral("BEGIN IMMEDIATE")); }
+    ~WriteTransaction()
+    {
+        if (!done_) QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+    }
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    void commit()
+    {
+        run(db_, QStringLiteral("COMMIT"));
+        done_ = true;
+    }
+
+private:
+    QSqlDatabase& db_;
+    bool done_ = false;
+};
+
+void migrate(QSqlDatabase& db)
+{
+    const int latest = int(migrations().size());
+    if (single(db, QStringLiteral("PRAGMA user_version")).toInt() >= latest) return;
+    WriteTransaction transaction(db);
+    // Another process may have migrated while this one waited for the lock.
+    const int version = single(db, QStringLiteral("PRAGMA user_version")).toInt();
+    for (int step = version; step < latest; ++step)
+        for (const QString& sql : migrations()[step]) run(db, sql);
+    if (version == 0)
+        run(db, QStringLiteral("INSERT INTO meta(key, value) VALUES('uuid', ?)"),
+            {QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    run(db, QStringLiteral("PRAGMA user_version = %1").arg(latest));
+    transaction.commit();
+}
+
+QSqlDatabase openConnection(const QString& path)
+{
+    auto& names = connectionsOfThisThread().nameByPath;
+    if (const auto found = names.find(path); found != names.end()) return QSqlDatabase::database(found->second);
+
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        throw JournalFailure{QStringLiteral("folder \"%1\" tidak dapat dibuat").arg(QFileInfo(path).path())};
+    const QString name = newConnectionName();
+    names[path] = name;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Journal::LockWaitMs));
+    try {
+        if (!db.open()) throw failureOf(db.lastError(), path);
+        // The first statement reads the file: a damaged one fails here.
+        run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+        // Committed entries survive a killed program; only a power cut may lose the last ones.
+        run(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+        migrate(db);
+    } catch (...) {
+        db = QSqlDatabase();
+        forgetConnection(path);
+        throw;
+    }
+    return db;
+}
+
+// "journal.sqlite.rusak-20240131-235959", with its WAL files beside it.
+QString renameDamaged(const QString& path)
+{
+    const QString aside =
+        path + QStringLiteral(".rusak-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(path, aside)) return {};
+    for (const char* suffix : {"-wal", "-shm"})
+        if (QFile::exists(path + QLatin1String(suffix))) QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    return aside;
+}
+
+JournalEntry entryFrom(const QSqlQuery& query)
+{
+    JournalEntry e;
+    e.id = query.value(0).toLongLong();
+    e.time = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs);
+    e.number = query.value(2).toString();
+    e.kind = query.value(3).toString();
+    e.printer = query.value(4).toString();
+    e.printerKind = query.value(5).toString();
+    e.document = query.value(6).toString();
+    e.statusBefore = query.value(7).toString();
+    e.outcome = query.value(8).toString();
+    e.message = query.value(9).toString();
+    e.jobId = query.value(10).toInt();
+    e.byteCount = query.value(11).toLongLong();
+    if (!query.value(12).isNull()) e.reprintOf = query.value(12).toLongLong();
+    e.version = query.value(13).toString();
+    if (query.record().count() > 14) e.text = query.value(14).toString();
+    return e;
+}
+
+const QString EntryColumns = QStringLiteral(
+    "id, time, number, kind, printer, printer_kind, document, status_before, outcome, message, job_id, "
+    "byte_count, reprint_of, version");
+
+// Text columns hold "" rather than NULL for a text never set.
+QVariant text(const QString& value) { return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value); }
+
+QVariant optionalId(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant(QMetaType::fromType<qint64>()); }
+
+}  // namespace
+
+QString receiptNumberText(const QString& prefix, qint64 number) { return prefix + QString::number(number); }
+
+Journal::Journal() : Journal(defaultPath()) {}
+
+Journal::Journal(const QString& path) : path_(path) {}
+
+QString Journal::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tolvane/journal.sqlite");
+}
+
+// Runs WORK on this thread's connection. A damaged file is renamed aside and
+// WORK runs once more on a new journal; any other failure becomes a note and
+// FALLBACK's value.
+template <typename Work, typename Result>
+static Result withJournal(const QString& path, QStringList& notes, Work work, Result fallback)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            QSqlDatabase db = openConnection(path);
+            return work(db);
+        } catch (const JournalFailure& failure) {
+            if (failure.damaged && attempt == 0) {
+                forgetConnection(path);
+                const QString aside = renameDamaged(path);
+                if (!aside.isEmpty()) {
+                    notes << QStringLiteral("File riwayat rusak dan disimpan sebagai \"%1\"; riwayat baru dimulai").arg(aside);
+                    continue;
+                }
+            }
+            notes << QStringLiteral("Riwayat tidak tersimpan: %1").arg(failure.reason);
+            return fallback;
+        }
+    }
+    return fallback;
+}
+
+StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt& compose)
+{
+    const JournalSettings settings = loadJournalSettings();
+    StartedEntry started;
+    qint64 taken = 0;
+    const bool recorded = withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        WriteTransaction transaction(db);
+        started = {};
+        taken = 0;
+        if (attempt.takesNumber) {
+            const qint64 last = single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'last_number'")).toLongLong();
+            taken = std::max(last, settings.lastNumber) + 1;
+            run(db, QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES('last_number', ?)"), {taken});
+            started.number = receiptNumberText(settings.prefix, taken);
+        } else {
+            started.number = attempt.number;
+        }
+        started.receipt = compose(started.number);
+        QSqlQuery insert = run(
+            db,
+            QStringLiteral("INSERT INTO entries(time, sequence, number, kind, printer, printer_kind, document, "
+                           "byte_count, status_before, outcome, reprint_of, version, pid, process_start, text) "
+                           "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {nowText(), taken > 0 ? QVariant(taken) : QVariant(QMetaType::fromType<qint64>()), text(started.number),
+             text(attempt.kind), text(attempt.printer), text(attempt.printerKind), text(attempt.document),
+             qint64(started.receipt.bytes.size()), text(attempt.statusBefore), journal_outcome::Sending,
+             optionalId(attempt.reprintOf), QString::fromLatin1(TolvaneVersion), thisProcessId(),
+             processStartMark(thisProcessId()), text(started.receipt.text)});
+        const qint64 id = insert.lastInsertId().toLongLong();
+        run(db, QStringLiteral("INSERT INTO receipt_bytes(entry, bytes, drawer_kick) VALUES(?, ?, ?)"),
+            // A null array binds as NULL: a drawer kick alone keeps empty receipt bytes.
+            {id, started.receipt.bytes.isNull() ? QByteArray("") : started.receipt.bytes, attempt.drawerKick.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
+                                                                     : QVariant(attempt.drawerKick)});
+        transaction.commit();
+        started.id = id;
+        return true;
+    }, false);
+    if (!recorded) {
+        // The receipt prints all the same, numbered after the last number kept.
+        taken = attempt.takesNumber ? settings.lastNumber + 1 : 0;
+        started = {};
+        started.number = attempt.takesNumber ? receiptNumberText(settings.prefix, taken) : attempt.number;
+        started.receipt = compose(started.number);
+    }
+    if (taken > 0) rememberLastNumber(taken);
+    return started;
+}
+
+void Journal::finish(std::optional<qint64> id, const QString& outcome, const QString& message, int jobId)
+{
+    if (!id) return;
+    withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        run(db, QStringLiteral("UPDATE entries SET outcome = ?, message = ?, job_id = ? WHERE id = ?"),
+            {outcome, text(message), jobId, *id});
+        return true;
+    }, false);
+}
+
+void Journal::refused(const JournalAttempt& attempt, const QString& message)
+{
+    withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        run(db,
+            QStringLiteral("INSERT INTO entries(time, kind, printer, printer_kind, document, status_before, outcome, "
+                           "message, reprint_of, version) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {nowText(), text(attempt.kind), text(attempt.printer), text(attempt.printerKind), text(attempt.document),
+             text(attempt.statusBefore), journal_outcome::NotPrinted, text(message), optionalId(attempt.reprintOf), QString::fromLatin1(TolvaneVersion)});
+        return true;
+    }, false);
+}
+
+QString Journal::nextNumber()
+{
+    const JournalSettings settings = loadJournalSettings();
+    const qint64 last = withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        return single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'last_number'")).toLongLong();
+    }, qint64(0));
+    return receiptNumberText(settings.prefix, std::max(last, settings.lastNumber) + 1);
+}
+
+std::vector<JournalEntry> Journal::list(int limit, const QString& search)
+{
+    return withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        std::vector<JournalEntry> entries;
+        QSqlQuery query = search.isEmpty()
+            ? run(db, QStringLiteral("SELECT %1 FROM entries ORDER BY id DESC LIMIT ?").arg(EntryColumns), {limit})
+            : run(db,
+                  QStringLiteral("SELECT %1 FROM entries WHERE number = ? OR text LIKE ? ESCAPE '\\' "
+                                 "ORDER BY id DESC LIMIT ?")
+                      .arg(EntryColumns),
+                  {search,
+                   QStringLiteral("%") + QString(search).replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_")) + QStringLiteral("%"),
+                   limit});
+        while (query.next()) entries.push_back(entryFrom(query));
+        return entries;
+    }, std::vector<JournalEntry>());
+}
+
+std::optional<JournalEntry> Journal::entry(qint64 id)
+{
+    return withJournal(path_, notes_, [&](QSqlDatabase& db) -> std::optional<JournalEntry> {
+        QSqlQuery query = run(db, QStringLiteral("SELECT %1, text FROM entries WHERE id = ?").arg(EntryColumns), {id});
+        if (!query.next()) return std::nullopt;
+        return entryFrom(query);
+    }, std::optional<JournalEntry>());
+}
+
+std::optional<QByteArray> Journal::bytes(qint64 id)
+{
+    return withJournal(path_, notes_, [&](QSqlDatabase& db) -> std::optional<QByteArray> {
+        QSqlQuery query = run(db, QStringLiteral("SELECT bytes FROM receipt_bytes WHERE entry = ?"), {id});
+        if (!query.next()) return std::nullopt;
+        return query.value(0).toByteArray();
+    }, std::optional<QByteArray>());
+}
+
+int Journal::settleAbandoned()
+{
+    return withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        QSqlQuery sending = run(db, QStringLiteral("SELECT id, pid, process_start FROM entries WHERE outcome = 'mengirim'"));
+        std::vector<qint64> abandoned;
+        while (sending.next())
+            if (processStartMark(sending.value(1).toLongLong()) != sending.value(2).toString())
+                abandoned.push_back(sending.value(0).toLongLong());
+        for (const qint64 id : abandoned)
+            run(db,
+                QStringLiteral("UPDATE entries SET outcome = ?, message = ? WHERE id = ? AND outcome = 'mengirim'"),
+                {journal_outcome::Uncertain, QStringLiteral("program berhenti saat mengirim"), id});
+        return int(abandoned.size());
+    }, 0);
+}
+
+void Journal::prune(int keepDays)
+{
+    const QString before = QDateTime::currentDateTimeUtc().addDays(-keepDays).toString(Qt::ISODateWithMs);
+    withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        WriteTransaction transaction(db);
+        run(db, QStringLiteral("DELETE FROM receipt_bytes WHERE entry IN (SELECT id FROM entries WHERE time < ?)"), {before});
+        run(db, QStringLiteral("DELETE FROM entries WHERE time < ?"), {before});
+        transaction.commit();
+        return true;
+    }, false);
+}
+
+QString Journal::uuid()
+{
+    return withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        return single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'uuid'")).toString();
+    }, QString());
+}
+
+QStringList Journal::takeNotes() { return std::exchange(notes_, {}); }

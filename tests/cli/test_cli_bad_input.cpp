@@ -1,0 +1,206 @@
+// Bad input stays harmless on the command line: a settings file that is not
+// a regular file is neither opened nor replaced, and whatever stops `job`
+// stops `check` in the same words.
+#include "cli_run.h"
+#include "documents/document_files.h"
+#include "fake_receipt_printer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+class CliBadInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("config/tolvane")));
+        doc.panelTexts[0] = QStringLiteral("Toko Maju\r\nRp 5.000");
+    }
+    void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
+
+    // Runs tolvane-cli with a limit: a command that waits on a FIFO fails the
+    // test instead of hanging it.
+    CliRun cliWithin(int milliseconds, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(TOLVANE_CLI), arguments);
+        const bool finished = process.waitForFinished(milliseconds);
+        EXPECT_TRUE(finished) << arguments.join(' ').toStdString() << " still runs";
+        if (!finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+    CliRun cli(const QStringList& arguments) { return runTolvaneCli(dir.path(), arguments); }
+
+    QTemporaryDir dir;
+    QString document = dir.filePath("struk.zqk");
+    QString ini = dir.filePath("config/tolvane/tolvane.ini");
+    ReceiptDocument doc;
+};
+
+mode_t fileType(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+}  // namespace
+
+// A status answered by a two-way printer would save what was learned: not
+// into a FIFO (which would hang every command) nor over a device.
+TEST_F(CliBadInput, SettingsFileThatIsNoRegularFileIsLeftAlone)
+{
+    saveDocument(document, doc);
+    const QString device = dir.filePath("null-device");
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        mode_t type;
+    };
+    const Case cases[] = {
+        {"fifo", [&] { return ::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0; }, S_IFIFO},
+        {"link to a device",
+         [&] {
+             return ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                    && QFile::link(device, ini);
+         },
+         S_IFLNK},
+    };
+    const QString notice = QStringLiteral("tolvane-cli: Pengaturan printer tidak dapat dipakai: \"%1\" bukan file biasa\n").arg(ini);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ini);
+        if (!c.make()) {
+            if (::geteuid() == 0) ADD_FAILURE() << "cannot make the " << c.name;
+            else std::cout << "[  SKIPPED ] " << c.name << " needs root\n";
+            continue;
+        }
+        FakeReceiptPrinter printer(FakeReceiptPrinter::State::Ready);
+        const CliRun status = cliWithin(5000, {"status", "--printer", printer.name()});
+        EXPECT_EQ(status.exitCode, 0);
+        EXPECT_EQ(status.err, notice.toUtf8());
+        EXPECT_EQ(status.out, printer.name().toUtf8() + ": Siap\n");
+
+        const CliRun job = cliWithin(5000, {"job", document, "--printer", printer.name()});
+        EXPECT_EQ(job.exitCode, 0);
+        EXPECT_EQ(job.err, notice.toUtf8());
+        EXPECT_THAT(job.out.toStdString(), HasSubstr("Toko Maju"));
+        EXPECT_EQ(fileType(ini), c.type);
+    }
+    if (fileType(device) == S_IFCHR) {
+        EXPECT_EQ(QFileInfo(device).size(), 0);
+    }
+}
+
+// Whatever makes `job` fail makes `check` fail, exit 1, with the same line.
+TEST_F(CliBadInput, CheckFailsWhereJobFails)
+{
+    const QString notPicture = dir.filePath("bukan-gambar.png");
+    {
+        QFile file(notPicture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("root:x:0:0:root:/root:/bin/bash\n");
+    }
+    struct Case {
+        const char* name;
+        std::function<void(ReceiptDocument&)> edit;
+        std::function<void()> afterSaving;
+        const char* failure;  // nullptr: both succeed
+    };
+    const Case cases[] = {
+        {"plain receipt", [](ReceiptDocument&) {}, [] {}, nullptr},
+        {"picture tag naming a text file",
+         [&](ReceiptDocument& d) { d.panelTexts[1] = "[FILEIMG]" + notPicture + "[ENDIMG]"; }, [] {}, "bukan-gambar.png"},
+        {"custom spacing that is no number", [](ReceiptDocument& d) { d.spacingLine = "abc"; }, [] {}, "\"abc\""},
+        {"QR data longer than a QR code holds",
+         [](ReceiptDocument& d) { d.panelTexts[2] = "[QR]" + QString(2332, u'7') + "[ENDQR]"; }, [] {},
+         "panel 3, baris 1"},
+        {"panel file over 16 MB", [](ReceiptDocument&) {},
+         [&] {
+             QFile panel(document + ".2");
+             ASSERT_TRUE(panel.open(QIODevice::ReadWrite) && panel.resize(17 * 1024 * 1024));
+         },
+         "terlalu besar (17 MB; paling banyak 16 MB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiptDocument edited = doc;
+        c.edit(edited);
+        saveDocument(document, edited);
+        c.afterSaving();
+        const CliRun job = cli({"job", document});
+        const CliRun check = cli({"check", document});
+        if (!c.failure) {
+            EXPECT_EQ(job.exitCode, 0) << job.err.toStdString();
+            EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(job.exitCode, 1);
+        EXPECT_THAT(job.err.toStdString(), HasSubstr(c.failure));
+        EXPECT_EQ(job.err.count('\n'), 1);
+        EXPECT_EQ(check.exitCode, 1);
+        EXPECT_EQ(check.err, job.err);
+        EXPECT_EQ(check.out, QByteArray());
+    }
+}
+
+// Messages show what the user typed without harm: control bytes made
+// visible, credentials never echoed, and a raw receipt printer named as an
+// IPP printer refused before any HTTP text or TLS hello reaches its paper.
+TEST_F(CliBadInput, MessagesNameInputWithoutHarm)
+{
+    saveDocument(document, doc);
+    FakeReceiptPrinter raw(FakeReceiptPrinter::State::Ready);
+    const QString rawPort = QString::number(raw.port());
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        QString shown;
+        const char* hidden;  // nullptr: nothing to hide
+    };
+    const Case cases[] = {
+        {"control bytes in a file name", {"job", dir.filePath("a\x01\x1B[2Jb.zqk")}, 1, dir.filePath("a\\x01\\x1B[2Jb.zqk"),
+         "\x1B"},
+        {"password in a printer address", {"print", document, "--printer", "ipp://kasir:rahasia@127.0.0.1:1/ipp/print"}, 1,
+         "\"ipp://***@127.0.0.1:1/ipp/print\" tidak sah: alamat printer tidak boleh berisi nama pengguna atau kata sandi",
+         "rahasia"},
+        {"user in a socket address", {"status", "--printer", "socket://kasir@127.0.0.1:1"}, 1, "socket://***@127.0.0.1:1",
+         "kasir@"},
+        {"raw printer named by ipp://", {"print", document, "--printer", "ipp://127.0.0.1:" + rawPort + "/ipp/print"}, 1,
+         "\"ipp://127.0.0.1:" + rawPort + "/ipp/print\" bukan printer IPP (printer struk jaringan biasa: pakai socket://127.0.0.1:"
+             + rawPort + ")",
+         nullptr},
+        {"raw printer named by ipps://", {"status", "--printer", "ipps://127.0.0.1:" + rawPort + "/ipp/print"}, 1,
+         "bukan printer IPP", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_THAT(run.err.toStdString(), HasSubstr(c.shown.toStdString()));
+        if (c.hidden) {
+            EXPECT_FALSE(run.err.contains(c.hidden)) << run.err.toStdString();
+        }
+    }
+    // The probe is DLE EOT 1 alone, which a receipt printer never prints.
+    ASSERT_TRUE(raw.waitForConnections(2));
+    EXPECT_TRUE(raw.jobs().empty());
+    for (const QByteArray& connection : raw.connections()) EXPECT_EQ(connection, QByteArray("\x10\x04\x01", 3));
+}

@@ -1,0 +1,309 @@
+// The print journal through the real tolvane-cli: every print an entry with
+// its exact bytes and a receipt number, reprints byte for byte, a program
+// killed mid-send, several programs printing at once, and a journal that
+// cannot be written, which never stops a receipt.
+#include "cli_run.h"
+#include "documents/document_files.h"
+#include "byte_view.h"
+#include "escpos.h"
+#include "fake_receipt_printer.h"
+#include "file_fixtures.h"
+#include "hex.h"
+#include "journal/journal.h"
+#include "private_folders.h"
+#include "private_mounts.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+using ::testing::HasSubstr;
+using State = FakeReceiptPrinter::State;
+
+namespace {
+
+class CliJournal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saveReceipt(QStringLiteral("Toko Maju\r\nStruk [NOSTRUK]\r\nRp 5.000"));
+    }
+
+    void saveReceipt(const QString& panel1)
+    {
+        ReceiptDocument doc;
+        doc.panelTexts[0] = panel1;
+        saveDocument(document, doc);
+    }
+
+    static void setSetting(const QString& key, const QVariant& value)
+    {
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "tolvane", "tolvane").setValue(key, value);
+    }
+
+    CliRun cli(const QStringList& arguments) { return runTolvaneCli(dir.path(), arguments); }
+
+    // `tolvane-cli journal` split into lines of fields.
+    std::vector<QStringList> journalLines(const QStringList& extra = {})
+    {
+        const CliRun run = cli(QStringList{"journal"} + extra);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        std::vector<QStringList> lines;
+        for (const QByteArray& line : run.out.split('\n'))
+            if (!line.isEmpty()) lines.push_back(QString::fromUtf8(line).split(u'\t'));
+        return lines;
+    }
+
+    QByteArray storedBytes(int id)
+    {
+        const QString out = dir.filePath(QStringLiteral("entry-%1.bin").arg(id));
+        const CliRun run = cli({"journal", "show", QString::number(id), "-o", out});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return readBytes(out);
+    }
+
+    QString journalPath() const { return folders.data() + "/tolvane/journal.sqlite"; }
+
+    PrivateFolders folders{PrivateFolders::Settings | PrivateFolders::Data};
+    QTemporaryDir dir;
+    QString document = dir.filePath("struk.zqk");
+};
+
+// The fields of a list line.
+enum Field { Id, Time, Number, Printer, Outcome, Bytes };
+
+TEST_F(CliJournal, EveryPrintIsAnEntryWithItsBytesAndNumber)
+{
+    setSetting("journalPrefix", "K1-");
+    FakeReceiptPrinter printer(State::Ready);
+    for (int i = 0; i < 2; ++i) {
+        const CliRun run = cli({"print", document, "--printer", printer.name()});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err, QByteArray());
+    }
+    ASSERT_TRUE(printer.waitForConnections(2));
+    const std::vector<QByteArray> printed = printer.jobs();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_THAT(printed[0].toStdString(), HasSubstr("Struk K1-1\r\n"));
+    EXPECT_THAT(printed[1].toStdString(), HasSubstr("Struk K1-2\r\n"));
+
+    const auto lines = journalLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0][Id], "2");  // newest first
+    EXPECT_EQ(lines[0][Number], "K1-2");
+    EXPECT_EQ(lines[0][Printer], printer.name());
+    EXPECT_EQ(lines[0][Outcome], "terkirim");
+    EXPECT_EQ(lines[0][Bytes], QString::number(printed[1].size()));
+    EXPECT_TRUE(QRegularExpression("\\A\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\z").match(lines[0][Time]).hasMatch())
+        << lines[0][Time].toStdString();
+    EXPECT_EQ(lines[1][Number], "K1-1");
+    EXPECT_EQ(storedBytes(1), printed[0]) << hexDump(printed[0]).toStdString();
+
+    // job shows the next number and does not take it.
+    const CliRun job = cli({"job", document});
+    EXPECT_THAT(job.out.toStdString(), HasSubstr("Struk K1-3\r\n"));
+    ASSERT_EQ(cli({"print", document, "--printer", printer.name()}).exitCode, 0);
+    ASSERT_TRUE(printer.waitForConnections(3));
+    EXPECT_THAT(printer.jobs().back().toStdString(), HasSubstr("Struk K1-3\r\n"));
+    EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::UserScope, "tolvane", "tolvane").value("journalLastNumber").toInt(), 3);
+}
+
+TEST_F(CliJournal, ARefusedReceiptIsAnEntryWithoutANumber)
+{
+    {
+        FakeReceiptPrinter paperOut(State::PaperOut);
+        EXPECT_EQ(cli({"print", document, "--printer", paperOut.name()}).exitCode, 1);
+    }
+    FakeReceiptPrinter ready(State::Ready);
+    ASSERT_EQ(cli({"print", document, "--printer", ready.name()}).exitCode, 0);
+    ASSERT_TRUE(ready.waitForConnections(1));
+    EXPECT_THAT(ready.jobs().at(0).toStdString(), HasSubstr("Struk 1\r\n"));
+
+    const auto lines = journalLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1][Outcome], "tidak dicetak");
+    EXPECT_EQ(lines[1][Number], "");
+    EXPECT_EQ(lines[1][Bytes], "0");
+    EXPECT_EQ(lines[0][Number], "1");
+}
+
+TEST_F(CliJournal, AReprintSendsTheStoredBytes)
+{
+    FakeReceiptPrinter printer(State::Ready);
+    ASSERT_EQ(cli({"print", document, "--printer", printer.name()}).exitCode, 0);
+    ASSERT_TRUE(printer.waitForConnections(1));
+    const QByteArray stored = storedBytes(1);
+    ASSERT_EQ(printer.jobs().at(0), stored);
+
+    const QByteArray copyMark = byteView(escpos::CopyMark).toByteArray();
+    struct Case {
+        const char* name;
+        QStringList options;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"with the copy mark", {}, copyMark + stored},
+        {"without it", {"--no-copy-mark"}, stored},
+    };
+    std::size_t sent = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = cli(QStringList{"reprint", "1", "--printer", printer.name()} + c.options);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ASSERT_TRUE(printer.waitForConnections(++sent));
+        EXPECT_EQ(printer.jobs().back(), c.expected) << hexDump(printer.jobs().back()).toStdString();
+        const auto lines = journalLines({"--limit", "1"});
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0][Number], "1");  // the original's number
+        EXPECT_EQ(lines[0][Outcome], "terkirim");
+        EXPECT_EQ(storedBytes(lines[0][Id].toInt()), c.expected);
+    }
+    EXPECT_THAT(journalLines(), ::testing::SizeIs(3));
+
+    const CliRun unknown = cli({"reprint", "99", "--printer", printer.name()});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_THAT(unknown.err.toStdString(), HasSubstr("Riwayat nomor 99 tidak ada"));
+    EXPECT_EQ(cli({"journal", "show", "99", "-o", dir.filePath("x")}).exitCode, 1);
+}
+
+// A device whose reader never reads: the kernel's buffer fills and the send
+// hangs, as with a printer that stalled.
+class StalledDevice {
+public:
+    StalledDevice()
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
+            path_ = QString::fromLocal8Bit(::ptsname(master_));
+        if (!path_.isEmpty()) slave_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_NOCTTY);
+    }
+    ~StalledDevice()
+    {
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    const QString& path() const { return path_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
+};
+
+TEST_F(CliJournal, AProgramKilledWhileSendingLeavesAnUncertainEntry)
+{
+    // Far more than a pseudo-terminal buffers.
+    saveReceipt(QString("Struk [NOSTRUK] " + QString(60, u'x') + "\r\n").repeated(4000));
+    StalledDevice device;
+    ASSERT_FALSE(device.path().isEmpty());
+    QProcess sending;
+    sending.setWorkingDirectory(dir.path());
+    sending.start(QStringLiteral(TOLVANE_CLI), {"print", document, "--printer", device.path()});
+    ASSERT_TRUE(sending.waitForStarted());
+
+    Journal journal(journalPath());
+    bool recorded = false;
+    for (int i = 0; i < 1200 && !recorded; ++i) {
+        const auto entries = journal.list(1);
+        recorded = !entries.empty() && entries[0].outcome == journal_outcome::Sending;
+        if (!recorded) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(recorded) << sending.readAllStandardError().toStdString() << " "
+                          << (journal.list(1).empty() ? "" : journal.list(1)[0].outcome.toStdString());
+    // Another program still sending is never touched.
+    EXPECT_EQ(journalLines().at(0)[Outcome], "mengirim");
+
+    ::kill(pid_t(sending.processId()), SIGKILL);
+    ASSERT_TRUE(sending.waitForFinished());
+    const auto lines = journalLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][Outcome], "tidak pasti");
+    EXPECT_EQ(lines[0][Number], "1");
+}
+
+TEST_F(CliJournal, FourProgramsPrintingAtOnceTakeDistinctNumbers)
+{
+    constexpr int Programs = 4, Prints = 50;
+    FakeReceiptPrinter printer(State::Ready);
+    std::vector<std::unique_ptr<QProcess>> programs;
+    const QString loop = QStringLiteral("for i in $(seq %1); do \"$0\" print \"$1\" --printer \"$2\" || exit 1; done").arg(Prints);
+    for (int p = 0; p < Programs; ++p) {
+        programs.push_back(std::make_unique<QProcess>());
+        programs.back()->setWorkingDirectory(dir.path());
+        programs.back()->start("bash", {"-c", loop, TOLVANE_CLI, document, printer.name()});
+    }
+    for (auto& program : programs) {
+        ASSERT_TRUE(program->waitForFinished(300000));
+        EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(printer.waitForConnections(Programs * Prints));
+
+    std::set<QString> listed;
+    for (const QStringList& line : journalLines({"--limit", "1000"})) {
+        EXPECT_EQ(line[Outcome], "terkirim");
+        listed.insert(line[Number]);
+    }
+    std::set<QString> printed;
+    static const QRegularExpression Number("Struk (\\d+)\r\n");
+    for (const QByteArray& job : printer.jobs()) printed.insert(Number.match(QString::fromLatin1(job)).captured(1));
+    std::set<QString> expected;
+    for (int n = 1; n <= Programs * Prints; ++n) expected.insert(QString::number(n));
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(printed, expected);
+}
+
+// The journal's faults never stop a receipt; the note says what happened.
+TEST_F(CliJournal, AJournalThatCannotBeWrittenNeverStopsAReceipt)
+{
+    if (!PrivateMounts::available()) GTEST_SKIP() << PrivateMounts::SkipReason;
+    const QString folder = folders.data() + "/tolvane";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    setSetting("journalLastNumber", 41);
+
+    // A damaged file: renamed aside, a new journal goes on from the last number.
+    writeBytes(journalPath(), QByteArray("bukan basis data ").repeated(400));
+    FakeReceiptPrinter printer(State::Ready);
+    CliRun run = cli({"print", document, "--printer", printer.name()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("File riwayat rusak dan disimpan sebagai"));
+    const QStringList aside = QDir(folder).entryList({"journal.sqlite.rusak-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QRegularExpression("\\Ajournal\\.sqlite\\.rusak-\\d{8}-\\d{6}\\z").match(aside[0]).hasMatch());
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(aside[0].toStdString()));
+    EXPECT_EQ(readBytes(QDir(folder).filePath(aside[0])), QByteArray("bukan basis data ").repeated(400));
+    ASSERT_TRUE(printer.waitForConnections(1));
+    EXPECT_THAT(printer.jobs().at(0).toStdString(), HasSubstr("Struk 42\r\n"));
+    EXPECT_EQ(journalLines().at(0)[Number], "42");
+
+    // A read-only folder: the receipt prints, numbered on from the settings.
+    QFile::remove(journalPath());
+    const auto readOnly = PrivateMounts::Mount::readOnly(folder);
+    ASSERT_TRUE(readOnly.ok());
+    run = cli({"print", document, "--printer", printer.name()});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("Riwayat tidak tersimpan: "));
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    ASSERT_TRUE(printer.waitForConnections(2));
+    EXPECT_THAT(printer.jobs().at(1).toStdString(), HasSubstr("Struk 43\r\n"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Before any thread: the read-only mount is this test's and its programs' alone.
+    PrivateMounts::enter();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,139 @@
+// The print journal on real SQLite files in a folder of each test's own.
+#include "journal/journal.h"
+#include "private_folders.h"
+#include "tolvane_error.h"
+
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <future>
+
+namespace {
+
+class JournalTest : public ::testing::Test {
+protected:
+    // A receipt attempt whose bytes carry the number they were composed with.
+    StartedEntry print(const QString& text, bool takesNumber = true)
+    {
+        JournalAttempt attempt;
+        attempt.printer = QStringLiteral("socket://127.0.0.1:9100");
+        attempt.takesNumber = takesNumber;
+        return journal.start(attempt, [text](const QString& number) {
+            return ComposedReceipt{("\x1B@" + text + " " + number + "\r\n").toUtf8(), text};
+        });
+    }
+
+    // What another thread, on its own connection, reads of entry ID now.
+    std::optional<JournalEntry> readElsewhere(qint64 id)
+    {
+        return std::async(std::launch::async, [path = journal.path(), id] { return Journal(path).entry(id); }).get();
+    }
+
+    PrivateFolders folders;  // the last receipt number lives in the settings
+    QTemporaryDir dir;
+    Journal journal{dir.filePath("data/tolvane/journal.sqlite")};
+};
+
+TEST_F(JournalTest, AnEntryIsRecordedBeforeSendingAndUpdatedAfter)
+{
+    const StartedEntry started = print("Toko Maju");
+    ASSERT_TRUE(started.id) << journal.takeNotes().join("\n").toStdString();
+    EXPECT_EQ(started.number, "1");
+    EXPECT_EQ(started.receipt.bytes, QByteArray("\x1B@Toko Maju 1\r\n"));
+
+    // Committed before the first byte: another connection already sees it.
+    const auto sending = readElsewhere(*started.id);
+    ASSERT_TRUE(sending);
+    EXPECT_EQ(sending->outcome, journal_outcome::Sending);
+    EXPECT_EQ(sending->byteCount, started.receipt.bytes.size());
+    EXPECT_EQ(journal.bytes(*started.id), started.receipt.bytes);
+
+    journal.finish(started.id, journal_outcome::Sent, QStringLiteral("Struk terkirim ke Kasir (nomor 7)"), 7);
+    const auto sent = readElsewhere(*started.id);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->outcome, journal_outcome::Sent);
+    EXPECT_EQ(sent->jobId, 7);
+    EXPECT_EQ(sent->number, "1");
+    EXPECT_LE(qAbs(sent->time.secsTo(QDateTime::currentDateTimeUtc())), 60);
+    EXPECT_TRUE(journal.takeNotes().isEmpty());
+}
+
+TEST_F(JournalTest, OnlyReceiptsThatPrintTakeNumbers)
+{
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "tolvane", "tolvane").setValue("journalPrefix", "B-");
+    EXPECT_EQ(print("satu").number, "B-1");
+    EXPECT_EQ(print("tes", /*takesNumber=*/false).number, "");
+    // A receipt that cannot be composed records nothing and takes no number.
+    JournalAttempt attempt;
+    attempt.takesNumber = true;
+    EXPECT_THROW(journal.start(attempt, [](const QString&) -> ComposedReceipt { throw TolvaneError("logo rusak"); }),
+                 TolvaneError);
+    EXPECT_EQ(journal.nextNumber(), "B-2");
+    EXPECT_EQ(journal.nextNumber(), "B-2");  // shown, not taken
+    EXPECT_EQ(print("dua").number, "B-2");
+    EXPECT_EQ(journal.list(10).size(), 3u);
+}
+
+// A drawer kick sends no receipt: its entry keeps the kick apart and no bytes.
+TEST_F(JournalTest, ADrawerKickAloneIsRecorded)
+{
+    JournalAttempt attempt;
+    attempt.kind = journal_kind::DrawerKick;
+    attempt.printer = QStringLiteral("socket://127.0.0.1:9100");
+    attempt.drawerKick = QByteArray("\x1B\x70\x00\x19\xFA", 5);
+    const StartedEntry started = journal.start(attempt, [](const QString&) { return ComposedReceipt{}; });
+    ASSERT_TRUE(started.id);
+    EXPECT_EQ(journal.bytes(*started.id), QByteArray());
+    EXPECT_EQ(journal.entry(*started.id)->byteCount, 0);
+    EXPECT_TRUE(journal.takeNotes().isEmpty());
+}
+
+TEST_F(JournalTest, SearchMatchesANumberExactlyOrTheText)
+{
+    print("Kopi susu");        // 1
+    print("Teh 100% manis");   // 2
+    for (int i = 0; i < 9; ++i) print("Air");  // 3..11
+    struct Case {
+        const char* search;
+        std::vector<qint64> ids;
+    };
+    const Case cases[] = {
+        {"3", {3}},                 // the number 3 alone
+        {"10", {10, 2}},            // number 10, and "100%" in the text
+        {"susu", {1}},
+        {"%", {2}},                 // "%" and "_" are characters, not wildcards
+        {"_", {}},
+        {"", {11, 10, 9, 8, 7}},   // newest first, up to the limit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        std::vector<qint64> ids;
+        for (const JournalEntry& e : journal.list(5, QString::fromUtf8(c.search))) ids.push_back(e.id);
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST_F(JournalTest, PruningRemovesOnlyEntriesOlderThanTheKeptDays)
+{
+    const auto old = print("lama").id;
+    const auto recent = print("baru").id;
+    {
+        // Age the first entry, as a year on the counter would.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "aging");
+        db.setDatabaseName(journal.path());
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("UPDATE entries SET time = '%1' WHERE id = %2")
+                               .arg(QDateTime::currentDateTimeUtc().addDays(-401).toString(Qt::ISODateWithMs))
+                               .arg(*old));
+    }
+    QSqlDatabase::removeDatabase("aging");
+    journal.prune(400);
+    EXPECT_FALSE(journal.entry(*old));
+    EXPECT_FALSE(journal.bytes(*old));
+    EXPECT_TRUE(journal.entry(*recent));
+    EXPECT_TRUE(journal.bytes(*recent));
+}
+
+}  // namespace
