@@ -225,11 +225,13 @@ std::vector<PreflightWarning> preflightWarnings(const Receipt& job)
             if (!qr->after.isEmpty()) textWarnings(qr->after, keepsDoubleWidth(qr->before, wide), job.profile, add);
         }
     }
+    if (!job.autoCut && job.profile.endFeedLines == 0) warnings.push_back({ReceiptEndPanel, 0, NoEndFeedWarning});
     return warnings;
 }
 
 QString warningLine(const PreflightWarning& warning)
 {
+    if (warning.panel == ReceiptEndPanel) return warning.text;
     if (warning.panel == 0) return QStringLiteral("logo: %1").arg(warning.text);
     return QStringLiteral("panel %1, baris %2: %3").arg(warning.panel).arg(warning.line).arg(warning.text);
 }

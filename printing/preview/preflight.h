@@ -8,8 +8,11 @@
 #include <QString>
 #include <vector>
 
+// The panel of a warning about how the receipt ends, after every panel.
+inline constexpr int ReceiptEndPanel = -1;
+
 struct PreflightWarning {
-    int panel = 0;  // 1..15; 0 for the logo printed ahead of the panels
+    int panel = 0;  // 1..15; 0 for the logo printed ahead of the panels; ReceiptEndPanel
     int line = 0;   // 1-based line of the panel's memo; 0 for the logo
     QString text;   // Indonesian: what is wrong and what the printer will do
     bool operator==(const PreflightWarning&) const = default;
@@ -20,9 +23,14 @@ struct PreflightWarning {
 inline const QString StoredLogoChangedWarning =
     QStringLiteral("logo di printer sudah berbeda; simpan ulang lewat Seting → Printer");
 
+// Without a cut or a feed, the last lines stay between the print head and
+// the tear bar.
+inline const QString NoEndFeedWarning = QStringLiteral(
+    "struk berakhir tanpa potong dan tanpa umpan; baris terakhir tertahan di printer (Seting → Printer: Umpan kertas)");
+
 // Every warning of the job, panel by panel and line by line, the logo first.
 // Reads picture files' headers to know their size.
 std::vector<PreflightWarning> preflightWarnings(const Receipt& job);
 
-// "panel N, baris M: text", or "logo: text".
+// "panel N, baris M: text", "logo: text", or the text alone for the receipt's end.
 QString warningLine(const PreflightWarning& warning);

@@ -20,11 +20,12 @@ const QByteArray Reset = hexBytes("1B 21 00");
 class Columns : public ::testing::Test {
 protected:
     // Panel 1 holds TEXT; the other panels are empty.
-    void save(const QString& text, StyleFlags flags = {})
+    void save(const QString& text, StyleFlags flags = {}, bool autoCut = false)
     {
         ReceiptDocument doc;
         doc.panelTexts[0] = text;
         doc.flags[0] = flags;
+        doc.autoCut = autoCut;
         saveDocument(document, doc);
     }
 
@@ -186,7 +187,7 @@ TEST_F(Columns, CheckWarnsWhatThePrintDrops)
         {"Gemuk counts double", QString(17, u'x'), gemuk, "baris 17 karakter, lebih dari 16"},
     };
     for (const Row& row : rows) {
-        save(row.text, row.flags);
+        save(row.text, row.flags, true);  // cut: the receipt's end warns of nothing
         const CliRun run = cli(QStringLiteral("check"), {});
         if (row.warning.isEmpty()) {
             EXPECT_EQ(run.exitCode, exit_code::Success) << row.name << ": " << run.out.toStdString();

@@ -34,6 +34,7 @@ protected:
         Receipt job;
         job.panels = {{{"", line}, flags, 12}};
         job.profile = profile;
+        job.autoCut = true;  // the receipt's end warns of nothing
         QStringList lines;
         for (const PreflightWarning& w : preflightWarnings(job)) {
             EXPECT_EQ(w.panel, 12);
@@ -155,6 +156,7 @@ TEST_F(Preflight, Pictures)
     EXPECT_EQ(disordered, QStringList{}) << "tags out of order stay text";
 
     Receipt job;
+    job.autoCut = true;
     job.pendingLogo = dir.filePath("logo.png");
     EXPECT_EQ(preflightWarnings(job),
               (std::vector<PreflightWarning>{
@@ -170,6 +172,7 @@ TEST_F(Preflight, Pictures)
 TEST_F(Preflight, StoredLogoThatNoLongerMatches)
 {
     Receipt job;
+    job.autoCut = true;
     job.pendingLogo = dir.filePath("small.png");
     job.profile.storedLogo = {StoredLogoKey, fileSha256(dir.filePath("small.png")), QSize(100, 10), dir.filePath("small.png")};
     EXPECT_TRUE(preflightWarnings(job).empty()) << "the same picture";
@@ -199,11 +202,40 @@ TEST_F(Preflight, WarningsNamePanelAndLineInOrder)
     Receipt job;
     job.panels = {{{"ok", QString(40, u'a')}, {}, 2}, {{"", "", "[BAREAN8]1[ENDBAR]"}, {}, 11}};
     const std::vector<PreflightWarning> warnings = preflightWarnings(job);
-    ASSERT_EQ(warnings.size(), 2u);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warningLine(warnings[2]), NoEndFeedWarning) << "the receipt's end comes last, by its words alone";
     EXPECT_EQ(warningLine(warnings[0]),
               "panel 2, baris 2: baris 40 karakter, lebih dari 32 yang muat di kertas 58 mm; printer melanjutkan sisanya "
               "di baris berikutnya");
     EXPECT_EQ(warnings[1].panel, 11);
     EXPECT_EQ(warnings[1].line, 3);
     EXPECT_EQ(warningLine({0, 0, "x"}), "logo: x");
+}
+
+// Without auto-cut the receipt needs a feed, or its last lines stay inside
+// the printer.
+TEST_F(Preflight, ReceiptThatEndsWithoutCutOrFeed)
+{
+    struct Row {
+        const char* name;
+        bool autoCut;
+        int endFeedLines;
+        bool warns;
+    };
+    const Row rows[] = {
+        {"neither cut nor feed", false, 0, true},
+        {"a feed", false, 3, false},
+        {"a cut", true, 0, false},
+    };
+    for (const Row& row : rows) {
+        Receipt job;
+        job.panels = {{{"Terima kasih"}, {}, 1}};
+        job.autoCut = row.autoCut;
+        job.profile.endFeedLines = row.endFeedLines;
+        const auto expected = row.warns ? std::vector<PreflightWarning>{{ReceiptEndPanel, 0, NoEndFeedWarning}}
+                                        : std::vector<PreflightWarning>{};
+        EXPECT_EQ(preflightWarnings(job), expected) << row.name;
+    }
+    EXPECT_EQ(NoEndFeedWarning, QString::fromUtf8("struk berakhir tanpa potong dan tanpa umpan; baris terakhir tertahan "
+                                                  "di printer (Seting → Printer: Umpan kertas)"));
 }
