@@ -11,6 +11,7 @@
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
 #include "form_riwayat.h"
+#include "form_petunjuk_tag.h"
 #include "line_memo.h"
 #include "print_status_bar.h"
 #include "printers/page_print.h"
@@ -411,6 +412,14 @@ void TFormMain::MenuRiwayatCetakClick()
         });
     }
     FormRiwayat->open();
+}
+
+void TFormMain::MenuPetunjukTagClick()
+{
+    if (!FormPetunjukTag) FormPetunjukTag = new TFormPetunjukTag(this);
+    FormPetunjukTag->show();
+    FormPetunjukTag->raise();
+    FormPetunjukTag->activateWindow();
 }
 
 void TFormMain::MenuPratinjauClick()

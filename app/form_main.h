@@ -42,6 +42,7 @@ class TFormCetakLogo;
 class TFormPanelPlus;
 class TFormPratinjau;
 class TFormRiwayat;
+class TFormPetunjukTag;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -97,10 +98,12 @@ public:
     QAction* MenuAutoCut = nullptr;
     QAction* MenuPrinter = nullptr;
     QMenu* MenuItem11 = nullptr;  // "Bantuan"
+    QAction* MenuPetunjukTag = nullptr;
     QAction* MenuItem14 = nullptr;  // "Tentang Program"
 
     TFormPratinjau* FormPratinjau = nullptr;  // made at the first "Pratinjau"
     TFormRiwayat* FormRiwayat = nullptr;      // made at the first "Riwayat Cetak"
+    TFormPetunjukTag* FormPetunjukTag = nullptr;  // made at the first "Petunjuk Tag"
     // Under the panels: what became of the last print.
     PrintStatusBar* StatusBar1 = nullptr;
 
@@ -146,6 +149,7 @@ public slots:
     void MenuAutoCutClick();
     void MenuPrinterClick();
 
+    void MenuPetunjukTagClick();
     void MenuItem14Click();
 
     // The cursor on line LINE (1-based) of panel N, 1 to 15.

@@ -152,6 +152,7 @@ const Command Commands[] = {
     {&F::MenuSeting, &F::MenuAutoCut, "MenuAutoCut", "Printer AutoCut Aktiv", &F::MenuAutoCutClick, Mark::Off},
     {&F::MenuSeting, &F::MenuPrinter, "MenuPrinter", "Printer", &F::MenuPrinterClick},
 
+    {&F::MenuItem11, &F::MenuPetunjukTag, "MenuPetunjukTag", "Petunjuk Tag", &F::MenuPetunjukTagClick},
     {&F::MenuItem11, &F::MenuItem14, "MenuItem14", "Tentang Program", &F::MenuItem14Click},
 };
 

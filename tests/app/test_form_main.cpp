@@ -5,6 +5,9 @@
 #include "scheduler_faults.h"
 #include "window_test.h"
 #include "form_pratinjau.h"
+#include "form_petunjuk_tag.h"
+#include "escpos/receipt_tags.h"
+#include "escpos/tag_guide.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -14,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QWindow>
 #include <csignal>
@@ -130,7 +134,7 @@ private slots:
                             "Seting: Logo | - | Huruf Standar(hidden) | Huruf Lebih Kecil(hidden) | -(hidden) | "
                             "Atur Baris Spasi 0 dot | Atur Baris Spasi 30dot | Atur Baris Spasi 60dot | "
                             "Atur Baris Spasi 90dot | Tentukan Sendiri | - | Printer AutoCut Aktiv | Printer=Kasir",
-                            "Bantuan: Tentang Program",
+                            "Bantuan: Petunjuk Tag | Tentang Program",
                         }));
         for (const char* name : {"MenuBuka", "MenuSimpan", "MenuCetakRaw"}) QVERIFY(!f.action(name)->icon().isNull());
         QVERIFY(!f.main().BitBtn1->icon().isNull());
@@ -164,6 +168,37 @@ private slots:
         QVERIFY(f.memo(12)->toPlainText().isEmpty());
         f.main().FormPratinjau->close();
         f.plus().close();
+    }
+
+    // "Petunjuk Tag" lists every tag of the tag table with what it does and
+    // an example that uses it.
+    void tagGuideListsEveryTag()
+    {
+        WindowFixture f;
+        f.start();
+        f.click(QStringLiteral("MenuPetunjukTag"));
+        TFormPetunjukTag* guide = f.main().FormPetunjukTag;
+        QVERIFY(QTest::qWaitForWindowExposed(guide));
+        QTableWidget* table = guide->tblTag;
+        QCOMPARE(table->rowCount(), int(tagGuide().size()));
+        QStringList tags;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            tags << table->item(r, 0)->text();
+            QVERIFY(!table->item(r, 1)->text().isEmpty());
+            const QString tag = table->item(r, 0)->text().section(QLatin1Char(' '), 0, 0);
+            QVERIFY2(table->item(r, 2)->text().contains(tag), qPrintable(table->item(r, 2)->text()));
+        }
+        using namespace receipt_tags;
+        std::vector<std::string_view> every = {PictureOpen, PictureClose, BarcodeClose, QrOpen, QrClose,
+                                               RightAlign, DateField, TimeField, ReceiptNumber};
+        for (const ReplacedTag& row : ReplacedTags) every.push_back(row.tag);
+        for (const BarcodeTag& row : BarcodeTags) every.push_back(row.tag);
+        const QString listed = tags.join(QLatin1Char(' '));
+        for (std::string_view tag : every) QVERIFY2(listed.contains(QLatin1StringView(tag.data(), qsizetype(tag.size()))), tag.data());
+        // Every row and column in view, nothing cut off.
+        QCOMPARE(table->horizontalScrollBar()->isVisible(), false);
+        QCOMPARE(table->verticalScrollBar()->isVisible(), false);
+        guide->close();
     }
 
     void layoutOfTheMainWindow()
