@@ -18,19 +18,23 @@
 #include "printers/printer_list.h"
 #include "journal/journal_settings.h"
 #include "journal/recorded_print.h"
+#include "journal/shared_journal.h"
 #include "tolvane_error.h"
 #include "version.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -110,15 +114,42 @@ void TFormMain::showEvent(QShowEvent* event)
     shownOnce_ = true;
     FormShow();
     tidyJournal();
+    tmrRiwayatBersama->start();
 }
 
 void TFormMain::tidyJournal()
 {
     // Off the window's thread: a large journal takes a while to prune.
-    QThreadPool::globalInstance()->start([path = Journal::defaultPath(), keepDays = loadJournalSettings().keepDays] {
+    QPointer<TFormMain> self(this);
+    QThreadPool::globalInstance()->start([self, path = Journal::defaultPath(), keepDays = loadJournalSettings().keepDays] {
         Journal journal(path);
         journal.settleAbandoned();
         journal.prune(keepDays);
+        // A damaged journal found now is told, as a print would tell it; the
+        // entries settled just now are copied too.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, notes = journal.takeNotes()] {
+            if (!self) return;
+            if (!notes.isEmpty()) self->StatusBar1->showText(notes.join(QStringLiteral("; ")));
+            self->copyJournalToServer();
+        });
+    });
+}
+
+void TFormMain::copyJournalToServer()
+{
+    const JournalSettings settings = loadJournalSettings();
+    if (copyingJournal_ || settings.shared.isEmpty()) return;
+    copyingJournal_ = true;
+    QPointer<TFormMain> self(this);
+    // Off the window's thread: a server away on the network may take seconds to answer.
+    QThreadPool::globalInstance()->start([self, settings, path = Journal::defaultPath()] {
+        Journal journal(path);
+        const SharedCopy copy = copyWaitingEntries(journal, settings);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, copy] {
+            if (!self) return;
+            self->copyingJournal_ = false;
+            self->StatusBar1->showSharedJournal(waitingText(copy), copy.problem);
+        });
     });
 }
 

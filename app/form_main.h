@@ -38,6 +38,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QThread;
+class QTimer;
 class TFormCetakLogo;
 class TFormPanelPlus;
 class TFormPratinjau;
@@ -106,6 +107,9 @@ public:
     TFormPetunjukTag* FormPetunjukTag = nullptr;  // made at the first "Petunjuk Tag"
     // Under the panels: what became of the last print.
     PrintStatusBar* StatusBar1 = nullptr;
+    // Sends the journal's waiting entries to the shared journal's server.
+    QTimer* tmrRiwayatBersama = nullptr;
+    static constexpr int SharedCopyIntervalMs = 60000;
 
 signals:
     // After every receipt the printer or its queue took whole.
@@ -197,6 +201,10 @@ private:
     // Entries a killed program left "mengirim" become "tidak pasti", and old
     // ones are pruned.
     void tidyJournal();
+    // Copies the journal's waiting entries to the shared journal off the
+    // window's thread, when the settings name one, and shows how many wait.
+    void copyJournalToServer();
+    bool copyingJournal_ = false;
 
     std::array<ReceiptPanel, 9> panels_;
     std::unique_ptr<TFormCetakLogo> cetakLogo_;

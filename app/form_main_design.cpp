@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QIcon>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
@@ -213,6 +214,10 @@ void TFormMain::buildStatusBar()
     StatusBar1 = new PrintStatusBar(this);
     setStatusBar(StatusBar1);
     connect(this, &TFormMain::receiptSent, StatusBar1, &PrintStatusBar::showSent);
+    tmrRiwayatBersama = new QTimer(this);
+    tmrRiwayatBersama->setObjectName(QStringLiteral("tmrRiwayatBersama"));
+    tmrRiwayatBersama->setInterval(SharedCopyIntervalMs);
+    connect(tmrRiwayatBersama, &QTimer::timeout, this, &TFormMain::copyJournalToServer);
 }
 
 void TFormMain::buildMenus()

@@ -18,8 +18,20 @@ PrintStatusBar::PrintStatusBar(QWidget* parent) : QStatusBar(parent)
     LabelHasil->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // A permanent widget: the menus' status tips never wipe the outcome out.
     addPermanentWidget(LabelHasil, 1);
+    LabelServer = new QLabel(this);
+    LabelServer->setObjectName(QStringLiteral("LabelServer"));
+    LabelServer->hide();
+    LabelServer->setContentsMargins(0, 0, LabelServer->fontMetrics().averageCharWidth(), 0);  // clear of the window's edge
+    addPermanentWidget(LabelServer);
     timer_.setInterval(LookIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &PrintStatusBar::look);
+}
+
+void PrintStatusBar::showSharedJournal(const QString& text, const QString& why)
+{
+    LabelServer->setText(text);
+    LabelServer->setToolTip(why);
+    LabelServer->setVisible(!text.isEmpty());
 }
 
 QString PrintStatusBar::text() const { return LabelHasil->text(); }

@@ -27,6 +27,10 @@ public:
     // the next print sets its own.
     void setJournalNotes(const QStringList& notes);
 
+    // How many journal entries wait for the shared journal's server, and
+    // WHY as the tip; hidden when TEXT is empty.
+    void showSharedJournal(const QString& text, const QString& why);
+
     QString text() const;
     bool following() const { return bool(follower_); }
 
@@ -34,6 +38,7 @@ public:
     static constexpr int LookIntervalMs = 1000;
 
     QLabel* LabelHasil = nullptr;
+    QLabel* LabelServer = nullptr;  // "N entri riwayat belum terkirim ke server"
 
 private:
     void setLabel(const QString& text);

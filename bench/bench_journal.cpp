@@ -5,6 +5,9 @@
 #include "journal/journal.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -13,24 +16,40 @@ namespace {
 constexpr int EntryCount = 100000;
 constexpr int EntryBytes = 2048;
 
-// One journal filled once for all benchmarks, through the print path's own calls.
+// One journal filled once for all benchmarks: made by the journal itself,
+// then its entries written in bulk, in one transaction, as years of printing
+// would have left them.
 class FilledJournal {
 public:
     FilledJournal() : journal_(dir_.filePath(QStringLiteral("journal.sqlite")))
     {
-        JournalAttempt attempt;
-        attempt.printer = QStringLiteral("socket://127.0.0.1:9100");
-        attempt.printerKind = QStringLiteral("socket");
-        attempt.takesNumber = true;
-        for (int i = 0; i < EntryCount; ++i) {
-            const QString text = QStringLiteral("Toko Maju Jaya\\nKopi susu %1\\nTerima kasih\\n").arg(i).repeated(16);
-            QByteArray bytes = text.toLatin1();
-            bytes.resize(EntryBytes, '.');
-            const StartedEntry started = journal_.start(attempt, [&](const QString&) {
-                return ComposedReceipt{bytes, text};
-            });
-            journal_.finish(started.id, journal_outcome::Sent, QStringLiteral("Struk terkirim"));
+        journal_.uuid();  // makes the file and its tables
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+            db.setDatabaseName(journal_.path());
+            if (!db.open() || !db.transaction()) qFatal("cannot fill the journal");
+            QSqlQuery entry(db);
+            entry.prepare(QStringLiteral("INSERT INTO entries(id, time, sequence, number, kind, printer, printer_kind, "
+                                         "byte_count, outcome, message, version, text) "
+                                         "VALUES(?, ?, ?, ?, 'struk', 'socket://127.0.0.1:9100', 'socket', ?, "
+                                         "'terkirim', 'Struk terkirim', '22.0', ?)"));
+            QSqlQuery bytes(db);
+            bytes.prepare(QStringLiteral("INSERT INTO receipt_bytes(entry, bytes) VALUES(?, ?)"));
+            const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-300);
+            for (int id = 1; id <= EntryCount; ++id) {
+                const QString text = QStringLiteral("Toko Maju Jaya\nKopi susu %1\nTerima kasih\n").arg(id).repeated(16);
+                QByteArray receipt = text.toLatin1();
+                receipt.resize(EntryBytes, '.');
+                for (const QVariant& value : {QVariant(id), QVariant(start.addSecs(id * 60).toString(Qt::ISODateWithMs)),
+                                              QVariant(id), QVariant(QString::number(id)), QVariant(EntryBytes), QVariant(text)})
+                    entry.addBindValue(value);
+                bytes.addBindValue(id);
+                bytes.addBindValue(receipt);
+                if (!entry.exec() || !bytes.exec()) qFatal("cannot fill the journal");
+            }
+            if (!db.commit()) qFatal("cannot fill the journal");
         }
+        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
     }
     Journal& journal() { return journal_; }
 

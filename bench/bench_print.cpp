@@ -5,7 +5,9 @@
 //
 // The same print recorded in the journal (the entry "mengirim" before the
 // first byte, its outcome after the last: two commits) may add at most 2 ms
-// to the median.
+// to the median. A recorded receipt is composed whole before it is sent;
+// BM_PrintComposedFirst does that without the journal, so the difference
+// between the two is the journal's own.
 #include "bench_receipt.h"
 #include "printers/print_job.h"
 #include "journal/recorded_print.h"
@@ -127,6 +129,22 @@ void BM_PrintToNetworkPrinter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PrintToNetworkPrinter)->Unit(benchmark::kMillisecond)->Repetitions(9);
+
+// The same receipt composed whole before it is sent, as a recorded print
+// does: what the journal's own work is measured against.
+void BM_PrintComposedFirst(benchmark::State& state)
+{
+    NetworkPrint print;
+    auto& [dir, receipt, printer, request] = print;
+    for (auto _ : state) {
+        const ComposedReceipt composed = composeReceipt(receipt)(QString());
+        auto job = PrintJob::begin(request);
+        job->write(composed.bytes);
+        job->end();
+        printer.waitForData(composed.bytes.size());
+    }
+}
+BENCHMARK(BM_PrintComposedFirst)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 void BM_PrintRecorded(benchmark::State& state)
 {

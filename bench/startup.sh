@@ -39,13 +39,16 @@ cd "$work"
 measure() { "$probe" Tolvane "$@"; }
 measure "$floor" >/dev/null && measure "$program" >/dev/null  # warm the file cache
 : > floor.ms
+: > words.ms
 : > tolvane.ms
 for i in $(seq "$runs"); do
   if [ $((i % 2)) -eq 0 ]; then
     measure "$floor" >> floor.ms
+    measure "$floor" --words >> words.ms
     measure "$program" >> tolvane.ms
   else
     measure "$program" >> tolvane.ms
+    measure "$floor" --words >> words.ms
     measure "$floor" >> floor.ms
   fi
 done
@@ -53,6 +56,9 @@ done
 median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 t=$(median tolvane.ms)
 q=$(median floor.ms)
-printf 'tolvane:  %.1f ms (median of %d)\n' "$t" "$runs"
-printf 'Qt floor: %.1f ms (median of %d)\n' "$q" "$runs"
-awk -v t="$t" -v q="$q" 'BEGIN {printf "ratio:    %.2fx\n", t / q}'
+w=$(median words.ms)
+printf 'tolvane:              %.1f ms (median of %d)\n' "$t" "$runs"
+printf 'Qt floor:             %.1f ms (median of %d)\n' "$q" "$runs"
+printf 'Qt floor with words:  %.1f ms (median of %d)\n' "$w" "$runs"
+awk -v t="$t" -v q="$q" 'BEGIN {printf "ratio:                %.2fx\n", t / q}'
+awk -v t="$t" -v w="$w" 'BEGIN {printf "ratio to words floor: %.2fx\n", t / w}'

@@ -1,7 +1,9 @@
 #include "journal/journal.h"
 
+#include "journal/entry_row.h"
 #include "journal/journal_settings.h"
 #include "journal/process_mark.h"
+#include "journal/thread_connections.h"
 #include "version.h"
 
 #include <QDir>
@@ -10,14 +12,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardPaths>
-#include <QThreadStorage>
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
-#include <atomic>
-#include <map>
 
 namespace {
 
@@ -78,49 +76,12 @@ const std::vector<QStringList>& migrations()
             QStringLiteral("CREATE INDEX entries_time ON entries(time)"),
             QStringLiteral("CREATE INDEX entries_sending ON entries(outcome) WHERE outcome = 'mengirim'"),
         },
+        {
+            // The entries the shared journal has not got yet, found without a scan.
+            QStringLiteral("CREATE INDEX entries_waiting ON entries(id) WHERE copied_at IS NULL"),
+        },
     };
     return steps;
-}
-
-// The connections of one thread, one per journal file, closed with the thread.
-struct ThreadConnections {
-    std::map<QString, QString> nameByPath;
-    ThreadConnections() = default;
-    ThreadConnections(const ThreadConnections&) = delete;
-    ThreadConnections& operator=(const ThreadConnections&) = delete;
-    ~ThreadConnections()
-    {
-        for (const auto& [path, name] : nameByPath) QSqlDatabase::removeDatabase(name);
-    }
-};
-
-QThreadStorage<ThreadConnections*>& threadConnections()
-{
-    static QThreadStorage<ThreadConnections*> storage;
-    return storage;
-}
-
-ThreadConnections& connectionsOfThisThread()
-{
-    auto& storage = threadConnections();
-    if (!storage.hasLocalData()) storage.setLocalData(new ThreadConnections);
-    return *storage.localData();
-}
-
-QString newConnectionName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("tolvane-journal-%1").arg(++counter);
-}
-
-void forgetConnection(const QString& path)
-{
-    auto& names = connectionsOfThisThread().nameByPath;
-    const auto found = names.find(path);
-    if (found == names.end()) return;
-    const QString name = found->second;
-    names.erase(found);
-    QSqlDatabase::removeDatabase(name);
 }
 
 QString nowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
@@ -181,14 +142,11 @@ void migrate(QSqlDatabase& db)
 
 QSqlDatabase openConnection(const QString& path)
 {
-    auto& names = connectionsOfThisThread().nameByPath;
-    if (const auto found = names.find(path); found != names.end()) return QSqlDatabase::database(found->second);
+    if (QSqlDatabase db = threadConnection(path); db.isValid()) return db;
 
     if (!QDir().mkpath(QFileInfo(path).path()))
         throw JournalFailure{QStringLiteral("folder \"%1\" tidak dapat dibuat").arg(QFileInfo(path).path())};
-    const QString name = newConnectionName();
-    names[path] = name;
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase db = addThreadConnection(path, QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Journal::LockWaitMs));
     try {
@@ -200,7 +158,7 @@ QSqlDatabase openConnection(const QString& path)
         migrate(db);
     } catch (...) {
         db = QSqlDatabase();
-        forgetConnection(path);
+        forgetThreadConnection(path);
         throw;
     }
     return db;
@@ -217,30 +175,14 @@ QString renameDamaged(const QString& path)
     return aside;
 }
 
-JournalEntry entryFrom(const QSqlQuery& query)
+// The last receipt number this journal gave; a journal that gave none yet
+// goes on from the number the settings keep (a journal started anew after
+// damage does not start at 1 again).
+qint64 lastNumber(QSqlDatabase& db, const JournalSettings& settings)
 {
-    JournalEntry e;
-    e.id = query.value(0).toLongLong();
-    e.time = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs);
-    e.number = query.value(2).toString();
-    e.kind = query.value(3).toString();
-    e.printer = query.value(4).toString();
-    e.printerKind = query.value(5).toString();
-    e.document = query.value(6).toString();
-    e.statusBefore = query.value(7).toString();
-    e.outcome = query.value(8).toString();
-    e.message = query.value(9).toString();
-    e.jobId = query.value(10).toInt();
-    e.byteCount = query.value(11).toLongLong();
-    if (!query.value(12).isNull()) e.reprintOf = query.value(12).toLongLong();
-    e.version = query.value(13).toString();
-    if (query.record().count() > 14) e.text = query.value(14).toString();
-    return e;
+    const QVariant last = single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'last_number'"));
+    return last.isValid() ? last.toLongLong() : settings.lastNumber;
 }
-
-const QString EntryColumns = QStringLiteral(
-    "id, time, number, kind, printer, printer_kind, document, status_before, outcome, message, job_id, "
-    "byte_count, reprint_of, version");
 
 // Text columns hold "" rather than NULL for a text never set.
 QVariant text(const QString& value) { return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value); }
@@ -272,7 +214,7 @@ static Result withJournal(const QString& path, QStringList& notes, Work work, Re
             return work(db);
         } catch (const JournalFailure& failure) {
             if (failure.damaged && attempt == 0) {
-                forgetConnection(path);
+                forgetThreadConnection(path);
                 const QString aside = renameDamaged(path);
                 if (!aside.isEmpty()) {
                     notes << QStringLiteral("File riwayat rusak dan disimpan sebagai \"%1\"; riwayat baru dimulai").arg(aside);
@@ -296,8 +238,7 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
         started = {};
         taken = 0;
         if (attempt.takesNumber) {
-            const qint64 last = single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'last_number'")).toLongLong();
-            taken = std::max(last, settings.lastNumber) + 1;
+            taken = lastNumber(db, settings) + 1;
             run(db, QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES('last_number', ?)"), {taken});
             started.number = receiptNumberText(settings.prefix, taken);
         } else {
@@ -330,7 +271,9 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
         started.number = attempt.takesNumber ? receiptNumberText(settings.prefix, taken) : attempt.number;
         started.receipt = compose(started.number);
     }
-    if (taken > 0) rememberLastNumber(taken);
+    // Written ahead a block at a time: the settings file is synced to disk on
+    // every write, which would cost a print far more than the journal's commit.
+    if (taken > settings.lastNumber) rememberLastNumber(recorded ? taken + NumberBlock - 1 : taken);
     return started;
 }
 
@@ -359,10 +302,9 @@ void Journal::refused(const JournalAttempt& attempt, const QString& message)
 QString Journal::nextNumber()
 {
     const JournalSettings settings = loadJournalSettings();
-    const qint64 last = withJournal(path_, notes_, [&](QSqlDatabase& db) {
-        return single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'last_number'")).toLongLong();
-    }, qint64(0));
-    return receiptNumberText(settings.prefix, std::max(last, settings.lastNumber) + 1);
+    const qint64 last = withJournal(path_, notes_, [&](QSqlDatabase& db) { return lastNumber(db, settings); },
+                                    settings.lastNumber);
+    return receiptNumberText(settings.prefix, last + 1);
 }
 
 std::vector<JournalEntry> Journal::list(int limit, const QString& search)
@@ -434,6 +376,40 @@ QString Journal::uuid()
     return withJournal(path_, notes_, [&](QSqlDatabase& db) {
         return single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'uuid'")).toString();
     }, QString());
+}
+
+std::vector<JournalCopy> Journal::waitingForCopy(int limit, qint64 after)
+{
+    return withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        std::vector<JournalCopy> copies;
+        QSqlQuery query = run(db,
+                              QStringLiteral("SELECT %1, text, bytes, drawer_kick FROM entries "
+                                             "LEFT JOIN receipt_bytes ON receipt_bytes.entry = entries.id "
+                                             "WHERE copied_at IS NULL AND outcome <> 'mengirim' AND id > ? ORDER BY id LIMIT ?")
+                                  .arg(EntryColumns),
+                              {after, limit});
+        while (query.next())
+            copies.push_back({entryFrom(query), query.value(15).toByteArray(), query.value(16).toByteArray()});
+        return copies;
+    }, std::vector<JournalCopy>());
+}
+
+void Journal::markCopied(const std::vector<qint64>& ids)
+{
+    withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        WriteTransaction transaction(db);
+        const QString now = nowText();
+        for (const qint64 id : ids) run(db, QStringLiteral("UPDATE entries SET copied_at = ? WHERE id = ?"), {now, id});
+        transaction.commit();
+        return true;
+    }, false);
+}
+
+int Journal::waitingCount()
+{
+    return withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        return single(db, QStringLiteral("SELECT count(*) FROM entries WHERE copied_at IS NULL")).toInt();
+    }, 0);
 }
 
 QStringList Journal::takeNotes() { return std::exchange(notes_, {}); }

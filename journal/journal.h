@@ -87,6 +87,14 @@ struct JournalEntry {
     QString text;  // the printable text
 };
 
+// An entry as the shared journal copies it: its fields with the printable
+// text, and its stored bytes.
+struct JournalCopy {
+    JournalEntry entry;
+    QByteArray bytes;
+    QByteArray drawerKick;
+};
+
 class Journal {
 public:
     // How long a write waits for another process's lock before it gives up.
@@ -131,6 +139,15 @@ public:
 
     // The random id this journal file was given when it was created.
     QString uuid();
+
+    // Entries after id AFTER not yet copied to the shared journal, oldest
+    // first, at most LIMIT; an entry still "mengirim" waits until its outcome
+    // is known.
+    std::vector<JournalCopy> waitingForCopy(int limit, qint64 after = 0);
+    // Marks entries IDS as copied now.
+    void markCopied(const std::vector<qint64>& ids);
+    // How many entries are not copied yet, those still sending included.
+    int waitingCount();
 
     // What went wrong with the journal since the last call, one line each,
     // e.g. "Riwayat tidak tersimpan: disk penuh".

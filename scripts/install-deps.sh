@@ -16,7 +16,7 @@ running=(
   qt6-tools-dev qt6-l10n-tools
   libcups2-dev cups cups-client
   libqrencode-dev
-  libqt6sql6-sqlite
+  libqt6sql6-sqlite libqt6sql6-psql
   fonts-dejavu-core
 )
 testing=(
@@ -26,6 +26,7 @@ testing=(
   zlib1g-dev e2fsprogs util-linux
   poppler-utils zbar-tools
   dpkg-dev file gzip groff-base
+  postgresql-15
 )
 fuzzing=(
   clang libclang-rt-14-dev
@@ -52,6 +53,12 @@ done
 echo "Memasang paket: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+# The tests start their own PostgreSQL servers in temporary folders: the
+# package must not create or start a cluster of the machine's own.
+if [[ " ${missing[*]} " == *" postgresql-15 "* ]]; then
+  "${sudo_cmd[@]}" mkdir -p /etc/postgresql-common/createcluster.d
+  echo "create_main_cluster = false" | "${sudo_cmd[@]}" tee /etc/postgresql-common/createcluster.d/tolvane-tests.conf >/dev/null
+fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

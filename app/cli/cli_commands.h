@@ -31,7 +31,7 @@ int cliCheck(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err);
 // Opens the cash drawer: the kick alone, with the exit codes of print.
 int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream& err);
-// journal [--limit N] and journal show ID -o OUT.
+// journal [--shared] [--limit N] and journal show ID -o OUT.
 int cliJournal(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliReprint(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream& err);

@@ -8,7 +8,9 @@
 #include "escpos/raw_pages.h"
 #include "escpos/receipt.h"
 #include "documents/text_file.h"
+#include "journal/journal_settings.h"
 #include "journal/recorded_print.h"
+#include "journal/shared_journal.h"
 #include "tolvane_error.h"
 
 #include <QFile>
@@ -275,6 +277,18 @@ PrintResult printWithJournal(const PrintRequest& request, const JournalAttempt& 
     }
 }
 
+// Once the receipt's outcome is out; when the server cannot be reached, the
+// entries wait for the window to send them.
+void copyToSharedJournal(std::ostream& err)
+{
+    Journal journal;
+    const SharedCopy copy = copyWaitingEntries(journal, loadJournalSettings());
+    if (copy.problem.isEmpty()) return;
+    const QString waiting = waitingText(copy);
+    err << "tolvane-cli: " << (waiting.isEmpty() ? copy.problem : waiting + QStringLiteral(": ") + copy.problem).toStdString()
+        << "\n";
+}
+
 int afterSent(const PrintResult& sent, int waitSeconds, std::ostream& err)
 {
     learnStatusReplies(sent.printer, sent.statusBefore);
@@ -282,8 +296,9 @@ int afterSent(const PrintResult& sent, int waitSeconds, std::ostream& err)
         err << "tolvane-cli: " << QStringLiteral("Printer \"%1\": %2").arg(sent.printer, sent.warning).toStdString()
             << "\n";
     if (sent.drawerOpen) err << "tolvane-cli: " << drawerWords(*sent.drawerOpen).toStdString() << "\n";
-    if (waitSeconds > 0) return waitForJob(sent, waitSeconds, err);
-    return exit_code::Success;
+    const int code = waitSeconds > 0 ? waitForJob(sent, waitSeconds, err) : exit_code::Success;
+    copyToSharedJournal(err);
+    return code;
 }
 
 int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)

@@ -72,6 +72,9 @@ QString printerForPrint(const QString& given, const QString& paramPath);
 
 // The journal's notes ("Riwayat tidak tersimpan: ..."), one line each on ERR.
 void reportJournalNotes(Journal& journal, std::ostream& err);
+// Copies the entries that wait to the shared journal, when there is one;
+// says on ERR why they still wait.
+void copyToSharedJournal(std::ostream& err);
 // Prints what COMPOSE makes to REQUEST's printer, recorded in the journal as
 // ATTEMPT; the journal's notes go to ERR. Throws TolvaneError.
 PrintResult printWithJournal(const PrintRequest& request, const JournalAttempt& attempt,

@@ -5,7 +5,9 @@
 #include "exit_codes.h"
 #include "documents/param_file.h"
 #include "documents/printer_settings.h"
+#include "journal/journal_settings.h"
 #include "journal/recorded_print.h"
+#include "journal/shared_journal.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -34,11 +36,33 @@ std::string listLine(const JournalEntry& entry)
                .toStdString();
 }
 
+// A line of the shared journal: the counter first, then the counter's own entry.
+std::string sharedLine(const SharedEntry& shared)
+{
+    return shared.counter.toStdString() + "\t" + listLine(shared.entry);
+}
+
+int listSharedJournal(int limit, std::ostream& out)
+{
+    const JournalSettings settings = loadJournalSettings();
+    if (settings.shared.isEmpty())
+        throw TolvaneError(QStringLiteral("Riwayat bersama belum diatur: journalShared di file pengaturan kosong"));
+    std::string text;
+    for (const SharedEntry& entry : sharedEntries(sharedAddress(settings.shared), limit)) text += sharedLine(entry) + "\n";
+    writeStandardOutput(out, QByteArray::fromStdString(text));
+    return exit_code::Success;
+}
+
 int listJournal(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     int limit = DefaultListLimit;
     bool seenLimit = false;
+    bool shared = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--shared") {
+            shared = true;
+            continue;
+        }
         if (args[i] != "--limit") badOption(QStringLiteral("Opsi tidak dikenal untuk journal: %1").arg(QString::fromStdString(args[i])));
         if (seenLimit) badOption(QStringLiteral("Opsi --limit diberikan lebih dari sekali"));
         if (i + 1 >= args.size()) badOption(QStringLiteral("Opsi --limit memerlukan nilai"));
@@ -47,6 +71,7 @@ int listJournal(const CliArgs& args, std::ostream& out, std::ostream& err)
         limit = QString::fromStdString(args[++i]).toInt(&ok);
         if (!ok || limit <= 0) badOption(QStringLiteral("Opsi --limit: \"%1\" bukan jumlah (bilangan bulat positif)").arg(QString::fromStdString(args[i])));
     }
+    if (shared) return listSharedJournal(limit, out);
     Journal journal;
     journal.settleAbandoned();
     const std::vector<JournalEntry> entries = journal.list(limit);

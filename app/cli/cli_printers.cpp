@@ -64,6 +64,7 @@ int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream& err)
     // The same line the status bar shows after "Buka Laci".
     out << kick.result.summary().toStdString() << "\n";
     out.flush();
+    copyToSharedJournal(err);
     return exit_code::Success;
 }
 

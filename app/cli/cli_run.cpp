@@ -50,8 +50,9 @@ const std::vector<Subcommand>& subcommands()
          cliPreview},
         {"check", {"DOKUMEN.zqk [opsi cetak]"},
          "peringatan sebelum cetak, satu per baris; keluar 4 bila ada peringatan", cliCheck},
-        {"journal", {"[--limit N]", "show ID -o OUT"},
-         "riwayat cetak, terbaru dulu: id, waktu, nomor struk, printer, hasil, byte; show: byte struk tersimpan",
+        {"journal", {"[--shared] [--limit N]", "show ID -o OUT"},
+         "riwayat cetak, terbaru dulu: id, waktu, nomor struk, printer, hasil, byte; --shared: riwayat bersama "
+         "semua kasir, dengan nama kasir di depan; show: byte struk tersimpan",
          cliJournal},
         {"reprint", {"ID [--printer NAMA] [--no-copy-mark]"},
          "cetak ulang struk dari riwayat, byte yang sama, dengan tanda SALINAN", cliReprint},

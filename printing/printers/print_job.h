@@ -57,7 +57,7 @@ struct PrintRequest {
     StatusReplies statusReplies = StatusReplies::Unknown;
     double timeoutSeconds = DefaultPrintTimeoutSeconds;
     int serialBaud = DefaultSerialBaud;  // a terminal device: its line speed, 8N1
-    DrawerWatch drawer;
+    DrawerWatch drawer{};
     // An ipp:// printer already found to speak IPP: no probe for a plain
     // receipt printer before the first request.
     bool ippChecked = false;

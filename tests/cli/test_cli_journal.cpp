@@ -10,6 +10,7 @@
 #include "file_fixtures.h"
 #include "hex.h"
 #include "journal/journal.h"
+#include "journal/journal_settings.h"
 #include "private_folders.h"
 #include "private_mounts.h"
 
@@ -114,7 +115,9 @@ TEST_F(CliJournal, EveryPrintIsAnEntryWithItsBytesAndNumber)
     ASSERT_EQ(cli({"print", document, "--printer", printer.name()}).exitCode, 0);
     ASSERT_TRUE(printer.waitForConnections(3));
     EXPECT_THAT(printer.jobs().back().toStdString(), HasSubstr("Struk K1-3\r\n"));
-    EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::UserScope, "tolvane", "tolvane").value("journalLastNumber").toInt(), 3);
+    // The settings keep the numbers given, written ahead a block at a time.
+    EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::UserScope, "tolvane", "tolvane").value("journalLastNumber").toInt(),
+              NumberBlock);
 }
 
 TEST_F(CliJournal, ARefusedReceiptIsAnEntryWithoutANumber)
@@ -284,7 +287,8 @@ TEST_F(CliJournal, AJournalThatCannotBeWrittenNeverStopsAReceipt)
     EXPECT_THAT(printer.jobs().at(0).toStdString(), HasSubstr("Struk 42\r\n"));
     EXPECT_EQ(journalLines().at(0)[Number], "42");
 
-    // A read-only folder: the receipt prints, numbered on from the settings.
+    // A read-only folder: the receipt prints, numbered on after the block the
+    // settings hold (number 42 wrote it ahead), so no number is given twice.
     QFile::remove(journalPath());
     const auto readOnly = PrivateMounts::Mount::readOnly(folder);
     ASSERT_TRUE(readOnly.ok());
@@ -293,7 +297,7 @@ TEST_F(CliJournal, AJournalThatCannotBeWrittenNeverStopsAReceipt)
     EXPECT_THAT(run.err.toStdString(), HasSubstr("Riwayat tidak tersimpan: "));
     EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
     ASSERT_TRUE(printer.waitForConnections(2));
-    EXPECT_THAT(printer.jobs().at(1).toStdString(), HasSubstr("Struk 43\r\n"));
+    EXPECT_THAT(printer.jobs().at(1).toStdString(), HasSubstr(QStringLiteral("Struk %1\r\n").arg(42 + NumberBlock).toStdString()));
 }
 
 }  // namespace

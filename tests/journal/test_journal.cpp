@@ -1,5 +1,6 @@
 // The print journal on real SQLite files in a folder of each test's own.
 #include "journal/journal.h"
+#include "journal/shared_journal.h"
 #include "private_folders.h"
 #include "tolvane_error.h"
 
@@ -134,6 +135,60 @@ TEST_F(JournalTest, PruningRemovesOnlyEntriesOlderThanTheKeptDays)
     EXPECT_FALSE(journal.bytes(*old));
     EXPECT_TRUE(journal.entry(*recent));
     EXPECT_TRUE(journal.bytes(*recent));
+}
+
+TEST(SharedAddress, APostgresqlUrlGivesTheDriversParts)
+{
+    struct Case {
+        const char* url;
+        const char* host;
+        int port;
+        const char* database;
+        const char* user;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"postgresql://kasir@server-toko:5432/toko", "server-toko", 5432, "toko", "kasir", "connect_timeout=2"},
+        {"postgres://kasir@10.0.0.5/toko", "10.0.0.5", 5432, "toko", "kasir", "connect_timeout=2"},
+        {"postgresql://kasir@[::1]:6543/toko", "::1", 6543, "toko", "kasir", "connect_timeout=2"},
+        {"postgresql://kasir@server/toko?sslmode=require", "server", 5432, "toko", "kasir",
+         "connect_timeout=2;sslmode='require'"},
+        {"postgresql:///toko", "", 5432, "toko", "", "connect_timeout=2"},  // the local socket, the login name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const SharedAddress address = sharedAddress(QString::fromUtf8(c.url));
+        EXPECT_EQ(address.host, c.host);
+        EXPECT_EQ(address.port, c.port);
+        EXPECT_EQ(address.database, c.database);
+        EXPECT_EQ(address.user, c.user);
+        EXPECT_EQ(address.options, c.options);
+    }
+}
+
+TEST(SharedAddress, APasswordOrAnotherKindOfAddressIsRefused)
+{
+    struct Case {
+        const char* url;
+        const char* shown;  // what the message shows of it
+    };
+    const Case cases[] = {
+        {"postgresql://kasir:rahasia@server/toko", "\"postgresql://kasir:***@server/toko\" memuat kata sandi"},
+        {"postgresql://kasir@server/toko?password=rahasia", "password=***\" memuat kata sandi"},
+        {"mysql://kasir@server/toko", "\"mysql://kasir@server/toko\" tidak dikenal"},
+        {"server-toko", "\"server-toko\" tidak dikenal"},
+        {"postgresql://kasir@server/toko/lain", "tidak dikenal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        try {
+            sharedAddress(QString::fromUtf8(c.url));
+            ADD_FAILURE() << "accepted";
+        } catch (const TolvaneError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.shown))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains("rahasia")) << e.message().toStdString();
+        }
+    }
 }
 
 }  // namespace
