@@ -163,8 +163,8 @@ void runCommand(QWidget* parent, const std::function<void()>& command)
         command();
     } catch (const TolvaneError& e) {
         showError(parent, e.message());
-    } catch (const std::bad_alloc&) {
-        showError(parent, OutOfMemoryMessage);
+    } catch (const std::bad_alloc& e) {
+        showError(parent, outOfMemoryMessage(e));
     } catch (const std::exception& e) {
         showError(parent, QString::fromLocal8Bit(e.what()));
     }

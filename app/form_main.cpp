@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
@@ -55,12 +56,20 @@ const QString LogoPageTitle = QStringLiteral("ZQoK");
 
 QString paramPath() { return QDir::current().absoluteFilePath(ParamFileName); }
 
+// The status line's note while no receipt printer is chosen.
+QString systemPrinterNote(const QString& printer)
+{
+    return QStringLiteral("Printer struk belum dipilih; memakai printer bawaan sistem: %1 (Seting → Printer)").arg(printer);
+}
+
+const QString LogoDroppedNote =
+    QStringLiteral("\r\nPermintaan logo dibatalkan: \"Cetak\" berikutnya mencetak tanpa logo.");
+
 }  // namespace
 
 TFormMain::~TFormMain()
 {
     if (defaultLookup_) defaultLookup_->wait();  // it answers within the list timeout
-    if (drawerKick_) drawerKick_->wait();        // within the print timeout and the 3 s watch
 }
 
 TFormCetakLogo& TFormMain::formCetakLogo()
@@ -100,7 +109,8 @@ void TFormMain::FormCreate()
         MemoStatus->setLines(lines);
         const QString printer = printerFromParam(lines, path);
         setMenuPrinter(printer);
-        if (printer.isEmpty()) lookUpDefaultPrinter();
+        usingSystemPrinter_ = printer.isEmpty();
+        if (usingSystemPrinter_) lookUpDefaultPrinter();
     });
     edSpasiBaris->setText(QStringLiteral("0"));
     edSpasiBaris->hide();
@@ -258,7 +268,10 @@ void TFormMain::lookUpDefaultPrinter()
         defaultLookup_->deleteLater();
         defaultLookup_ = nullptr;
         // A printer chosen in the meantime stays.
-        if (menuPrinter().isEmpty()) setMenuPrinter(*answer);
+        if (menuPrinter().isEmpty()) {
+            setMenuPrinter(*answer);
+            if (!answer->isEmpty()) StatusBar1->showText(systemPrinterNote(*answer));
+        }
         emit defaultPrinterKnown();
         for (const auto& command : std::exchange(waitingForPrinter_, {})) command();
     });
@@ -293,35 +306,30 @@ PrintChoices TFormMain::printChoices(const PrintProfile& profile) const
     return choices;
 }
 
-void TFormMain::printReceipt()
+bool TFormMain::printMayStart()
 {
-    const QString printer = menuPrinter();
-    const PrinterSettings settings = loadPrinterSettings(printer);
-    JournalAttempt attempt;
-    attempt.takesNumber = true;
-    attempt.document = documentPath_;
-    // The drawer is not watched here: that waits up to 3 s on the window's thread.
-    attempt.drawerKick = receiptKick(settings.profile);
-    Journal journal;
-    RecordedPrint print;
-    try {
-        // An unknown or unready printer fails first, before anything is composed.
-        print = printRecorded(
-            journal, printRequestFor(printer, settings), attempt,
-            [this, &settings](const QString& number) {
-                return composeReceipt(receiptOf(screenDocument(), printChoices(settings.profile)))(number);
-            },
-            // The printer printed to is current, as after a selection.
-            [](const PrinterAddress& address) { setCurrentPrinter(address.name); });
-    } catch (...) {
-        StatusBar1->setJournalNotes(journal.takeNotes());
-        throw;
-    }
-    StatusBar1->setJournalNotes(journal.takeNotes());
-    learnStatusReplies(print.result.printer, print.result.statusBefore);
-    lastPrint_ = print.result;
-    MemoStatus->clearLines();
-    emit receiptSent(print.result);
+    const auto refused = printRunner_->refusal();
+    if (refused != PrintRunner::Refusal::None) StatusBar1->showText(refusalWords(refused));
+    return refused == PrintRunner::Refusal::None;
+}
+
+void TFormMain::startPrint(const QString& busyWords, PrintRunner::Work work,
+                           std::function<void(const PrintOutcome&)> done)
+{
+    if (printRunner_->start(std::move(work), std::move(done)) == PrintRunner::Refusal::None)
+        StatusBar1->showText(busyWords);
+}
+
+void TFormMain::printStarted()
+{
+    BitBtn1->setEnabled(false);
+    centralWidget()->setCursor(Qt::BusyCursor);
+}
+
+void TFormMain::printFinished()
+{
+    BitBtn1->setEnabled(true);
+    centralWidget()->unsetCursor();
 }
 
 void TFormMain::BitBtn1Click()
@@ -331,24 +339,67 @@ void TFormMain::BitBtn1Click()
         waitingForPrinter_.push_back([this] { BitBtn1Click(); });
         return;
     }
+    if (!printMayStart()) return;
     Dialogs::runCommand(this, [this] {
-        try {
-            printReceipt();
-        } catch (const LogoPictureError& e) {
-            // Kept, an unreadable logo would fail every later "Cetak" as well.
-            MemoStatus->clearLines();
-            StatusBar1->showText(QStringLiteral("Struk gagal dicetak: ") + e.message());
-            throw TolvaneError(e.message() + QStringLiteral("\r\nPermintaan logo dibatalkan: \"Cetak\" berikutnya "
-                                                            "mencetak tanpa logo."));
-        } catch (const TolvaneError& e) {
-            StatusBar1->showText(QStringLiteral("Struk gagal dicetak: ") + e.message());
-            throw;
-        }
+        // Everything the print needs is read here, on the window's thread;
+        // composing and sending run on the printing thread from these values.
+        const QString printer = menuPrinter();
+        const PrinterSettings settings = loadPrinterSettings(printer);
+        const Receipt receipt = receiptOf(screenDocument(), printChoices(settings.profile));
+        JournalAttempt attempt;
+        attempt.takesNumber = true;
+        attempt.document = documentPath_;
+        attempt.drawerKick = receiptKick(settings.profile);
+        PrintRequest request = printRequestFor(printer, settings);
+        request.drawer.watch = !attempt.drawerKick.isEmpty();
+        auto logoFailed = std::make_shared<bool>(false);
+        auto notes = std::make_shared<QStringList>();
+        startPrint(
+            QStringLiteral("Mencetak ke %1…").arg(printer),
+            [receipt, request, attempt, logoFailed, notes](const auto& progress) mutable {
+                request.onProgress = progress;
+                Journal journal;  // one connection per thread: this one's own
+                const PrintOutcome outcome =
+                    printRecordedOutcome(journal, request, attempt, [&](const QString& number) {
+                        try {
+                            return composeReceipt(receipt)(number);
+                        } catch (const LogoPictureError&) {
+                            *logoFailed = true;
+                            throw;
+                        }
+                    });
+                *notes = journal.takeNotes();
+                return outcome;
+            },
+            [this, logoFailed, notes](const PrintOutcome& outcome) { receiptPrinted(outcome, *logoFailed, *notes); });
     });
+}
+
+void TFormMain::receiptPrinted(const PrintOutcome& outcome, bool logoFailed, const QStringList& journalNotes)
+{
+    // An unreadable logo would fail every later "Cetak" as well: it is dropped.
+    if (logoFailed) MemoStatus->clearLines();
+    StatusBar1->setJournalNotes(journalNotes);
+    QString note;
+    if (outcome.sentWhole()) {
+        // The printer printed to is current, as after a selection.
+        setCurrentPrinter(outcome.printer);
+        note = learnFromPrint(outcome.printer, outcome.sent.statusBefore);
+        lastPrint_ = outcome.sent;
+        MemoStatus->clearLines();
+    }
+    if (usingSystemPrinter_) note = systemPrinterNote(outcome.printer);
+    StatusBar1->showOutcome(outcome, note);
+    emit printDone(outcome);
+    if (!outcome.sentWhole())
+        Dialogs::runCommand(this, [&outcome, logoFailed] {
+            throw TolvaneError(outcome.words() + (logoFailed ? LogoDroppedNote : QString()));
+        });
 }
 
 void TFormMain::MenuCetakLogoSebelumDataClick()
 {
+    if (!printMayStart()) return;  // a logo request must not wait for a later print
     const auto named = logoFromCaption(MenuLogo->text());
     QString fileLogo = named && isLogoFile(*named) ? *named : QString();
     if (!named) {
@@ -365,81 +416,83 @@ void TFormMain::MenuCetakLogoSebelumDataClick()
 
 void TFormMain::MenuBukaLaciClick()
 {
-    if (drawerKick_) return;  // the drawer opened a moment ago is still being watched
     if (defaultLookup_) {
         waitingForPrinter_.push_back([this] { MenuBukaLaciClick(); });
         return;
     }
-    // Off the window's thread: the drawer's switch is watched for up to 3 s.
-    struct Outcome {
-        RecordedPrint kick;
-        QString error;
-        QStringList notes;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    drawerKick_ = QThread::create([outcome, printer = menuPrinter()] {
-        Journal journal;
-        try {
-            outcome->kick = openCashDrawer(journal, printer);
-        } catch (const TolvaneError& e) {
-            outcome->error = e.message();
-        }
-        outcome->notes = journal.takeNotes();
-    });
-    drawerKick_->setParent(this);
-    connect(drawerKick_, &QThread::finished, this, [this, outcome] {
-        drawerKick_->deleteLater();
-        drawerKick_ = nullptr;
-        StatusBar1->setJournalNotes(outcome->notes);
-        if (outcome->error.isEmpty()) return StatusBar1->showSent(outcome->kick.result);
-        StatusBar1->showText(QStringLiteral("Laci gagal dibuka: ") + outcome->error);
-        Dialogs::showError(this, outcome->error);
-    });
-    drawerKick_->start();
-}
-
-QString TFormMain::logoPagePrinter() const
-{
-    const QString current = currentPrinter();
-    return current.isEmpty() ? menuPrinter() : current;
+    if (!printMayStart()) return;
+    auto notes = std::make_shared<QStringList>();
+    // On the printing thread: the drawer's switch is watched for up to 3 s.
+    startPrint(
+        QStringLiteral("Membuka laci…"),
+        [printer = menuPrinter(), notes](const auto&) {
+            Journal journal;
+            PrintOutcome outcome;
+            try {
+                outcome = sentOutcome(openCashDrawer(journal, printer).result);
+            } catch (const UncertainPrintError& e) {
+                outcome = failedOutcome(OutcomeKind::Uncertain, printer, e.reason());
+            } catch (const TolvaneError& e) {
+                outcome = failedOutcome(OutcomeKind::NotPrinted, printer, e.message());
+            }
+            *notes = journal.takeNotes();
+            return outcome;
+        },
+        [this, notes](const PrintOutcome& outcome) {
+            StatusBar1->setJournalNotes(*notes);
+            if (outcome.sentWhole()) return StatusBar1->showOutcome(outcome);
+            StatusBar1->showText(QStringLiteral("Laci gagal dibuka: ") + outcome.reason);
+            Dialogs::showError(this, outcome.reason);
+        });
 }
 
 void TFormMain::MenuCetakLogoBWClick()
 {
+    if (!printMayStart()) return;
     Dialogs::runCommand(this, [this] {
         const auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1);
         if (!chosen) return;
         TFormCetakLogo& preview = formCetakLogo();
         preview.loadPicture(*chosen);
         preview.showPreview();
-        // The printer that is current now: the system default until a printer
-        // was chosen or printed to; with neither, the one the menu names.
-        const QString printer = logoPagePrinter();
-        if (hasPageDriver(printer)) {
-            printPicturePage(printer, LogoPageTitle, preview.picture());
-            return;
-        }
-        // A receipt printer without a page driver prints dots we make ourselves.
-        const PrinterSettings settings = loadPrinterSettings(printer);
-        PrintRequest request = printRequestFor(printer, settings);
-        request.title = LogoPageTitle;
-        const QByteArray page = rawPicturePage(preview.picture(), settings.profile.paperDots, MenuAutoCut->isChecked(),
-                                               settings.profile.endFeedLines);
-        const auto job = PrintJob::begin(request);
-        job->write(page);
-        PrintResult result = job->end();
-        result.what = QStringLiteral("Logo");
-        StatusBar1->showSent(result);
+        // Asking which printer is current, and whether it has a page driver,
+        // may wait on the scheduler: that runs on the printing thread too.
+        startPrint(
+            QStringLiteral("Mencetak logo…"),
+            [picture = preview.picture(), autoCut = MenuAutoCut->isChecked(), menu = menuPrinter()](const auto& progress) {
+                // The printer that is current now: the system default until a
+                // printer was chosen or printed to; with neither, the menu's.
+                QString printer = currentPrinter();
+                if (printer.isEmpty()) printer = menu;
+                try {
+                    if (hasPageDriver(printer))
+                        return sentOutcome(printPicturePage(printer, LogoPageTitle, picture));
+                    // A receipt printer without a page driver prints dots we make ourselves.
+                    const PrinterSettings settings = loadPrinterSettings(printer);
+                    PrintRequest request = printRequestFor(printer, settings);
+                    request.title = LogoPageTitle;
+                    request.onProgress = progress;
+                    return sendReceipt(request, rawPicturePage(picture, settings.profile.paperDots, autoCut,
+                                                                         settings.profile.endFeedLines));
+                } catch (const TolvaneError& e) {
+                    return failedOutcome(OutcomeKind::NotPrinted, printer, e.message());
+                }
+            },
+            [this](const PrintOutcome& outcome) {
+                StatusBar1->showOutcome(outcome);
+                if (!outcome.sentWhole())
+                    Dialogs::runCommand(this, [&outcome] { throw TolvaneError(outcome.words()); });
+            });
     });
 }
 
 void TFormMain::MenuRiwayatCetakClick()
 {
     if (!FormRiwayat) {
-        FormRiwayat = new TFormRiwayat([this] { return menuPrinter(); }, this);
-        connect(FormRiwayat, &TFormRiwayat::reprinted, this, [this](const PrintResult& result, const QStringList& notes) {
+        FormRiwayat = new TFormRiwayat([this] { return menuPrinter(); }, printRunner_, this);
+        connect(FormRiwayat, &TFormRiwayat::reprinted, this, [this](const PrintOutcome& outcome, const QStringList& notes) {
             StatusBar1->setJournalNotes(notes);
-            StatusBar1->showSent(result);
+            StatusBar1->showOutcome(outcome);
         });
     }
     FormRiwayat->open();
@@ -542,6 +595,9 @@ void TFormMain::MenuPrinterClick()
         writeParamFile(path, MemoStatus->lines());
         savePrinterSettings(chosen->name, chosen->settings);
         setMenuPrinter(chosen->name);
+        usingSystemPrinter_ = false;
+        // The failure shown was about the printer before.
+        StatusBar1->showText(QString());
     });
 }
 

@@ -19,6 +19,7 @@
 
 #include "documents/document_job.h"
 #include "documents/print_options.h"
+#include "print_runner.h"
 #include "printers/print_job.h"
 #include "escpos/receipt.h"
 #include "receipt_panel.h"
@@ -54,13 +55,15 @@ public:
     // Panel N, 1 to 9.
     const ReceiptPanel& panel(int n) const { return panels_.at(n - 1); }
 
+    // Runs the prints off the window's thread, one at a time.
+    PrintRunner* printRunner() const { return printRunner_; }
+
     // The logo preview and the extra-panels window, made the first time they
     // are asked for; hidden until a command shows them.
     TFormCetakLogo& formCetakLogo();
     TFormPanelPlus& formPanelPlus();
 
-    // The last receipt the printer or its queue took in this run, for the
-    // status bar: printer, job number, status and warning.
+    // The last receipt the printer or its queue took whole in this run.
     const std::optional<PrintResult>& lastPrint() const { return lastPrint_; }
 
     // The printer MenuPrinter names: its caption without "Printer=".
@@ -112,8 +115,8 @@ public:
     static constexpr int SharedCopyIntervalMs = 60000;
 
 signals:
-    // After every receipt the printer or its queue took whole.
-    void receiptSent(const PrintResult& result);
+    // After every receipt print, whatever its outcome.
+    void printDone(const PrintOutcome& outcome);
     // The CUPS default printer has answered (MenuPrinter shows it, if it was
     // still empty).
     void defaultPrinterKnown();
@@ -188,8 +191,6 @@ private:
     void setMenuPrinter(const QString& printer);
     // The caption follows the CUPS default printer once it answers.
     void lookUpDefaultPrinter();
-    // The printer of "Cetak Logo (BW)": the current one, else the menu's.
-    QString logoPagePrinter() const;
 
     // The receipt as "Simpan" saves it, and the choices that live only on
     // screen: together what "Cetak" prints, read from the controls now.
@@ -197,7 +198,15 @@ private:
     PrintChoices printChoices(const PrintProfile& profile) const;
     // Shows DOC: every panel's text and flags, auto-cut, spacing and logo.
     void showDocument(const ReceiptDocument& doc);
-    void printReceipt();
+    // Starts WORK on the print runner, BUSYWORDS in the status line; DONE
+    // gets its outcome on the window's thread.
+    void startPrint(const QString& busyWords, PrintRunner::Work work, std::function<void(const PrintOutcome&)> done);
+    // False, with the reason in the status line, while a print runs or just started.
+    bool printMayStart();
+    // "Cetak" is off and the cursor busy while any print runs.
+    void printStarted();
+    void printFinished();
+    void receiptPrinted(const PrintOutcome& outcome, bool logoFailed, const QStringList& journalNotes);
     // Entries a killed program left "mengirim" become "tidak pasti", and old
     // ones are pruned.
     void tidyJournal();
@@ -210,11 +219,12 @@ private:
     std::unique_ptr<TFormCetakLogo> cetakLogo_;
     std::unique_ptr<TFormPanelPlus> panelPlus_;
     bool shownOnce_ = false;
+    PrintRunner* printRunner_ = nullptr;
+    bool usingSystemPrinter_ = false;  // line 19 of param.cfg is empty: the system's default printer
     std::optional<PrintResult> lastPrint_;
     // The .zqk the receipt on screen was opened from or saved to; empty for
     // a new one. The journal keeps it with each receipt printed.
     QString documentPath_;
     QThread* defaultLookup_ = nullptr;  // while the CUPS default is asked for
-    QThread* drawerKick_ = nullptr;     // while "Buka Laci" sends and watches
     std::vector<std::function<void()>> waitingForPrinter_;  // prints asked for meanwhile
 };

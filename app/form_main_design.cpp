@@ -213,11 +213,14 @@ void TFormMain::buildStatusBar()
 {
     StatusBar1 = new PrintStatusBar(this);
     setStatusBar(StatusBar1);
-    connect(this, &TFormMain::receiptSent, StatusBar1, &PrintStatusBar::showSent);
     tmrRiwayatBersama = new QTimer(this);
     tmrRiwayatBersama->setObjectName(QStringLiteral("tmrRiwayatBersama"));
     tmrRiwayatBersama->setInterval(SharedCopyIntervalMs);
     connect(tmrRiwayatBersama, &QTimer::timeout, this, &TFormMain::copyJournalToServer);
+    printRunner_ = new PrintRunner(this);
+    connect(printRunner_, &PrintRunner::started, this, &TFormMain::printStarted);
+    connect(printRunner_, &PrintRunner::finished, this, &TFormMain::printFinished);
+    connect(printRunner_, &PrintRunner::progress, StatusBar1, &PrintStatusBar::showText);
 }
 
 void TFormMain::buildMenus()

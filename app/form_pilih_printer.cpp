@@ -35,12 +35,10 @@ PrinterKind kindOf(const QString& name)
     }
 }
 
-// Sends BYTES to the chosen printer as one job.
+// Sends BYTES to the chosen printer as one job, with the settings shown.
 void sendToPrinter(const QString& name, const PrinterSettings& settings, const QByteArray& bytes)
 {
-    PrintRequest request = printRequestFor(name);
-    request.statusReplies = settings.statusReplies;
-    const auto job = PrintJob::begin(request);
+    const auto job = PrintJob::begin(printRequestFor(name, settings));
     job->write(bytes);
     job->end();
 }
@@ -58,10 +56,6 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
     ListPrinter = new QListWidget(this);
     ListPrinter->setObjectName(QStringLiteral("ListPrinter"));
     for (const PrinterListing& p : printers) addListed(p.name, p.description);
-    // The printer chosen before stays choosable when the search missed it.
-    const PrinterKind currentKind = kindOf(current);
-    if (!current.isEmpty() && !ListPrinter->currentItem() && currentKind == PrinterKind::Device)
-        addListed(current, QStringLiteral("perangkat"));
     column->addWidget(ListPrinter);
 
     LabelTanpaPrinter = new QLabel(noPrinterText(), this);
@@ -81,9 +75,20 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
     edAlamat->setPlaceholderText(QStringLiteral("mis. 192.168.1.50 atau 192.168.1.50:9100"));
     edAlamat->setToolTip(QStringLiteral("Alamat printer struk di jaringan (port 9100 bila tidak ditulis), "
                                         "atau printer IPP, mis. ipp://server:631/printers/Kasir"));
-    if (!ListPrinter->currentItem() && (currentKind == PrinterKind::Socket || currentKind == PrinterKind::Ipp))
-        edAlamat->setText(current);
     column->addWidget(edAlamat);
+
+    column->addWidget(new QLabel(QStringLiteral("Atau perangkat printer (USB, serial, Bluetooth):"), this));
+    edPerangkat = new QLineEdit(this);
+    edPerangkat->setObjectName(QStringLiteral("edPerangkat"));
+    edPerangkat->setPlaceholderText(QStringLiteral("mis. /dev/usb/lp0, /dev/ttyUSB0 atau /dev/rfcomm0"));
+    column->addWidget(edPerangkat);
+
+    // The printer in use, whatever its form, is what the dialog opens on.
+    if (!listedChoice() && !current.isEmpty()) {
+        const PrinterKind currentKind = kindOf(current);
+        if (currentKind == PrinterKind::Socket || currentKind == PrinterKind::Ipp) edAlamat->setText(current);
+        if (currentKind == PrinterKind::Device) edPerangkat->setText(current);
+    }
 
     GroupSeting = new QGroupBox(this);
     GroupSeting->setObjectName(QStringLiteral("GroupSeting"));
@@ -136,12 +141,27 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
     connect(BtnTes, &QPushButton::clicked, this, &TFormPilihPrinter::BtnTesClick);
     connect(BtnSimpanLogo, &QPushButton::clicked, this, &TFormPilihPrinter::BtnSimpanLogoClick);
     connect(BtnHapusLogo, &QPushButton::clicked, this, &TFormPilihPrinter::BtnHapusLogoClick);
-    connect(ListPrinter, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (item) edAlamat->clear();
+    // A row counts once selected: the list's focus alone makes its first row
+    // current without selecting it, and must not replace the printer in use.
+    connect(ListPrinter, &QListWidget::itemSelectionChanged, this, [this] {
+        if (listedChoice()) {
+            edAlamat->clear();
+            edPerangkat->clear();
+        }
         followChoice();
     });
     connect(edAlamat, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!text.isEmpty()) ListPrinter->setCurrentItem(nullptr);
+        if (!text.isEmpty()) {
+            ListPrinter->clearSelection();
+            edPerangkat->clear();
+        }
+        followChoice();
+    });
+    connect(edPerangkat, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!text.isEmpty()) {
+            ListPrinter->clearSelection();
+            edAlamat->clear();
+        }
         followChoice();
     });
     followChoice();
@@ -154,6 +174,12 @@ void TFormPilihPrinter::addListed(const QString& name, const QString& descriptio
     auto* item = new QListWidgetItem(description.isEmpty() ? name : name + QStringLiteral(" — ") + description, ListPrinter);
     item->setData(Qt::UserRole, name);
     if (name == current_) ListPrinter->setCurrentItem(item);
+}
+
+QListWidgetItem* TFormPilihPrinter::listedChoice() const
+{
+    const QList<QListWidgetItem*> selected = ListPrinter->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
 }
 
 QString TFormPilihPrinter::noPrinterText()
@@ -169,8 +195,11 @@ QString TFormPilihPrinter::noPrinterText()
 QString TFormPilihPrinter::chosenName() const
 {
     const QString address = edAlamat->text().trimmed();
+    // A device path typed where the address goes is still a device.
+    if (address.startsWith(QLatin1Char('/'))) return devicePrinterName(address);
     if (!address.isEmpty()) return networkPrinterName(address);
-    if (const QListWidgetItem* item = ListPrinter->currentItem()) return item->data(Qt::UserRole).toString();
+    if (const QString device = edPerangkat->text().trimmed(); !device.isEmpty()) return devicePrinterName(device);
+    if (const QListWidgetItem* item = listedChoice()) return item->data(Qt::UserRole).toString();
     return {};
 }
 
@@ -190,6 +219,7 @@ void TFormPilihPrinter::followChoice()
     const QString name = chosenOrEmpty();
     GroupSeting->setTitle(name.isEmpty() ? QStringLiteral("Seting printer") : QStringLiteral("Seting printer ") + name);
     GroupSeting->setEnabled(!name.isEmpty());
+    Seting->setRowShown(QStringLiteral("cbKecepatan"), isTerminalDevicePath(name));
     if (name == settingsOf_) return;
     settingsOf_ = name;
     Seting->setSettings(name.isEmpty() ? PrinterSettings{} : loadPrinterSettings(name));
@@ -255,14 +285,18 @@ void TFormPilihPrinter::BtnTesClick()
     Dialogs::runCommand(this, [this] {
         const QString name = chosenName();
         if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih."));
-        const PrinterSettings settings = Seting->settings();
         PrinterStatus status;
         try {
-            status = queryPrinterStatus(name, settings.statusReplies);
+            const PrinterSettings shown = Seting->settings();
+            status = queryPrinterStatus(name, shown.statusReplies, DefaultPrintTimeoutSeconds, shown.ippChecked);
         } catch (const TolvaneError& e) {
             LabelStatus->setText(e.message());  // unknown or unreachable: said here, not in a box
             return;
         }
+        // What the answer taught is kept with the choice ("Pilih" saves it):
+        // an ipp:// printer is not probed again.
+        Seting->setSettings(withLearned(Seting->settings(), name, status));
+        const PrinterSettings settings = Seting->settings();
         const QString statusLine = QStringLiteral("Status %1: %2").arg(name, statusWords(status));
         LabelStatus->setText(statusLine);
         if (!status.ready()) return;
@@ -270,9 +304,7 @@ void TFormPilihPrinter::BtnTesClick()
                                                         QStringLiteral("Cetak struk tes ke %1?").arg(name),
                                                         MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes) return;
-        PrintRequest request = printRequestFor(name);
-        request.statusReplies = settings.statusReplies;
-        const auto job = PrintJob::begin(request);
+        const auto job = PrintJob::begin(printRequestFor(name, settings));
         job->write(printerTestReceipt(name, QDateTime::currentDateTime()));
         const PrintResult sent = job->end();
         LabelStatus->setText(statusLine + QStringLiteral("\nStruk tes terkirim")

@@ -1,6 +1,8 @@
 // The printer dialog "Silahkan Pilih Printer": the printers found (CUPS
-// queues, the default first, and USB receipt printers), a field for a
-// network printer's address, the chosen printer's settings, and "Tes", which
+// queues, the default first, USB, serial and Bluetooth receipt printers), a
+// field for a network printer's address and one for a device path, the
+// chosen printer's settings (a terminal device's line speed among them), and
+// "Tes", which
 // shows the printer's status in words and offers a test receipt. With no
 // printer at all it says so and explains how to connect one.
 #pragma once
@@ -18,13 +20,15 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 class TFormPilihPrinter : public QDialog {
     Q_OBJECT
 public:
-    // PRINTERS in the order shown; CURRENT is selected when listed, or shown
-    // in the address field when it is a network printer.
+    // PRINTERS in the order shown; CURRENT is selected when listed, else
+    // shown in the address field (network) or the device field, so that
+    // "Pilih" untouched keeps it.
     TFormPilihPrinter(const std::vector<PrinterListing>& printers, const QString& current, QWidget* parent = nullptr);
 
     // The printer chosen now: the address typed, else the selected list entry;
@@ -35,6 +39,7 @@ public:
     QListWidget* ListPrinter = nullptr;
     QLabel* LabelTanpaPrinter = nullptr;  // shown instead of the list when it is empty
     QLineEdit* edAlamat = nullptr;
+    QLineEdit* edPerangkat = nullptr;
     QGroupBox* GroupSeting = nullptr;
     PrinterSettingsEditor* Seting = nullptr;
     QPushButton* BtnTes = nullptr;
@@ -59,6 +64,8 @@ private:
     // Shows the settings of the printer now chosen, when it changed.
     void followChoice();
     QString chosenOrEmpty() const;
+    // The selected row; none while the list only has a current row.
+    QListWidgetItem* listedChoice() const;
     // Adds NAME to the list, selected when it is the current printer.
     void addListed(const QString& name, const QString& description);
 

@@ -8,7 +8,6 @@
 #include "tolvane_error.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,7 +17,6 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -37,8 +35,8 @@ QStringList riwayatColumns(const JournalEntry& entry)
 
 bool canReprint(const JournalEntry& entry) { return entry.kind != journal_kind::DrawerKick && entry.byteCount > 0; }
 
-TFormRiwayat::TFormRiwayat(PrinterSource currentPrinter, QWidget* parent)
-    : QWidget(parent, Qt::Window), currentPrinter_(std::move(currentPrinter))
+TFormRiwayat::TFormRiwayat(PrinterSource currentPrinter, PrintRunner* runner, QWidget* parent)
+    : QWidget(parent, Qt::Window), currentPrinter_(std::move(currentPrinter)), runner_(runner)
 {
     setObjectName(QStringLiteral("FormRiwayat"));
     setWindowTitle(QStringLiteral("Riwayat Cetak"));
@@ -184,39 +182,44 @@ void TFormRiwayat::btnCetakUlangClick()
 
 void TFormRiwayat::reprint(const JournalEntry& entry)
 {
+    // The printer may take seconds to answer: the window does not wait for it.
+    QPointer<TFormRiwayat> self(this);
+    auto notes = std::make_shared<QStringList>();
+    const auto refused = runner_->start(
+        [id = entry.id, copyMark = cbxSalinan->isChecked(), request = printRequestFor(currentPrinter_()),
+         notes](const auto& progress) mutable {
+            Journal journal;  // this thread's own connection
+            PrintOutcome outcome;
+            try {
+                const Reprint again = reprintOf(journal, id, copyMark);
+                request.onProgress = progress;
+                outcome = printRecordedOutcome(journal, request, again.attempt,
+                                               [receipt = again.receipt](const QString&) { return receipt; });
+            } catch (const TolvaneError& e) {
+                outcome = failedOutcome(OutcomeKind::NotPrinted, request.printer, e.message());
+            }
+            *notes = journal.takeNotes();
+            return outcome;
+        },
+        [self, notes](const PrintOutcome& outcome) {
+            if (self) self->reprintEnded(outcome, *notes);
+        });
+    if (refused != PrintRunner::Refusal::None) {
+        lblStatus->setText(refusalWords(refused));
+        return;
+    }
     sending_ = true;
     btnCetakUlang->setEnabled(false);
     lblStatus->setText(QStringLiteral("Mencetak ulang struk %1…").arg(entry.number));
-    // The printer may take seconds to answer: the window does not wait for it.
-    QPointer<TFormRiwayat> self(this);
-    QThreadPool::globalInstance()->start([self, id = entry.id, copyMark = cbxSalinan->isChecked(),
-                                          printer = currentPrinter_()] {
-        Journal journal;  // this thread's own connection
-        std::optional<PrintResult> result;
-        QString error;
-        try {
-            const Reprint again = reprintOf(journal, id, copyMark);
-            result = printRecorded(journal, printRequestFor(printer), again.attempt,
-                                   [receipt = again.receipt](const QString&) { return receipt; })
-                         .result;
-        } catch (const TolvaneError& e) {
-            error = e.message();
-        }
-        const QStringList notes = journal.takeNotes();
-        QMetaObject::invokeMethod(qApp, [self, result, error, notes] {
-            if (self) self->reprintEnded(result, error, notes);
-        });
-    });
 }
 
-void TFormRiwayat::reprintEnded(const std::optional<PrintResult>& result, const QString& error,
-                                const QStringList& notes)
+void TFormRiwayat::reprintEnded(const PrintOutcome& outcome, const QStringList& notes)
 {
     sending_ = false;
-    QStringList status{result ? result->summary() : QStringLiteral("Struk gagal dicetak ulang: ") + error};
+    QStringList status{outcome.statusLine()};
     status += notes;
     lblStatus->setText(status.join(QStringLiteral(" — ")));
     refreshList();
-    if (result) emit reprinted(*result, notes);
-    if (!error.isEmpty()) Dialogs::showError(this, error);
+    emit reprinted(outcome, notes);
+    if (!outcome.sentWhole()) Dialogs::showError(this, outcome.words());
 }

@@ -1,10 +1,12 @@
 // The "Riwayat Cetak" window: the print journal's entries, newest first, a
 // search by receipt number or text, the selected receipt's paper drawn from
 // its stored bytes, and "Cetak Ulang", which sends those very bytes to the
-// printer in use as a new entry.
+// printer in use as a new entry, through the main window's print runner (off
+// the window's thread, one print at a time, a double-click ignored).
 #pragma once
 
 #include "journal/journal.h"
+#include "print_runner.h"
 #include "printers/print_job.h"
 
 #include <QImage>
@@ -27,7 +29,7 @@ class TFormRiwayat : public QWidget {
 public:
     // The printer a reprint goes to, as the main window names it now.
     using PrinterSource = std::function<QString()>;
-    explicit TFormRiwayat(PrinterSource currentPrinter, QWidget* parent = nullptr);
+    TFormRiwayat(PrinterSource currentPrinter, PrintRunner* runner, QWidget* parent = nullptr);
 
     // Shows (or brings back) the window with the journal as it is now.
     void open();
@@ -56,8 +58,8 @@ public:
     QTimer* tmrCari = nullptr;
 
 signals:
-    // A reprint reached the printer; NOTES are the journal's troubles, if any.
-    void reprinted(const PrintResult& result, const QStringList& notes);
+    // A reprint ended; NOTES are the journal's troubles, if any.
+    void reprinted(const PrintOutcome& outcome, const QStringList& notes);
 
 public slots:
     void btnCetakUlangClick();
@@ -66,9 +68,10 @@ private:
     std::optional<JournalEntry> selected() const;
     void showSelected();
     void reprint(const JournalEntry& entry);
-    void reprintEnded(const std::optional<PrintResult>& result, const QString& error, const QStringList& notes);
+    void reprintEnded(const PrintOutcome& outcome, const QStringList& notes);
 
     PrinterSource currentPrinter_;
+    PrintRunner* runner_;
     std::vector<JournalEntry> entries_;
     QImage paper_;
     bool sending_ = false;

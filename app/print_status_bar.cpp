@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTime>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -23,6 +25,11 @@ PrintStatusBar::PrintStatusBar(QWidget* parent) : QStatusBar(parent)
     LabelServer->hide();
     LabelServer->setContentsMargins(0, 0, LabelServer->fontMetrics().averageCharWidth(), 0);  // clear of the window's edge
     addPermanentWidget(LabelServer);
+    BatalkanStruk = new QPushButton(QStringLiteral("Batalkan struk"), this);
+    BatalkanStruk->setObjectName(QStringLiteral("BatalkanStruk"));
+    BatalkanStruk->hide();
+    addPermanentWidget(BatalkanStruk);
+    connect(BatalkanStruk, &QPushButton::clicked, this, &PrintStatusBar::cancelJob);
     timer_.setInterval(LookIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &PrintStatusBar::look);
 }
@@ -39,6 +46,7 @@ QString PrintStatusBar::text() const { return LabelHasil->text(); }
 void PrintStatusBar::showText(const QString& text)
 {
     timer_.stop();
+    BatalkanStruk->hide();
     follower_.reset();
     setLabel(text);
 }
@@ -52,11 +60,11 @@ void PrintStatusBar::setLabel(const QString& text)
     LabelHasil->setToolTip(shown);
 }
 
-void PrintStatusBar::showSent(const PrintResult& result)
+void PrintStatusBar::showOutcome(const PrintOutcome& outcome, const QString& note)
 {
-    showText(result.summary());
-    if (result.jobId == 0) return;  // a direct printer took it all already
-    follower_ = std::make_shared<JobFollower>(result);
+    showText(note.isEmpty() ? outcome.statusLine() : outcome.statusLine() + QStringLiteral(" — ") + note);
+    if (!outcome.sentWhole() || outcome.sent.jobId == 0) return;  // nothing waits in a queue
+    follower_ = std::make_shared<JobFollower>(outcome.sent);
     timer_.start();
 }
 
@@ -71,6 +79,8 @@ void PrintStatusBar::look()
             progress = follower->poll();
         } catch (const TolvaneError& e) {
             progress.words = e.message();
+        } catch (const std::bad_alloc& e) {
+            progress.words = outOfMemoryMessage(e);
         } catch (const std::exception& e) {
             progress.words = QString::fromLocal8Bit(e.what());
         }
@@ -85,9 +95,27 @@ void PrintStatusBar::looked(const std::shared_ptr<JobFollower>& follower, const 
 {
     looking_ = false;
     if (follower != follower_) return;  // a newer print is shown now
-    if (!progress.words.isEmpty()) setLabel(progress.words);
-    if (progress.finished()) {
-        timer_.stop();
-        follower_.reset();
+    if (progress.ended) {
+        showText(progress.ended->statusLine());
+        emit jobEnded(*progress.ended);
+        return;
     }
+    // The time changes only with the words, so the line says since when.
+    if (!progress.words.isEmpty() && !text().endsWith(progress.words))
+        setLabel(QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + progress.words);
+    BatalkanStruk->setVisible(progress.outcome == JobOutcome::WaitingForDevice);
+}
+
+void PrintStatusBar::cancelJob()
+{
+    if (!follower_) return;
+    BatalkanStruk->hide();
+    // Cancelled off the window's thread; the look that follows reports it.
+    QThreadPool::globalInstance()->start([follower = follower_] {
+        try {
+            follower->cancel();
+        } catch (const TolvaneError&) {
+            // The next look says what became of the job.
+        }
+    });
 }

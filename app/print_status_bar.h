@@ -1,7 +1,8 @@
-// The main window's status bar: what became of the last print. A receipt the
-// printer or its queue took shows at once; a CUPS or IPP job is then looked
-// at on a timer until it completes, waits on its device, or stops. Each look
-// runs off the window's thread, so a slow scheduler never freezes the window.
+// The main window's status bar: what became of the last print, with the
+// time. A queued CUPS or IPP job is then looked at on a timer until it
+// completes or stops; while its queue cannot reach the printer, "Batalkan
+// struk" cancels it. Each look and the cancel run off the window's thread, so
+// a slow scheduler never freezes the window.
 #pragma once
 
 #include "printers/job_follow.h"
@@ -12,14 +13,16 @@
 #include <memory>
 
 class QLabel;
+class QPushButton;
 
 class PrintStatusBar : public QStatusBar {
     Q_OBJECT
 public:
     explicit PrintStatusBar(QWidget* parent = nullptr);
 
-    // Shows what RESULT says and follows its job when it has one.
-    void showSent(const PrintResult& result);
+    // Shows OUTCOME, with NOTE after it, and follows its job when it went
+    // into a queue.
+    void showOutcome(const PrintOutcome& outcome, const QString& note = {});
     // Shows TEXT and stops following the job shown before.
     void showText(const QString& text);
 
@@ -39,11 +42,17 @@ public:
 
     QLabel* LabelHasil = nullptr;
     QLabel* LabelServer = nullptr;  // "N entri riwayat belum terkirim ke server"
+    QPushButton* BatalkanStruk = nullptr;  // "Batalkan struk": shown while a job waits for its printer
+
+signals:
+    // A followed job ended (completed, cancelled, stopped).
+    void jobEnded(const PrintOutcome& outcome);
 
 private:
     void setLabel(const QString& text);
     void look();
     void looked(const std::shared_ptr<JobFollower>& follower, const JobProgress& progress);
+    void cancelJob();
 
     QString journalNotes_;
     std::shared_ptr<JobFollower> follower_;  // shared with a look still running

@@ -1,5 +1,7 @@
 #include "printer_settings_editor.h"
 
+#include "printers/direct_link.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 
@@ -69,6 +71,16 @@ std::vector<SettingsChoice> feedChoices()
     return choices;
 }
 
+std::vector<SettingsChoice> speedChoices()
+{
+    std::vector<SettingsChoice> choices;
+    for (const int baud : serialBauds())
+        choices.push_back({QStringLiteral("%1 bit/detik").arg(baud),
+                           [baud](const PrinterSettings& s) { return s.serialBaud == baud; },
+                           [baud](PrinterSettings& s) { s.serialBaud = baud; }});
+    return choices;
+}
+
 }  // namespace
 
 const std::vector<SettingsRow>& printerSettingsRows()
@@ -104,19 +116,20 @@ const std::vector<SettingsRow>& printerSettingsRows()
          yesNo([](PrinterSettings& s) -> bool& { return s.profile.kickAfterReceipt; })},
         {QStringLiteral("cbSensorLaci"), QStringLiteral("Sensor laci terbalik"),
          yesNo([](PrinterSettings& s) -> bool& { return s.drawerSensorInverted; })},
+        {QStringLiteral("cbKecepatan"), QStringLiteral("Kecepatan serial"), speedChoices()},
     };
     return rows;
 }
 
 PrinterSettingsEditor::PrinterSettingsEditor(QWidget* parent) : QWidget(parent)
 {
-    auto* form = new QFormLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
+    form_ = new QFormLayout(this);
+    form_->setContentsMargins(0, 0, 0, 0);
     for (const SettingsRow& r : printerSettingsRows()) {
         auto* box = new QComboBox(this);
         box->setObjectName(r.name);
         for (const SettingsChoice& c : r.choices) box->addItem(c.caption);
-        form->addRow(r.caption + QLatin1Char(':'), box);
+        form_->addRow(r.caption + QLatin1Char(':'), box);
         boxes_.push_back(box);
     }
     setSettings(PrinterSettings{});
@@ -147,4 +160,9 @@ QComboBox* PrinterSettingsEditor::row(const QString& name) const
     for (QComboBox* box : boxes_)
         if (box->objectName() == name) return box;
     return nullptr;
+}
+
+void PrinterSettingsEditor::setRowShown(const QString& name, bool shown)
+{
+    if (QComboBox* box = row(name)) form_->setRowVisible(box, shown);
 }

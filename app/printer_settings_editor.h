@@ -11,6 +11,7 @@
 #include <vector>
 
 class QComboBox;
+class QFormLayout;
 
 struct SettingsChoice {
     QString caption;
@@ -39,8 +40,11 @@ public:
 
     // The choice list of the row named NAME.
     QComboBox* row(const QString& name) const;
+    // Shows or hides the row named NAME with its caption.
+    void setRowShown(const QString& name, bool shown);
 
 private:
+    QFormLayout* form_ = nullptr;
     PrinterSettings shown_;
     std::vector<QComboBox*> boxes_;
 };

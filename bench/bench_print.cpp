@@ -109,11 +109,15 @@ private:
 
 // The benchmark receipt and a printer on loopback to print it to.
 struct NetworkPrint {
-    NetworkPrint() { request.statusReplies = StatusReplies::Answers; }
+    NetworkPrint()
+    {
+        request.printer = printer.name();
+        request.statusReplies = StatusReplies::Answers;
+    }
     QTemporaryDir dir;
     const Receipt receipt = fifteenPanelJob(writeLogo(dir));
     InstantPrinter printer;
-    PrintRequest request{printer.name()};
+    PrintRequest request;
 };
 
 void BM_PrintToNetworkPrinter(benchmark::State& state)

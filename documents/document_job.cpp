@@ -66,6 +66,8 @@ Receipt receiptOf(const ReceiptDocument& doc, const PrintChoices& choices)
     for (int panel = 1; panel <= PanelCount; ++panel)
         if (panelPrinted(panel, choices.shownPanels, choices.extraPanelsShown))
             job.panels.push_back({panelLines(fillFields(doc.panelTexts[panel - 1], now)), doc.flags[panel - 1], panel});
+        else if (!doc.panelTexts[panel - 1].trimmed().isEmpty())
+            job.hiddenWithText.push_back(panel);
     job.spacing = spacingFromLine(doc.spacingLine);
     job.autoCut = doc.autoCut;
     job.profile = choices.profile;

@@ -20,6 +20,7 @@ const QString CodePageKey = QStringLiteral("codePage");
 const QString QrAsImageKey = QStringLiteral("qrAsImage");
 const QString StatusRepliesKey = QStringLiteral("statusReplies");
 const QString SerialBaudKey = QStringLiteral("baudRate");
+const QString SilentPrintsKey = QStringLiteral("silentPrints");
 const QString IppCheckedKey = QStringLiteral("ippChecked");
 const QString StoredLogoKeyKey = QStringLiteral("storedLogoKey");
 const QString StoredLogoHashKey = QStringLiteral("storedLogoHash");
@@ -128,6 +129,11 @@ PrinterSettings readGroup(const QSettings& file, const QString& printer, QString
     read(DrawerSensorInvertedKey, boolFromText, result.drawerSensorInverted);
     read(EndFeedLinesKey, [](const QString& t) { return numberIn(t, 0, MaxEndFeedLines); }, result.profile.endFeedLines);
     read(LogoCentredKey, boolFromText, result.profile.logoCentred);
+    read(SilentPrintsKey, [](const QString& t) {
+        bool isNumber = false;
+        const int count = t.toInt(&isNumber);
+        return isNumber && count >= 0 ? std::optional<int>(count) : std::nullopt;
+    }, result.silentPrints);
     // The stored logo is the program's own record, written whole by saveStoredLogo.
     const QStringList size = textOf(file.value(StoredLogoSizeKey)).split(QLatin1Char('x'));
     result.profile.storedLogo = {textOf(file.value(StoredLogoKeyKey)), textOf(file.value(StoredLogoHashKey)),
@@ -211,6 +217,7 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
     file.setValue(DrawerSensorInvertedKey, settings.drawerSensorInverted);
     file.setValue(EndFeedLinesKey, settings.profile.endFeedLines);
     file.setValue(LogoCentredKey, settings.profile.logoCentred);
+    file.setValue(SilentPrintsKey, settings.silentPrints);
     file.setValue(IppCheckedKey, settings.ippChecked);
 }
 
@@ -246,18 +253,44 @@ PrintRequest printRequestFor(const QString& printer, const PrinterSettings& sett
     return request;
 }
 
-void learnStatusReplies(const QString& printer, const PrinterStatus& status)
+PrinterSettings withLearned(PrinterSettings settings, const QString& printer, const PrinterStatus& status)
 {
     const PrinterKind kind = parsePrinterName(printer).kind;
-    if (!status.known || kind == PrinterKind::CupsQueue) return;
-    if (!settingsFileRefusal().isEmpty()) return;  // already said at start
-    PrinterSettings settings = loadPrinterSettings(printer);
-    if (kind == PrinterKind::Ipp) {
-        if (settings.ippChecked) return;
+    if (!status.known || kind == PrinterKind::CupsQueue) return settings;
+    if (kind == PrinterKind::Ipp)
         settings.ippChecked = true;
-    } else {
-        if (settings.statusReplies != StatusReplies::Unknown) return;
+    else if (settings.statusReplies == StatusReplies::Unknown)
         settings.statusReplies = StatusReplies::Answers;
+    settings.silentPrints = 0;  // it answered: the silent run is over
+    return settings;
+}
+
+void learnStatusReplies(const QString& printer, const PrinterStatus& status)
+{
+    if (!status.known || parsePrinterName(printer).kind == PrinterKind::CupsQueue) return;
+    if (!settingsFileRefusal().isEmpty()) return;  // already said at start
+    const PrinterSettings settings = loadPrinterSettings(printer);
+    const PrinterSettings learned = withLearned(settings, printer, status);
+    if (learned != settings) savePrinterSettings(printer, learned);
+}
+
+QString learnFromPrint(const QString& printer, const PrinterStatus& status)
+{
+    const PrinterKind kind = parsePrinterName(printer).kind;
+    if (status.known || kind == PrinterKind::CupsQueue || kind == PrinterKind::Ipp) {
+        learnStatusReplies(printer, status);
+        return {};
     }
+    if (!settingsFileRefusal().isEmpty()) return {};  // already said at start
+    PrinterSettings settings = loadPrinterSettings(printer);
+    if (settings.statusReplies != StatusReplies::Unknown) return {};
+    ++settings.silentPrints;
+    const bool giveUp = settings.silentPrints >= SilentPrintsBeforeOff;
+    if (giveUp) settings.statusReplies = StatusReplies::Off;
     savePrinterSettings(printer, settings);
+    if (!giveUp) return {};
+    return QStringLiteral("Printer %1 tidak menjawab status %2 kali berturut-turut; status tidak ditanya lagi "
+                          "(Seting → Printer)")
+        .arg(printer)
+        .arg(settings.silentPrints);
 }

@@ -16,6 +16,7 @@ struct PrinterSettings {
     StatusReplies statusReplies = StatusReplies::Unknown;
     int serialBaud = DefaultSerialBaud;  // a terminal device's line speed (8N1)
     bool drawerSensorInverted = false;   // the drawer's switch reads the other way
+    int silentPrints = 0;  // prints in a row without a status reply, while "Otomatis"
     bool ippChecked = false;             // an ipp:// printer found to speak IPP
     bool operator==(const PrinterSettings&) const = default;
 };
@@ -65,7 +66,17 @@ void clearStoredLogo(const QString& printer);
 // with SETTINGS already loaded for it.
 PrintRequest printRequestFor(const QString& printer);
 PrintRequest printRequestFor(const QString& printer, const PrinterSettings& settings);
-// Remembers, the first time, that PRINTER answered status requests with
-// STATUS; from then on its silence means offline. Queues are not asked. An
-// ipp:// printer whose queue answered is remembered to speak IPP.
+// SETTINGS of PRINTER with what STATUS, its answer, teaches: a direct
+// printer that answered once answers (from then on its silence means
+// offline); an ipp:// printer whose queue answered speaks IPP. Queues are
+// not asked.
+PrinterSettings withLearned(PrinterSettings settings, const QString& printer, const PrinterStatus& status);
+// Saves withLearned for PRINTER when it teaches something new.
 void learnStatusReplies(const QString& printer, const PrinterStatus& status);
+
+// After a print to PRINTER whose status before was STATUS: learns that it
+// answers, or counts a print it stayed silent through. The third silent
+// print in a row turns its status requests off, so later prints skip them;
+// the words that say so are returned then, and empty otherwise.
+QString learnFromPrint(const QString& printer, const PrinterStatus& status);
+inline constexpr int SilentPrintsBeforeOff = 3;

@@ -22,7 +22,13 @@ QByteArray readRegularFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibuka: %2").arg(fullName(path), libraryReason(file.errorString())));
-    QByteArray bytes = file.readAll();
+    const OutOfMemoryAt noRoom(QStringLiteral("\"%1\"").arg(fullName(path)));
+    QByteArray bytes;
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc&) {
+        throw noRoom;
+    }
     if (file.error() != QFileDevice::NoError)
         throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibaca: %2").arg(fullName(path), libraryReason(file.errorString())));
     return bytes;

@@ -3,6 +3,7 @@
 #include "documents/printer_settings.h"
 #include "escpos/raw_pages.h"
 #include "escpos/receipt.h"
+#include "printers/print_outcome.h"
 
 namespace {
 
@@ -68,8 +69,20 @@ RecordedPrint printRecorded(Journal& journal, const PrintRequest& request, Journ
         journal.finish(started.id, journal_outcome::Uncertain, e.message());
         throw;
     }
-    journal.finish(started.id, journal_outcome::Sent, print.result.summary(), print.result.jobId);
+    journal.finish(started.id, journal_outcome::Sent, sentOutcome(print.result).words(), print.result.jobId);
     return print;
+}
+
+PrintOutcome printRecordedOutcome(Journal& journal, const PrintRequest& request, const JournalAttempt& attempt,
+                                  const ComposeReceipt& compose)
+{
+    try {
+        return sentOutcome(printRecorded(journal, request, attempt, compose).result);
+    } catch (const UncertainPrintError& e) {
+        return failedOutcome(OutcomeKind::Uncertain, request.printer, e.reason());
+    } catch (const TolvaneError& e) {
+        return failedOutcome(OutcomeKind::NotPrinted, request.printer, e.message());
+    }
 }
 
 RecordedPrint openCashDrawer(Journal& journal, const QString& printer)

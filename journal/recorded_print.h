@@ -14,6 +14,7 @@
 
 #include "journal/journal.h"
 #include "printers/print_job.h"
+#include "printers/print_outcome.h"
 
 #include <functional>
 
@@ -33,6 +34,11 @@ QString printerKindName(PrinterKind kind);
 RecordedPrint printRecorded(Journal& journal, const PrintRequest& request, JournalAttempt attempt,
                             const ComposeReceipt& compose,
                             const std::function<void(const PrinterAddress&)>& opened = {});
+
+// printRecorded with every failure as its outcome: not printed before the
+// first receipt byte left, uncertain after.
+PrintOutcome printRecordedOutcome(Journal& journal, const PrintRequest& request, const JournalAttempt& attempt,
+                                  const ComposeReceipt& compose);
 
 // "Buka Laci": the kick of PRINTER's drawer alone, recorded as a drawer-kick
 // entry; on a two-way printer the drawer is watched after the send. Throws

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 class TolvaneError : public std::runtime_error {
 public:
@@ -25,8 +27,41 @@ public:
     using TolvaneError::TolvaneError;
 };
 
-// What a command says instead of std::bad_alloc's English class name.
-inline const QString OutOfMemoryMessage = QStringLiteral("memori tidak cukup untuk struk ini");
+// What a command says instead of std::bad_alloc's English class name, for
+// WHAT: a file, a picture or "struk ini".
+inline QString outOfMemoryFor(const QString& what) { return QStringLiteral("memori tidak cukup untuk %1").arg(what); }
+inline const QString OutOfMemoryMessage = outOfMemoryFor(QStringLiteral("struk ini"));
+
+// Memory ran out for SUBJECT (a picture; empty: the receipt) at a panel and
+// line of a receipt. It carries only what it was given, allocating nothing:
+// the message is made at the command's boundary, once the receipt's memory
+// is given back.
+class OutOfMemoryAt : public std::bad_alloc {
+public:
+    explicit OutOfMemoryAt(QString subject = {}, int panel = 0, qsizetype line = 0)
+        : subject(std::move(subject)), panel(panel), line(line) {}
+    QString subject;
+    int panel;
+    qsizetype line;
+};
+
+// The message for an std::bad_alloc: "memori tidak cukup untuk ..." naming
+// the picture or the receipt, and the panel and line when known.
+inline QString outOfMemoryMessage(const std::bad_alloc& e)
+{
+    const auto* at = dynamic_cast<const OutOfMemoryAt*>(&e);
+    if (!at) return OutOfMemoryMessage;
+    QString message = at->subject.isEmpty() ? OutOfMemoryMessage : outOfMemoryFor(at->subject);
+    if (at->panel > 0) message += QStringLiteral(" (panel %1, baris %2)").arg(at->panel).arg(at->line);
+    return message;
+}
+
+// A receipt grew past what a printer takes while it was being composed. The
+// composer adds the panel and line where it stopped.
+class JobTooLargeError : public TolvaneError {
+public:
+    using TolvaneError::TolvaneError;
+};
 
 // TEXT with its control characters (00-1F, 7F) as \xNN, uppercase: a name
 // in a message never breaks the line or moves the cursor.

@@ -14,8 +14,16 @@ build=${TOLVANE_TEST_BUILD:-$here/build-test}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
+# The out-of-memory test limits the address space of a tolvane-cli, which
+# the sanitizers' terabytes of reservations forbid: one plain tolvane-cli,
+# built in a folder of its own.
+plain=${TOLVANE_PLAIN_BUILD:-$here/build-plain}
+cmake -S "$here" -B "$plain" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_BUILD_TESTS=OFF \
+  -DTOLVANE_BUILD_BENCH=OFF >/dev/null
+cmake --build "$plain" -j"$(nproc)" --target tolvane-cli
+
 cmake -S "$here" -B "$build" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE=ON \
-  -DTOLVANE_BUILD_BENCH=ON >/dev/null
+  -DTOLVANE_BUILD_BENCH=ON -DTOLVANE_PLAIN_CLI="$plain/app/tolvane-cli" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 cd "$build"

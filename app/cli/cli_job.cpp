@@ -225,31 +225,26 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
 
 namespace {
 
-// Follows the sent job until it completes (0), stops (1) or the time is up:
+// Follows the sent job until it completes or stops, or the time is up:
 // then the job is cancelled, so that a retry cannot print the receipt twice.
-int waitForJob(const PrintResult& sent, int seconds, std::ostream& err)
+PrintOutcome waitForJob(const PrintOutcome& queued, int seconds)
 {
-    JobFollower follower(sent);
+    JobFollower follower(queued.sent);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         const JobProgress progress = follower.poll();
-        if (progress.outcome == JobOutcome::Completed) return exit_code::Success;
-        if (progress.outcome == JobOutcome::Stopped) {
-            err << "tolvane-cli: " << progress.words.toStdString() << "\n";
-            return exit_code::Failure;
-        }
+        if (progress.ended) return *progress.ended;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             follower.cancel();
-            err << "tolvane-cli: "
-                << QStringLiteral("Struk nomor %1 di %2 belum selesai dalam %3 detik dan dibatalkan (%4)")
-                       .arg(sent.jobId)
-                       .arg(sent.printer)
-                       .arg(seconds)
-                       .arg(progress.words)
-                       .toStdString()
-                << "\n";
-            return exit_code::Failure;
+            PrintOutcome cancelled = failedOutcome(
+                OutcomeKind::Cancelled, queued.printer,
+                QStringLiteral("struk nomor %1 belum selesai dalam %2 detik (%3)")
+                    .arg(queued.sent.jobId)
+                    .arg(seconds)
+                    .arg(progress.words));
+            cancelled.sent = queued.sent;
+            return cancelled;
         }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(250),
                                                                                  deadline - now));
@@ -263,18 +258,14 @@ void reportJournalNotes(Journal& journal, std::ostream& err)
     for (const QString& note : journal.takeNotes()) err << "tolvane-cli: " << note.toStdString() << "\n";
 }
 
-PrintResult printWithJournal(const PrintRequest& request, const JournalAttempt& attempt, const ComposeReceipt& compose,
-                             std::ostream& err)
+// The print, recorded in the journal, as its outcome: failures included.
+PrintOutcome printWithJournal(const PrintRequest& request, const JournalAttempt& attempt, const ComposeReceipt& compose,
+                              std::ostream& err)
 {
     Journal journal;
-    try {
-        const RecordedPrint print = printRecorded(journal, request, attempt, compose);
-        reportJournalNotes(journal, err);
-        return print.result;
-    } catch (...) {
-        reportJournalNotes(journal, err);
-        throw;
-    }
+    const PrintOutcome outcome = printRecordedOutcome(journal, request, attempt, compose);
+    reportJournalNotes(journal, err);
+    return outcome;
 }
 
 // Once the receipt's outcome is out; when the server cannot be reached, the
@@ -289,19 +280,25 @@ void copyToSharedJournal(std::ostream& err)
         << "\n";
 }
 
-int afterSent(const PrintResult& sent, int waitSeconds, std::ostream& err)
+// Learns from a sent receipt, follows it with --wait, and prints the
+// outcome in the window's words: sent on standard output, the rest as one
+// line on standard error. The exit code is the outcome's.
+int reportOutcome(PrintOutcome outcome, int waitSeconds, std::ostream& out, std::ostream& err)
 {
-    learnStatusReplies(sent.printer, sent.statusBefore);
-    if (!sent.warning.isEmpty())
-        err << "tolvane-cli: " << QStringLiteral("Printer \"%1\": %2").arg(sent.printer, sent.warning).toStdString()
-            << "\n";
-    if (sent.drawerOpen) err << "tolvane-cli: " << drawerWords(*sent.drawerOpen).toStdString() << "\n";
-    const int code = waitSeconds > 0 ? waitForJob(sent, waitSeconds, err) : exit_code::Success;
+    if (outcome.sentWhole()) {
+        if (const QString note = learnFromPrint(outcome.printer, outcome.sent.statusBefore); !note.isEmpty())
+            err << "tolvane-cli: " << note.toStdString() << "\n";
+        if (waitSeconds > 0 && outcome.sent.jobId > 0) outcome = waitForJob(outcome, waitSeconds);
+    }
+    if (outcome.sentWhole())
+        out << outcome.words().toStdString() << "\n";
+    else
+        err << "tolvane-cli: " << outcome.words().toStdString() << "\n";
     copyToSharedJournal(err);
-    return code;
+    return outcome.exitCode();
 }
 
-int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)
+int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
     // Everything that can fail on our side fails before the job exists.
@@ -315,5 +312,5 @@ int cliPrint(const CliArgs& args, std::ostream&, std::ostream& err)
     attempt.drawerKick = receiptKick(receipt.profile);
     PrintRequest request = printRequestFor(printer);
     request.drawer.watch = !attempt.drawerKick.isEmpty();
-    return afterSent(printWithJournal(request, attempt, compose, err), options.waitSeconds, err);
+    return reportOutcome(printWithJournal(request, attempt, compose, err), options.waitSeconds, out, err);
 }

@@ -5,6 +5,7 @@
 
 #include "cli_commands.h"
 #include "documents/document_job.h"
+#include "printers/print_outcome.h"
 #include "journal/journal.h"
 #include "printers/print_job.h"
 
@@ -76,9 +77,10 @@ void reportJournalNotes(Journal& journal, std::ostream& err);
 // says on ERR why they still wait.
 void copyToSharedJournal(std::ostream& err);
 // Prints what COMPOSE makes to REQUEST's printer, recorded in the journal as
-// ATTEMPT; the journal's notes go to ERR. Throws TolvaneError.
-PrintResult printWithJournal(const PrintRequest& request, const JournalAttempt& attempt,
-                             const ComposeReceipt& compose, std::ostream& err);
-// The end of print and reprint: the printer's warning on ERR, and following
-// a queue's job for WAITSECONDS when not 0.
-int afterSent(const PrintResult& sent, int waitSeconds, std::ostream& err);
+// ATTEMPT; the journal's notes go to ERR. Every failure is its outcome.
+PrintOutcome printWithJournal(const PrintRequest& request, const JournalAttempt& attempt,
+                              const ComposeReceipt& compose, std::ostream& err);
+// The end of print and reprint: follows a queue's job for WAITSECONDS when
+// not 0, and writes the outcome's words (sent on OUT, the rest on ERR).
+// Returns the outcome's exit code.
+int reportOutcome(PrintOutcome outcome, int waitSeconds, std::ostream& out, std::ostream& err);

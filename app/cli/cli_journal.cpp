@@ -102,7 +102,7 @@ int cliJournal(const CliArgs& args, std::ostream& out, std::ostream& err)
     return listJournal(args, out, err);
 }
 
-int cliReprint(const CliArgs& args, std::ostream&, std::ostream& err)
+int cliReprint(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     std::optional<qint64> id;
     QString printer;
@@ -127,7 +127,7 @@ int cliReprint(const CliArgs& args, std::ostream&, std::ostream& err)
     reportJournalNotes(journal, err);
     const ComposedReceipt receipt = reprint.receipt;
     const QString target = printerForPrint(printer, ParamFileName);
-    return afterSent(printWithJournal(printRequestFor(target), reprint.attempt,
-                                      [receipt](const QString&) { return receipt; }, err),
-                     0, err);
+    return reportOutcome(printWithJournal(printRequestFor(target), reprint.attempt,
+                                          [receipt](const QString&) { return receipt; }, err),
+                         0, out, err);
 }

@@ -5,6 +5,7 @@
 #include "exit_codes.h"
 #include "documents/param_file.h"
 #include "documents/printer_settings.h"
+#include "printers/print_outcome.h"
 #include "printers/printer_list.h"
 
 #include <ostream>
@@ -62,7 +63,7 @@ int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     reportJournalNotes(journal, err);
     // The same line the status bar shows after "Buka Laci".
-    out << kick.result.summary().toStdString() << "\n";
+    out << sentOutcome(kick.result).words().toStdString() << "\n";
     out.flush();
     copyToSharedJournal(err);
     return exit_code::Success;

@@ -39,7 +39,7 @@ const std::vector<Subcommand>& subcommands()
         {"image", {"FILE [-o OUT]"}, "byte ESC/POS sebuah gambar", cliImage},
         {"job", {"DOKUMEN.zqk [-o OUT] [opsi cetak]"}, "byte cetak sebuah dokumen struk", cliJob},
         {"print", {"DOKUMEN.zqk [--printer NAMA] [--wait[=DETIK]] [opsi cetak]"},
-         "cetak dokumen; --wait menunggu sampai tercetak", cliPrint},
+         "cetak dokumen; --wait menunggu sampai antrean selesai", cliPrint},
         {"status", {"[--printer NAMA]"}, "keadaan printer dalam satu baris", cliStatus},
         {"drawer", {"[--printer NAMA]"}, "buka laci uang; baris yang sama dengan baris status", cliDrawer},
         {"printers", {""}, "daftar printer: NAMA<TAB>keterangan", cliPrinters},
@@ -93,7 +93,9 @@ std::string usage()
         "  1  gagal\n"
         "  2  argumen salah\n"
         "  3  status printer tidak diketahui: tidak ada jawaban (status)\n"
-        "  4  pemeriksaan menemukan peringatan (check)\n";
+        "  4  pemeriksaan menemukan peringatan (check)\n"
+        "  5  struk mungkin terpotong atau sudah tercetak sebagian (print);\n"
+        "     periksa printer sebelum mencetak ulang\n";
     return text;
 }
 
@@ -188,8 +190,8 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err)
         return fail(err, e.message().toStdString() + " (pemakaian: " + formsOf(*command) + ")", exit_code::Usage);
     } catch (const TolvaneError& e) {
         return fail(err, e.message().toStdString(), exit_code::Failure);
-    } catch (const std::bad_alloc&) {
-        return fail(err, OutOfMemoryMessage.toStdString(), exit_code::Failure);
+    } catch (const std::bad_alloc& e) {
+        return fail(err, outOfMemoryMessage(e).toStdString(), exit_code::Failure);
     } catch (const std::exception& e) {
         return fail(err, e.what(), exit_code::Failure);
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian 32-bit words");
@@ -22,10 +23,18 @@ namespace {
 constexpr int RowsPerBand = 24;
 constexpr QLatin1StringView DataUrlPrefix("data:image/png;base64,");
 
+// "File gambar ..." as the end of a sentence.
+QString lowerFirst(QString text)
+{
+    if (!text.isEmpty()) text[0] = text[0].toLower();
+    return text;
+}
+
 // Decodes one picture from READER. WHAT names the source in messages, e.g.
 // "File gambar \"/x/logo.png\"".
 QImage decode(QImageReader& reader, const QString& what)
 {
+    const OutOfMemoryAt noRoom(lowerFirst(what));  // made while there is room
     reader.setAllocationLimit(int(C_MAX_DECODED_BYTES / (1024 * 1024)));
     if (!reader.canRead())
         throw TolvaneError(QStringLiteral("%1 bukan gambar yang dikenal (PNG, BMP, ICO atau JPEG).").arg(what));
@@ -42,15 +51,94 @@ QImage decode(QImageReader& reader, const QString& what)
     const QSize announced = reader.size();
     if (announced.isValid()) refuseSize(announced);
 
+    // Room for the pixels first (the reader fills it), so that a picture the
+    // memory cannot hold is said so rather than called unreadable.
     QImage image;
+    if (announced.isValid() && reader.imageFormat() != QImage::Format_Invalid) {
+        image = QImage(announced, reader.imageFormat());
+        if (image.isNull()) throw noRoom;
+    }
     if (!reader.read(&image) || image.isNull())
         throw TolvaneError(QStringLiteral("%1 tidak dapat dibaca sebagai gambar: %2").arg(what, reader.errorString()));
     refuseSize(image.size());
+    return image;
+}
 
+// Converts a decoded picture to RGBA 8888 as a whole.
+QImage toRgba(QImage image, const QString& what)
+{
     image.convertTo(QImage::Format_RGBA8888);
     if (image.isNull())
         throw TolvaneError(QStringLiteral("%1 terlalu besar untuk dibaca.").arg(what));
     return image;
+}
+
+// The dots of one row of RGBA 8888 pixels: 1 where the luminance is below
+// THRESHOLD, a pixel with alpha 0 counting as white.
+void maskRow(const uchar* line, int width, std::int32_t threshold, std::uint8_t* dots)
+{
+    // Exact shortcut of the extended-precision luminance: the weighted sum
+    // 30R + 59G + 11B is 100 times the exact luminance, and the rounding
+    // error of the extended arithmetic is far below 0.01. So a sum under
+    // 100*T always gives L < T and a sum over it never does; only a sum of
+    // exactly 100*T needs the extended arithmetic to decide.
+    const std::uint32_t limit = std::uint32_t(std::clamp(threshold, 0, 256)) * 100;
+    std::uint32_t ties = 0;
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t p;
+        std::memcpy(&p, line + 4 * x, 4);
+        const std::uint32_t sum = (p >> 24) == 0 ? 25500u  // alpha 0 counts as white
+                                                 : 30 * (p & 0xFF) + 59 * ((p >> 8) & 0xFF) + 11 * ((p >> 16) & 0xFF);
+        dots[x] = sum < limit;
+        ties |= sum == limit;
+    }
+    if (ties == 0) return;
+    for (int x = 0; x < width; ++x) {
+        const uchar* px = line + 4 * x;
+        const bool white = px[3] == 0;
+        const std::uint32_t sum = white ? 25500u : 30u * px[0] + 59u * px[1] + 11u * px[2];
+        if (sum == limit) dots[x] = (white ? luminance(255, 255, 255) : luminance(px[0], px[1], px[2])) < threshold;
+    }
+}
+
+void checkSides(int width, int height)
+{
+    if (width > C_MAX_SIDE || height > C_MAX_SIDE)
+        throw TolvaneError(QStringLiteral("Gambar %1×%2 piksel; lebar dan tinggi gambar paling banyak %3 piksel.")
+                               .arg(width).arg(height).arg(C_MAX_SIDE));
+}
+
+// The opening of every band of a picture WIDTH dots wide.
+std::string bandHeader(int width)
+{
+    return std::string(escpos::BitImage24Header) + escpos::lowHigh(std::uint16_t(width));
+}
+
+// Appends one band: HEADER, then three bytes per column of the 24 dot rows
+// ROWS, then CR LF. Byte k of a column holds rows 8k (bit 7) to 8k+7 (bit 0).
+void appendBand(QByteArray& out, const std::string& header, const std::uint8_t* const* rows, int width)
+{
+    out += byteView(header);
+    const qsizetype at = out.size();
+    out.resize(at + 3 * qsizetype(width));
+    auto* columns = reinterpret_cast<std::uint8_t*>(out.data() + at);
+    for (int k = 0; k < 3; ++k) {
+        const std::uint8_t* const* eight = rows + 8 * k;
+        for (int x = 0; x < width; ++x) {
+            unsigned byte = 0;
+            for (int i = 0; i < 8; ++i) byte |= unsigned(eight[i][x] != 0) << (7 - i);
+            columns[3 * x + k] = std::uint8_t(byte);
+        }
+    }
+    out += byteView(escpos::LineEnd);
+}
+
+// Room for the whole command string of a picture, so that it grows once.
+void reserveBitImage(QByteArray& out, int width, int height)
+{
+    const int bands = width == 0 ? 0 : (height + RowsPerBand - 1) / RowsPerBand;
+    const qsizetype bandSize = qsizetype(bandHeader(width).size()) + 3 * qsizetype(width) + qsizetype(escpos::LineEnd.size());
+    out.reserve(qsizetype(escpos::LineSpacing24.size() + escpos::LineSpacing30.size()) + bands * bandSize);
 }
 
 }  // namespace
@@ -67,7 +155,7 @@ int luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b)
     return int(sum);  // truncates toward zero
 }
 
-QImage loadPicture(const QString& fileName)
+QImage readPicture(const QString& fileName)
 {
     const QString what = QStringLiteral("File gambar \"%1\"").arg(fullName(fileName));
     const QFileInfo info(fileName);
@@ -83,7 +171,12 @@ QImage loadPicture(const QString& fileName)
     return decode(reader, what);
 }
 
-QImage loadPictureBase64(const QString& base64Text)
+QImage loadPicture(const QString& fileName)
+{
+    return toRgba(readPicture(fileName), QStringLiteral("File gambar \"%1\"").arg(fullName(fileName)));
+}
+
+QImage readPictureBase64(const QString& base64Text)
 {
     const QString what = QStringLiteral("Teks Base64 gambar");
     QString text = base64Text.trimmed();
@@ -103,6 +196,11 @@ QImage loadPictureBase64(const QString& base64Text)
     return decode(reader, what);
 }
 
+QImage loadPictureBase64(const QString& base64Text)
+{
+    return toRgba(readPictureBase64(base64Text), QStringLiteral("Teks Base64 gambar"));
+}
+
 TBitmapData dotMask(const QImage& rgba, std::int32_t threshold)
 {
     TBitmapData data;
@@ -110,39 +208,12 @@ TBitmapData dotMask(const QImage& rgba, std::int32_t threshold)
     const QImage image = rgba.format() == QImage::Format_RGBA8888 ? rgba : rgba.convertToFormat(QImage::Format_RGBA8888);
     const int width = image.width();
     const int height = image.height();
-    if (width > C_MAX_SIDE || height > C_MAX_SIDE)
-        throw TolvaneError(QStringLiteral("Gambar %1×%2 piksel; lebar dan tinggi gambar paling banyak %3 piksel.")
-                               .arg(width).arg(height).arg(C_MAX_SIDE));
+    checkSides(width, height);
     data.Width = std::int16_t(width);
     data.Height = std::int16_t(height);
     data.Dots.resize(std::size_t(width) * std::size_t(height));
-
-    // Exact shortcut of the extended-precision luminance: the weighted sum
-    // 30R + 59G + 11B is 100 times the exact luminance, and the rounding
-    // error of the extended arithmetic is far below 0.01. So a sum under
-    // 100*T always gives L < T and a sum over it never does; only a sum of
-    // exactly 100*T needs the extended arithmetic to decide.
-    const std::uint32_t limit = std::uint32_t(std::clamp(threshold, 0, 256)) * 100;
-    for (int y = 0; y < height; ++y) {
-        const uchar* line = image.constScanLine(y);
-        std::uint8_t* dots = data.Dots.data() + std::size_t(y) * std::size_t(width);
-        std::uint32_t ties = 0;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t p;
-            std::memcpy(&p, line + 4 * x, 4);
-            const std::uint32_t sum = (p >> 24) == 0 ? 25500u  // alpha 0 counts as white
-                                                     : 30 * (p & 0xFF) + 59 * ((p >> 8) & 0xFF) + 11 * ((p >> 16) & 0xFF);
-            dots[x] = sum < limit;
-            ties |= sum == limit;
-        }
-        if (ties == 0) continue;
-        for (int x = 0; x < width; ++x) {
-            const uchar* px = line + 4 * x;
-            const bool white = px[3] == 0;
-            const std::uint32_t sum = white ? 25500u : 30u * px[0] + 59u * px[1] + 11u * px[2];
-            if (sum == limit) dots[x] = (white ? luminance(255, 255, 255) : luminance(px[0], px[1], px[2])) < threshold;
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        maskRow(image.constScanLine(y), width, threshold, data.Dots.data() + std::size_t(y) * std::size_t(width));
     return data;
 }
 
@@ -152,38 +223,71 @@ QByteArray encodeBitImage(const TBitmapData& data)
     const int height = std::max<int>(data.Height, 0);
     if (data.Dots.size() != std::size_t(width) * std::size_t(height))
         throw std::invalid_argument("encodeBitImage: Dots does not hold Width x Height entries");
-    const int bands = width == 0 ? 0 : (height + RowsPerBand - 1) / RowsPerBand;
-
-    const std::string header = std::string(escpos::BitImage24Header) + escpos::lowHigh(std::uint16_t(width));
-    const qsizetype bandSize = qsizetype(header.size()) + 3 * qsizetype(width) + qsizetype(escpos::LineEnd.size());
 
     QByteArray out;
-    out.reserve(qsizetype(escpos::LineSpacing24.size() + escpos::LineSpacing30.size()) + bands * bandSize);
+    reserveBitImage(out, width, height);
     out += byteView(escpos::LineSpacing24);
+    const std::string header = bandHeader(width);
     const std::vector<std::uint8_t> blankRow(std::size_t(width), 0);  // rows below the picture
     for (int top = 0; top < height && width > 0; top += RowsPerBand) {
-        out += byteView(header);
-        const qsizetype at = out.size();
-        out.resize(at + 3 * qsizetype(width));
-        auto* columns = reinterpret_cast<std::uint8_t*>(out.data() + at);
-        // Byte k of a column holds rows top+8k (bit 7) to top+8k+7 (bit 0).
-        for (int k = 0; k < 3; ++k) {
-            const std::uint8_t* rows[8];
-            for (int i = 0; i < 8; ++i) {
-                const int row = top + 8 * k + i;
-                rows[i] = row < height ? data.Dots.data() + std::size_t(row) * std::size_t(width) : blankRow.data();
-            }
-            for (int x = 0; x < width; ++x) {
-                unsigned byte = 0;
-                for (int i = 0; i < 8; ++i) byte |= unsigned(rows[i][x] != 0) << (7 - i);
-                columns[3 * x + k] = std::uint8_t(byte);
-            }
-        }
-        out += byteView(escpos::LineEnd);
+        const std::uint8_t* rows[RowsPerBand];
+        for (int i = 0; i < RowsPerBand; ++i)
+            rows[i] = top + i < height ? data.Dots.data() + std::size_t(top + i) * std::size_t(width) : blankRow.data();
+        appendBand(out, header, rows, width);
     }
     out += byteView(escpos::LineSpacing30);
     return out;
 }
+
+QByteArray pictureBitImage(const QImage& picture, std::int32_t threshold)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    checkSides(width, height);
+
+    QByteArray out;
+    reserveBitImage(out, width, height);
+    out += byteView(escpos::LineSpacing24);
+    const std::string header = bandHeader(width);
+    // One band of dots, its rows below the picture left blank.
+    std::vector<std::uint8_t> dots(std::size_t(RowsPerBand) * std::size_t(width), 0);
+    const std::uint8_t* rows[RowsPerBand];
+    for (int i = 0; i < RowsPerBand; ++i) rows[i] = dots.data() + std::size_t(i) * std::size_t(width);
+    // Rows converted together: fewer than 65536 pixels, which Qt converts on
+    // this thread. (Larger pieces go to its thread pool, which waits forever
+    // when no thread can be started for want of memory.)
+    const int piece = std::clamp(65535 / std::max(width, 1), 1, RowsPerBand);
+    for (int top = 0; top < height && width > 0; top += RowsPerBand) {
+        const int bandRows = std::min(RowsPerBand, height - top);
+        // Only these rows take four bytes a pixel.
+        for (int first = 0; first < bandRows; first += piece) {
+            const int rows = std::min(piece, bandRows - first);
+            const QImage part = picture.copy(0, top + first, width, rows).convertToFormat(QImage::Format_RGBA8888);
+            if (part.isNull()) throw std::bad_alloc();
+            for (int i = 0; i < rows; ++i)
+                maskRow(part.constScanLine(i), width, threshold, dots.data() + std::size_t(first + i) * std::size_t(width));
+        }
+        std::fill(dots.begin() + std::ptrdiff_t(bandRows) * width, dots.end(), std::uint8_t(0));
+        appendBand(out, header, rows, width);
+    }
+    out += byteView(escpos::LineSpacing30);
+    return out;
+}
+
+namespace {
+
+// pictureBitImage, which says what ran out of memory.
+QByteArray bitImageOrNoMemory(const QImage& picture, std::int32_t threshold, const QString& what)
+{
+    const OutOfMemoryAt noRoom(what);
+    try {
+        return pictureBitImage(picture, threshold);
+    } catch (const std::bad_alloc&) {
+        throw noRoom;
+    }
+}
+
+}  // namespace
 
 std::shared_ptr<IssESCPosPrintBitmap> ESCPOSPrintBitmap()
 {
@@ -192,19 +296,12 @@ std::shared_ptr<IssESCPosPrintBitmap> ESCPOSPrintBitmap()
 
 QByteArray TssESCPosPrintBitmap::RenderBitmap(const QString& ABitmapFileName)
 {
-    FBitmap = loadPicture(ABitmapFileName);
-    LoadBitmapData();
-    return encodeBitImage(FBitmapData);
+    FBitmap = readPicture(ABitmapFileName);
+    return bitImageOrNoMemory(FBitmap, FLumThreshold, QStringLiteral("file gambar \"%1\"").arg(fullName(ABitmapFileName)));
 }
 
 QByteArray TssESCPosPrintBitmap::RenderBitmapBase64(const QString& base64Png)
 {
-    FBitmap = loadPictureBase64(base64Png);
-    LoadBitmapData();
-    return encodeBitImage(FBitmapData);
-}
-
-void TssESCPosPrintBitmap::LoadBitmapData()
-{
-    FBitmapData = dotMask(FBitmap, FLumThreshold);
+    FBitmap = readPictureBase64(base64Png);
+    return bitImageOrNoMemory(FBitmap, FLumThreshold, QStringLiteral("teks Base64 gambar"));
 }

@@ -3,7 +3,9 @@
 //
 // The work is split into plain functions so that each step can be used and
 // timed on its own: loadPicture (decode) -> dotMask (luminance threshold)
-// -> encodeBitImage (bands of ESC * 33).
+// -> encodeBitImage (bands of ESC * 33). The encoder itself takes the
+// shorter way, readPicture -> pictureBitImage, which never holds more than
+// one band of the picture as 32-bit pixels and dots.
 #pragma once
 
 #include <QByteArray>
@@ -56,23 +58,24 @@ public:
     QByteArray RenderBitmapBase64(const QString& base64Png) override;
 
 private:
-    void LoadBitmapData();
-
     std::int32_t FLumThreshold = C_DEFAULT_THRESHOLD;
-    QImage FBitmap;  // non-premultiplied RGBA 8888, top row first
-    TBitmapData FBitmapData;
+    QImage FBitmap;  // as decoded, in the file's own pixel format, top row first
 };
 
 // The integer part of (R*0.3 + G*0.59) + B*0.11 in 80-bit extended arithmetic,
 // each product and sum rounded in that order.
 int luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
-// Decodes a picture file, the format decided from its content, into
-// Format_RGBA8888. Throws TolvaneError naming the file when it is missing,
-// not a regular file, unreadable, not a picture, or too large.
-QImage loadPicture(const QString& fileName);
+// Decodes a picture file, the format decided from its content, in the
+// pixel format the file gives (one bit, grey, indexed or 32-bit). Throws
+// TolvaneError naming the file when it is missing, not a regular file,
+// unreadable, not a picture, or too large.
+QImage readPicture(const QString& fileName);
 // The same for Base64 text of a picture, with or without the data-URL prefix
 // "data:image/png;base64,".
+QImage readPictureBase64(const QString& base64Text);
+// readPicture and readPictureBase64, converted to Format_RGBA8888.
+QImage loadPicture(const QString& fileName);
 QImage loadPictureBase64(const QString& base64Text);
 
 // One byte per pixel: 1 when the luminance is below THRESHOLD. A pixel with
@@ -81,3 +84,6 @@ TBitmapData dotMask(const QImage& rgba, std::int32_t threshold = C_DEFAULT_THRES
 // The command string: line spacing 24, one ESC * 33 band per 24 rows, each
 // ended by CR LF, then line spacing 30.
 QByteArray encodeBitImage(const TBitmapData& data);
+// encodeBitImage(dotMask(picture, threshold)) for a picture in any pixel
+// format, worked out one band of 24 rows at a time.
+QByteArray pictureBitImage(const QImage& picture, std::int32_t threshold = C_DEFAULT_THRESHOLD);

@@ -202,7 +202,17 @@ void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutp
     // A qsizetype index: every line of a panel prints, however many it has.
     bool doubleWidth = panel.flags.gemuk;
     for (qsizetype RM = 0; RM < panel.lines.size(); ++RM) {
-        writeLine(panel.lines.at(RM), doubleWidth, spacing, profile, out, panel.number, RM + 1, pictures);
+        try {
+            writeLine(panel.lines.at(RM), doubleWidth, spacing, profile, out, panel.number, RM + 1, pictures);
+        } catch (const JobTooLargeError& e) {
+            throw JobTooLargeError(QStringLiteral("%1 (panel %2, baris %3)").arg(e.message()).arg(panel.number).arg(RM + 1));
+        } catch (OutOfMemoryAt& e) {
+            e.panel = panel.number;
+            e.line = RM + 1;
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryAt({}, panel.number, RM + 1);
+        }
         doubleWidth = keepsDoubleWidth(panel.lines.at(RM), doubleWidth);
     }
     out.write(byteView(escpos::PrintModeReset));

@@ -19,7 +19,7 @@ public:
     {
         written_ += bytes.size();
         if (written_ > MaxJobBytes)
-            throw TolvaneError(QStringLiteral("struk terlalu besar untuk dicetak (lebih dari %1 MB)")
+            throw JobTooLargeError(QStringLiteral("struk terlalu besar untuk dicetak (lebih dari %1 MB)")
                                    .arg(MaxJobBytes / (1024 * 1024)));
         out_.write(bytes);
     }

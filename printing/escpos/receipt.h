@@ -19,6 +19,9 @@ struct Receipt {
     LineSpacing spacing;
     bool autoCut = false;
     PrintProfile profile{};              // the printer's paper, character table and QR form
+    // Panels whose text is not printed because they are hidden: the cashier
+    // is warned before paper is used.
+    std::vector<int> hiddenWithText{};
 };
 
 // "[NOSTRUK]" in panel text prints as the receipt's number.

@@ -225,6 +225,11 @@ std::vector<PreflightWarning> preflightWarnings(const Receipt& job)
             if (!qr->after.isEmpty()) textWarnings(qr->after, keepsDoubleWidth(qr->before, wide), job.profile, add);
         }
     }
+    const bool anyText = std::any_of(job.panels.begin(), job.panels.end(), [](const PanelContent& panel) {
+        return std::any_of(panel.lines.begin(), panel.lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
+    });
+    if (!anyText && !job.pendingLogo) warnings.push_back({ReceiptEndPanel, 0, EmptyReceiptWarning});
+    for (const int panel : job.hiddenWithText) warnings.push_back({panel, 0, HiddenPanelWarning});
     if (!job.autoCut && job.profile.endFeedLines == 0) warnings.push_back({ReceiptEndPanel, 0, NoEndFeedWarning});
     return warnings;
 }
@@ -233,5 +238,6 @@ QString warningLine(const PreflightWarning& warning)
 {
     if (warning.panel == ReceiptEndPanel) return warning.text;
     if (warning.panel == 0) return QStringLiteral("logo: %1").arg(warning.text);
+    if (warning.line == 0) return QStringLiteral("panel %1 %2").arg(warning.panel).arg(warning.text);
     return QStringLiteral("panel %1, baris %2: %3").arg(warning.panel).arg(warning.line).arg(warning.text);
 }

@@ -10,6 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -71,6 +75,13 @@ speed_t speedFor(int baud)
 
 bool isSerialBaud(int baud) { return listed(baud); }
 
+std::vector<int> serialBauds()
+{
+    std::vector<int> bauds;
+    for (const SerialSpeed& row : SerialSpeeds) bauds.push_back(row.baud);
+    return bauds;
+}
+
 DirectLink::DirectLink(int fd, const QString& printer, double timeoutSeconds, bool canRead)
     : fd_(fd), printer_(printer), timeoutMs_(int(timeoutSeconds * 1000)), canRead_(canRead)
 {
@@ -86,6 +97,33 @@ void DirectLink::close() noexcept
     fd_ = -1;
 }
 
+void DirectLink::abortNow() noexcept
+{
+    if (fd_ < 0) return;
+    if (socket_) {
+        // A reset, not a close: the system would otherwise go on sending the
+        // rest of the receipt after we told the cashier it failed.
+        const linger reset{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    } else if (::isatty(fd_)) {
+        ::tcflush(fd_, TCOFLUSH);
+    }
+    close();
+}
+
+void DirectLink::failWith(int error, const QString& during) const
+{
+    const bool hungUp = error == ECONNRESET || error == EPIPE || error == ECONNABORTED;
+    const QString reason = hungUp ? QStringLiteral("koneksi diputus oleh printer") : systemError(error);
+    throw LinkFailure(QStringLiteral("Printer \"%1\" terputus saat %2: %3.").arg(printer_, during, reason), reason);
+}
+
+int DirectLink::unsent() const
+{
+    int count = 0;
+    return ::ioctl(fd_, TIOCOUTQ, &count) == 0 ? count : 0;
+}
+
 void DirectLink::writeAll(QByteArrayView bytes)
 {
     qsizetype done = 0;
@@ -97,29 +135,52 @@ void DirectLink::writeAll(QByteArrayView bytes)
         if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, bytes.data() + done, size_t(bytes.size() - done));
         if (n > 0) {
             done += n;
+            written_ += n;
             clock.restart();  // the timeout is for a printer that takes nothing, not for a slow line
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            throw TolvaneError(QStringLiteral("Printer \"%1\" terputus saat mengirim struk: %2.")
-                                   .arg(printer_, systemError(errno)));
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) failWith(errno, QStringLiteral("mengirim struk"));
         const int left = timeoutMs_ - int(clock.elapsed());
-        if (left <= 0 || !waitFor(fd_, POLLOUT, left))
-            throw TolvaneError(QStringLiteral("Printer \"%1\" tidak menerima data dalam %2 detik.")
-                                   .arg(printer_)
-                                   .arg(timeoutMs_ / 1000.0));
+        if (left <= 0 || !waitFor(fd_, POLLOUT, left)) {
+            const QString reason = QStringLiteral("printer tidak menerima data selama %1 detik").arg(timeoutMs_ / 1000.0);
+            throw LinkFailure(QStringLiteral("Printer \"%1\": %2.").arg(printer_, reason), reason);
+        }
+    }
+}
+
+void DirectLink::waitSent()
+{
+    QElapsedTimer clock;
+    clock.start();
+    int before = unsent();
+    while (before > 0) {
+        waitFor(fd_, POLLERR, 10);
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (socket_ && ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0)
+            failWith(error, QStringLiteral("mengirim struk"));
+        const int now = unsent();
+        if (now < before) clock.restart();
+        before = now;
+        if (now > 0 && clock.elapsed() > timeoutMs_) {
+            const QString reason = QStringLiteral("printer tidak menerima data selama %1 detik").arg(timeoutMs_ / 1000.0);
+            throw LinkFailure(QStringLiteral("Printer \"%1\": %2.").arg(printer_, reason), reason);
+        }
     }
 }
 
 void DirectLink::discardInput()
 {
+    // Bounded: a printer that keeps talking cannot hold the job here.
+    constexpr qsizetype MostBytes = 4096;
     char buffer[256];
-    while (::read(fd_, buffer, sizeof buffer) > 0) {
-    }
+    qsizetype dropped = 0;
+    ssize_t n = 0;
+    while (dropped < MostBytes && (n = ::read(fd_, buffer, sizeof buffer)) > 0) dropped += n;
 }
 
-StatusReplyBytes DirectLink::askStatus()
+StatusReplyBytes DirectLink::askStatus(int firstWaitMs, const std::function<void()>& waiting)
 {
     StatusReplyBytes replies;
     const std::pair<std::string_view, std::optional<std::uint8_t>*> requests[] = {
@@ -127,11 +188,17 @@ StatusReplyBytes DirectLink::askStatus()
         {status_request::OfflineCause, &replies.offlineCause},
         {status_request::PaperSensor, &replies.paperSensor},
     };
-    for (const auto& [request, reply] : requests) *reply = ask(request);
+    int waitMs = firstWaitMs;
+    for (const auto& [request, reply] : requests) {
+        *reply = ask(request, waitMs, waiting);
+        // Unanswered: a later reply could be this one's, so nothing more is asked.
+        if (!*reply) break;
+        waitMs = status_request::ReplyTimeoutMs;
+    }
     return replies;
 }
 
-std::optional<std::uint8_t> DirectLink::ask(std::string_view request)
+std::optional<std::uint8_t> DirectLink::ask(std::string_view request, int waitMs, const std::function<void()>& waiting)
 {
     if (!canRead_) return std::nullopt;
     // A late reply to the previous request, or anything else the printer
@@ -140,9 +207,21 @@ std::optional<std::uint8_t> DirectLink::ask(std::string_view request)
     writeAll(byteView(request));
     QElapsedTimer clock;
     clock.start();
+    bool toldWaiting = false;
     for (;;) {
-        const int left = status_request::ReplyTimeoutMs - int(clock.elapsed());
-        if (left <= 0 || !waitFor(fd_, POLLIN, left)) return std::nullopt;
+        const int elapsed = int(clock.elapsed());
+        if (elapsed >= waitMs) return std::nullopt;
+        int slice = waitMs - elapsed;
+        if (waiting && !toldWaiting) {
+            // Past the usual wait: say that the printer is awaited.
+            if (elapsed >= status_request::ReplyTimeoutMs) {
+                toldWaiting = true;
+                waiting();
+                continue;
+            }
+            slice = std::min(slice, status_request::ReplyTimeoutMs - elapsed);
+        }
+        if (!waitFor(fd_, POLLIN, slice)) continue;
         std::uint8_t byte = 0;
         const ssize_t n = ::read(fd_, &byte, 1);
         if (n == 1) return byte;
@@ -150,7 +229,7 @@ std::optional<std::uint8_t> DirectLink::ask(std::string_view request)
             // A device without a way back reads as empty; a socket that
             // ends here was closed by the printer.
             if (!socket_) return std::nullopt;
-            throw TolvaneError(QStringLiteral("Printer \"%1\" terputus saat ditanya statusnya.").arg(printer_));
+            failWith(n == 0 ? ECONNRESET : errno, QStringLiteral("ditanya statusnya"));
         }
     }
 }
@@ -178,33 +257,77 @@ void DirectLink::finishSocket()
     char buffer[256];
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n == 0) break;  // the printer closed after taking everything
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            throw TolvaneError(QStringLiteral("Printer \"%1\" terputus saat mengirim struk: %2.")
-                                   .arg(printer_, systemError(errno)));
-        int unacknowledged = 0;
-        if (n < 0 && ::ioctl(fd_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0) break;
+        if (n == 0) {
+            // The printer closed: complete only if it acknowledged everything.
+            if (unsent() > 0) failWith(ECONNRESET, QStringLiteral("mengirim struk"));
+            break;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) failWith(errno, QStringLiteral("mengirim struk"));
+        if (n < 0 && unsent() == 0) break;
         const int left = timeoutMs_ - int(clock.elapsed());
-        if (left <= 0)
-            throw TolvaneError(QStringLiteral("Printer \"%1\" tidak menerima seluruh struk dalam %2 detik.")
-                                   .arg(printer_)
-                                   .arg(timeoutMs_ / 1000.0));
+        if (left <= 0) {
+            const QString reason = QStringLiteral("printer tidak menerima seluruh struk dalam %1 detik").arg(timeoutMs_ / 1000.0);
+            throw LinkFailure(QStringLiteral("Printer \"%1\": %2.").arg(printer_, reason), reason);
+        }
         waitFor(fd_, POLLIN, std::min(left, 1));
     }
+    // A reset that came in meanwhile is still a cut receipt.
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0)
+        failWith(error, QStringLiteral("mengirim struk"));
     close();
 }
 
+namespace {
+
+// getaddrinfo has no timeout of its own: it runs on a thread of its own,
+// and a lookup that takes too long is left to finish there unseen.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int result = 0;
+    addrinfo* found = nullptr;
+    ~Lookup()
+    {
+        if (found) ::freeaddrinfo(found);
+    }
+};
+
+std::shared_ptr<Lookup> lookUp(const QString& host, int port, int timeoutMs)
+{
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, name = host.toUtf8(), service = QByteArray::number(port)] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int result = ::getaddrinfo(name.constData(), service.constData(), &hints, &found);
+        std::lock_guard lock(lookup->mutex);
+        lookup->result = result;
+        lookup->found = found;
+        lookup->finished = true;
+        lookup->done.notify_all();
+    }).detach();
+    std::unique_lock lock(lookup->mutex);
+    if (!lookup->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return lookup->finished; }))
+        return nullptr;
+    return lookup;
+}
+
+}  // namespace
+
 int connectSocket(const QString& printer, const QString& host, int port, double timeoutSeconds)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const QByteArray service = QByteArray::number(port);
-    const int looked = ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
-    if (looked != 0)
+    const int timeoutMs = int(timeoutSeconds * 1000);
+    const auto lookup = lookUp(host, port, timeoutMs);
+    if (!lookup)
+        throw linkError(printer, QStringLiteral("alamat \"%1\" tidak ditemukan dalam %2 detik").arg(host).arg(timeoutSeconds));
+    if (lookup->result != 0)
         throw linkError(printer, QStringLiteral("alamat \"%1\" tidak ditemukan (%2)")
-                                     .arg(host, libraryReason(QString::fromLocal8Bit(::gai_strerror(looked)))));
+                                     .arg(host, libraryReason(QString::fromLocal8Bit(::gai_strerror(lookup->result)))));
+    addrinfo* found = lookup->found;
     int lastError = ECONNREFUSED;
     for (addrinfo* a = found; a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
@@ -216,20 +339,14 @@ int connectSocket(const QString& printer, const QString& host, int port, double 
         // they must not wait for the data before them to be acknowledged.
         const int noDelay = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-            ::freeaddrinfo(found);
-            return fd;
-        }
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) return fd;
         lastError = errno;
         if (errno == EINPROGRESS) {
-            if (waitFor(fd, POLLOUT, int(timeoutSeconds * 1000))) {
+            if (waitFor(fd, POLLOUT, timeoutMs)) {
                 int error = 0;
                 socklen_t size = sizeof error;
                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
-                if (error == 0) {
-                    ::freeaddrinfo(found);
-                    return fd;
-                }
+                if (error == 0) return fd;
                 lastError = error;
             } else {
                 lastError = ETIMEDOUT;
@@ -237,7 +354,6 @@ int connectSocket(const QString& printer, const QString& host, int port, double 
         }
         ::close(fd);
     }
-    ::freeaddrinfo(found);
     throw linkError(printer, systemError(lastError));
 }
 

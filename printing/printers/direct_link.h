@@ -1,17 +1,36 @@
 // A two-way byte link to a printer the program talks to itself: a TCP socket
-// or a character device. Writes wait at most the timeout; a status request
-// waits 500 ms for its one reply byte. Failures throw TolvaneError naming the
-// printer. Inside the printing layer only.
+// or a character device. A write fails when the printer takes no byte for
+// the timeout; status requests go one at a time, each waiting for its reply
+// byte. Failures throw LinkFailure naming the printer. Inside the printing
+// layer only.
 #pragma once
 
 #include "printers/printer_name.h"
 #include "printers/printer_status.h"
+#include "tolvane_error.h"
 
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+// A failure of the link itself; REASON in words ("koneksi diputus oleh
+// printer"), for the outcome of a receipt that was on its way.
+class LinkFailure : public TolvaneError {
+public:
+    LinkFailure(const QString& message, const QString& reason) : TolvaneError(message), reason_(reason) {}
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
+};
+
+// How long the first status request of a job waits for its reply. A printer
+// known to answer may be busy with another counter's receipt: it gets long.
+inline constexpr int BusyPrinterWaitMs = 15000;
 
 class DirectLink {
 public:
@@ -23,26 +42,47 @@ public:
 
     // Writes all of BYTES or throws.
     void writeAll(QByteArrayView bytes);
-    // Sends DLE EOT 1, 2 and 4 in turn, each waiting for its reply byte.
-    // A link that cannot read gives no replies.
-    StatusReplyBytes askStatus();
-    // Sends one status REQUEST and waits for its reply byte.
-    std::optional<std::uint8_t> ask(std::string_view request);
+    // Bytes the system took from writeAll so far.
+    qint64 written() const { return written_; }
+    // Sends DLE EOT 1, 2 and 4, the next only after the previous one was
+    // answered: the replies carry no request id. The first waits FIRSTWAITMS,
+    // the others 500 ms; WAITING is called once the first wait goes past
+    // 500 ms. An unanswered request ends the asking. A link that cannot read
+    // gives no replies.
+    StatusReplyBytes askStatus(int firstWaitMs = status_request::ReplyTimeoutMs,
+                               const std::function<void()>& waiting = {});
+    // Sends one status REQUEST and waits WAITMS for its reply byte; WAITING
+    // as for askStatus.
+    std::optional<std::uint8_t> ask(std::string_view request, int waitMs = status_request::ReplyTimeoutMs,
+                                    const std::function<void()>& waiting = {});
+    // Waits until the printer acknowledged every byte written (a socket) or
+    // the line sent them (a terminal); throws when nothing moves for the timeout.
+    void waitSent();
     // For a socket: says that nothing more comes and waits briefly for the
     // printer to close, so that no byte is lost on the way; then closes.
+    // A printer that closed before taking everything, or a pending error, is
+    // a failure.
     void finishSocket();
     void close() noexcept;
+    // After a failure: drops what the system still holds for the printer
+    // (a reset instead of a close, a flushed terminal), then closes.
+    void abortNow() noexcept;
 
 private:
     void discardInput();
+    // Bytes written but not yet acknowledged or sent; 0 where unknown.
+    int unsent() const;
+    [[noreturn]] void failWith(int error, const QString& during) const;
     int fd_;
     QString printer_;
     int timeoutMs_;
     bool canRead_;
     bool socket_ = false;
+    qint64 written_ = 0;
 };
 
-// A non-blocking TCP connection to HOST:PORT within the timeout.
+// A non-blocking TCP connection to HOST:PORT; the name lookup and the
+// connect each fail after the timeout.
 int connectSocket(const QString& printer, const QString& host, int port, double timeoutSeconds);
 
 // Whether ADDRESS (an ipp:// or ipps:// printer) is a plain network receipt
@@ -59,3 +99,5 @@ int openCharacterDevice(const QString& path, int baud, bool& canRead);
 // Whether a terminal device can be set to BAUD; openCharacterDevice sets any
 // other to DefaultSerialBaud.
 bool isSerialBaud(int baud);
+// The line speeds a terminal device can be set to, slowest first.
+std::vector<int> serialBauds();

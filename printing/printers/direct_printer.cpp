@@ -1,5 +1,6 @@
 // Network receipt printers and character devices: the program writes the
 // bytes itself and asks the printer's status before and after.
+#include "printers/print_outcome.h"
 #include "printers/printer_kinds.h"
 #include "tolvane_error.h"
 
@@ -31,25 +32,47 @@ DirectJob::DirectJob(const PrintRequest& request, const PrinterAddress& address,
 {
     link_.emplace(link.fd, address.name, request.timeoutSeconds, link.canRead);
     if (request.statusReplies == StatusReplies::Off || !canRead_) return;  // status stays unknown
-    statusBefore_ = decodeStatus(link_->askStatus(), request.statusReplies);
+    // A printer known to answer may be serving another counter: its silence
+    // means offline only after a long wait. One never heard from gets the short one.
+    std::function<void()> waiting;
+    if (request.statusReplies == StatusReplies::Answers && request.onProgress)
+        waiting = [&request] { request.onProgress(QString::fromUtf8(BusyPrinterWords)); };
+    statusBefore_ = decodeStatus(link_->askStatus(firstReplyWaitMs(), waiting), request.statusReplies);
     if (!statusBefore_.ready()) throw NotReadyError(address.name, statusBefore_);
 }
 
 void DirectJob::send(const QByteArray& document, PrintResult& result)
 {
-    link_->writeAll(document);
-    // Asked again only of a printer that answered a moment ago. Silence now
-    // is no failure: a busy printer may answer late.
-    if (statusBefore_.known && request_.statusReplies != StatusReplies::Off) {
-        result.statusAfter = decodeStatus(link_->askStatus(), StatusReplies::Unknown);
-        if (result.statusAfter.problem == PrinterProblem::PaperEnd)
-            throw TolvaneError(QStringLiteral("Printer \"%1\": Kertas habis saat mencetak; struk mungkin terpotong.")
-                                   .arg(address_.name));
+    const qint64 before = link_->written();
+    try {
+        link_->writeAll(document);
+        link_->waitSent();
+        // Asked again only of a printer that answered a moment ago. Silence
+        // now is no failure: the receipt is sent, its status unconfirmed.
+        if (statusBefore_.known && request_.statusReplies != StatusReplies::Off) {
+            // It answers once it has read the receipt, which may take a while.
+            result.statusAfter = decodeStatus(link_->askStatus(firstReplyWaitMs()), StatusReplies::Unknown);
+            if (!result.statusAfter.ready()) {
+                link_->abortNow();
+                throw UncertainPrintError(address_.name,
+                                          statusWords(result.statusAfter).toLower() + QStringLiteral(" saat mencetak"));
+            }
+        }
+        result.warning = nearEndWarning(result.statusAfter.known ? result.statusAfter : statusBefore_);
+        if (request_.drawer.watch && canRead_ && request_.statusReplies != StatusReplies::Off)
+            result.drawerOpen = watchDrawer();
+        finish();
+    } catch (const LinkFailure& e) {
+        link_->abortNow();
+        // Bytes the system took may reach the paper: never "not printed" then.
+        if (link_->written() > before) throw UncertainPrintError(address_.name, e.reason());
+        throw;
     }
-    result.warning = nearEndWarning(result.statusAfter.known ? result.statusAfter : statusBefore_);
-    if (request_.drawer.watch && canRead_ && request_.statusReplies != StatusReplies::Off)
-        result.drawerOpen = watchDrawer();
-    finish();
+}
+
+int DirectJob::firstReplyWaitMs() const
+{
+    return request_.statusReplies == StatusReplies::Answers ? BusyPrinterWaitMs : status_request::ReplyTimeoutMs;
 }
 
 std::optional<bool> DirectJob::watchDrawer()

@@ -104,7 +104,8 @@ QStringList ippStrings(ipp_t* message, const char* name)
 QueueAttributes queueAttributes(IppConnection& http)
 {
     static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs", "printer-state-reasons",
-                                         "document-format-supported", "printer-make-and-model", "printer-info"};
+                                         "document-format-supported", "printer-make-and-model", "printer-info",
+                                         "printer-state-message", "media-default"};
     IppMessage request = http.request(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(std::size(wanted)), nullptr, wanted);
@@ -119,5 +120,24 @@ QueueAttributes queueAttributes(IppConnection& http)
     const QStringList model = ippStrings(response.get(), "printer-make-and-model");
     queue.makeAndModel = model.value(0);
     queue.info = ippStrings(response.get(), "printer-info").value(0);
+    queue.stateMessage = ippStrings(response.get(), "printer-state-message").value(0);
+    queue.mediaDefault = ippStrings(response.get(), "media-default").value(0);
     return queue;
+}
+
+bool isPagePrinter(const QueueAttributes& queue)
+{
+    if (queue.makeAndModel == QLatin1String("Local Raw Printer")) return false;
+    for (const char* page : {"iso_a4_", "iso_a5_", "na_letter_", "na_legal_"})
+        if (queue.mediaDefault.startsWith(QLatin1String(page))) return true;
+    return false;
+}
+
+bool deviceUnreachable(const QStringList& reasons)
+{
+    for (const QString& reason : reasons)
+        if (reason == QLatin1String("connecting-to-device") || reason == QLatin1String("offline-report")
+            || reason.endsWith(QLatin1String("-error")))
+            return true;
+    return false;
 }

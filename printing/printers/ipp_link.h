@@ -72,7 +72,16 @@ struct QueueAttributes {
     QStringList formats;
     QString makeAndModel;
     QString info;
+    QString stateMessage;  // printer-state-message
+    QString mediaDefault;  // media-default, e.g. "iso_a4_210x297mm"
 };
+
+// A queue that prints pages (A4, A5, Letter, Legal by default), where raw
+// receipt bytes would come out as pages of garbage. A raw queue never is.
+bool isPagePrinter(const QueueAttributes& queue);
+// Reasons that say the queue cannot reach its device: connecting-to-device,
+// offline-report or any "...-error". Other reports and warnings are benign.
+bool deviceUnreachable(const QStringList& reasons);
 // Get-Printer-Attributes for the queue. Throws TolvaneError naming the
 // printer when it is unknown ("tidak dikenal") or cannot be asked.
 QueueAttributes queueAttributes(IppConnection& http);

@@ -5,8 +5,6 @@
 
 namespace {
 
-const QString ConnectingToDevice = QStringLiteral("connecting-to-device");
-
 struct JobLook {
     int state = IPP_JSTATE_PENDING;
     bool gone = false;  // the scheduler no longer knows the job
@@ -42,43 +40,48 @@ JobProgress JobFollower::poll()
 {
     const QString& printer = sent_.printer;
     const QString number = QString::number(sent_.jobId);
-    if (sent_.jobId <= 0) return {JobOutcome::Completed, sent_.summary()};
+    const PrintOutcome queued = sentOutcome(sent_);
+    if (sent_.jobId <= 0) return {JobOutcome::Completed, queued.words(), queued};
 
+    auto ended = [&](JobOutcome how, OutcomeKind kind, const QString& reason) {
+        PrintOutcome outcome = kind == OutcomeKind::SentReady ? sentOutcome(sent_) : failedOutcome(kind, printer, reason);
+        outcome.kind = kind;
+        outcome.sent = sent_;
+        return JobProgress{how, outcome.words(), outcome};
+    };
     try {
         IppConnection http(parsePrinterName(printer), callTimeout_);
         const JobLook job = lookAtJob(http, sent_.jobId);
         if (job.gone)
-            return {JobOutcome::Stopped,
-                    QStringLiteral("Struk nomor %1 tidak ada lagi di antrean %2").arg(number, printer)};
+            return ended(JobOutcome::Stopped, OutcomeKind::Uncertain,
+                         QStringLiteral("struk nomor %1 tidak ada lagi di antrean %2").arg(number, printer));
         switch (job.state) {
-        case IPP_JSTATE_COMPLETED:
-            return {JobOutcome::Completed, QStringLiteral("Struk selesai dicetak di %1 (nomor %2)").arg(printer, number)};
-        case IPP_JSTATE_STOPPED:
-            return {JobOutcome::Stopped, QStringLiteral("Struk nomor %1 di %2 berhenti").arg(number, printer)};
+        case IPP_JSTATE_COMPLETED: return ended(JobOutcome::Completed, OutcomeKind::SentReady, {});
         case IPP_JSTATE_CANCELED:
-            return {JobOutcome::Stopped, QStringLiteral("Struk nomor %1 di %2 dibatalkan").arg(number, printer)};
+            return ended(JobOutcome::Stopped, OutcomeKind::Cancelled,
+                         QStringLiteral("struk nomor %1 dibatalkan di antrean %2").arg(number, printer));
+        case IPP_JSTATE_STOPPED:
         case IPP_JSTATE_ABORTED:
-            return {JobOutcome::Stopped, QStringLiteral("Struk nomor %1 di %2 gagal dicetak").arg(number, printer)};
+            return ended(JobOutcome::Stopped, OutcomeKind::Uncertain,
+                         QStringLiteral("struk nomor %1 berhenti di antrean %2").arg(number, printer));
         default: break;
         }
 
         const QueueAttributes queue = queueAttributes(http);
-        const auto now = std::chrono::steady_clock::now();
-        if (queue.reasons.contains(ConnectingToDevice)) {
-            if (!connecting_) connectingSince_ = now;
-            connecting_ = true;
-            if (now - connectingSince_ > DeviceWaitLimit)
-                return {JobOutcome::WaitingForDevice,
-                        QStringLiteral("Printer %1 belum tersambung — struk menunggu di antrean").arg(printer)};
-        } else {
-            connecting_ = false;
-        }
+        // A queue whose device cannot be reached holds the receipt and prints
+        // it when the printer comes back, maybe after the cashier printed again.
+        const bool stuck = deviceUnreachable(queue.reasons) || !queue.stateMessage.isEmpty();
+        if (stuck && std::chrono::steady_clock::now() - since_ > DeviceWaitLimit)
+            return {JobOutcome::WaitingForDevice,
+                    QStringLiteral("Printer %1 tidak dapat dihubungi; struk nomor %2 menunggu di antrean").arg(printer, number),
+                    std::nullopt};
         if (queue.state == IPP_PSTATE_STOPPED)
             return {JobOutcome::Going,
-                    QStringLiteral("Antrean printer %1 dihentikan — struk menunggu di antrean").arg(printer)};
-        return {JobOutcome::Going, sent_.summary()};
+                    QStringLiteral("Antrean printer %1 dihentikan — struk nomor %2 menunggu di antrean").arg(printer, number),
+                    std::nullopt};
+        return {JobOutcome::Going, queued.words(), std::nullopt};
     } catch (const TolvaneError& error) {
-        return {JobOutcome::Going, QStringLiteral("Keadaan struk nomor %1 belum diketahui: %2").arg(number, error.message())};
+        return {JobOutcome::Going, QStringLiteral("Keadaan struk nomor %1 belum diketahui: %2").arg(number, error.message()), std::nullopt};
     }
 }
 

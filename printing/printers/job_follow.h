@@ -3,28 +3,31 @@
 // over it for --wait. Each look waits at most two seconds.
 #pragma once
 
-#include "printers/print_job.h"
+#include "printers/print_outcome.h"
 
 #include <QString>
 #include <chrono>
+#include <optional>
 
 enum class JobOutcome {
     Going,             // pending or printing, nothing wrong seen
-    WaitingForDevice,  // "connecting-to-device" for more than 10 s
+    WaitingForDevice,  // the queue cannot reach its printer for more than 5 s
     Completed,
-    Stopped,  // the job stopped, aborted or was cancelled, or its queue stopped
+    Stopped,  // the job stopped, aborted or was cancelled
 };
 
 struct JobProgress {
     JobOutcome outcome = JobOutcome::Going;
-    // For the status bar: "Struk terkirim ke Kasir58 (nomor 12)", "Printer
-    // Kasir58 belum tersambung — struk menunggu di antrean", ...
+    // For the status bar: "Struk masuk antrean Kasir58 (nomor 12)", "Printer
+    // Kasir58 tidak dapat dihubungi; struk nomor 12 menunggu di antrean", ...
     QString words;
+    // How the job ended, once it did.
+    std::optional<PrintOutcome> ended;
     bool finished() const { return outcome == JobOutcome::Completed || outcome == JobOutcome::Stopped; }
 };
 
 inline constexpr double FollowCallSeconds = 2.0;
-inline constexpr std::chrono::seconds DeviceWaitLimit{10};
+inline constexpr std::chrono::seconds DeviceWaitLimit{5};
 
 class JobFollower {
 public:
@@ -43,6 +46,5 @@ public:
 private:
     PrintResult sent_;
     double callTimeout_;
-    std::chrono::steady_clock::time_point connectingSince_{};
-    bool connecting_ = false;
+    std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
 };

@@ -20,15 +20,6 @@ std::unique_ptr<PrintJob> openJob(const PrintRequest& request, const PrinterAddr
 
 }  // namespace
 
-QString PrintResult::summary() const
-{
-    QString text = jobId > 0 ? QStringLiteral("%1 terkirim ke %2 (nomor %3)").arg(what, printer).arg(jobId)
-                             : QStringLiteral("%1 terkirim ke %2").arg(what, printer);
-    if (drawerOpen) text += QStringLiteral(" — ") + drawerWords(*drawerOpen);
-    if (!warning.isEmpty()) text += QStringLiteral(" — ") + warning;
-    return text;
-}
-
 QString notReadyMessage(const QString& printer, const PrinterStatus& status)
 {
     // The words CUPS' own refusal gets, whoever finds the queue rejecting.

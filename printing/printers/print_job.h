@@ -25,6 +25,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,10 +59,16 @@ struct PrintRequest {
     double timeoutSeconds = DefaultPrintTimeoutSeconds;
     int serialBaud = DefaultSerialBaud;  // a terminal device: its line speed, 8N1
     DrawerWatch drawer{};
+    // Called, on the printing thread, with words for the cashier while the
+    // job waits on the printer ("Menunggu printer ...").
+    std::function<void(const QString& words)> onProgress;
     // An ipp:// printer already found to speak IPP: no probe for a plain
     // receipt printer before the first request.
     bool ippChecked = false;
 };
+
+// While a printer known to answer keeps the first status request waiting.
+inline constexpr char BusyPrinterWords[] = "Menunggu printer (mungkin sedang mencetak struk lain)";
 
 // What happened to a sent job, for the status bar and the command line.
 struct PrintResult {
@@ -75,12 +82,7 @@ struct PrintResult {
     // Read after the send when the request watched the drawer; nullopt when
     // the printer did not say.
     std::optional<bool> drawerOpen;
-    QString what = QStringLiteral("Struk");  // what was sent, for the summary
-
-    // "Struk terkirim ke Kasir58 (nomor 12)", or without the number for a
-    // direct printer, followed by the drawer's state and the warning when
-    // there are.
-    QString summary() const;
+    QString what = QStringLiteral("Struk");  // what was sent, for the outcome's words
 };
 
 class PrintJob {

@@ -57,6 +57,8 @@ protected:
     // Asks DLE EOT 1 until the drawer reads open or the time is up; nullopt
     // when the printer never answered.
     std::optional<bool> watchDrawer();
+    // A printer known to answer may be busy: its first reply gets long.
+    int firstReplyWaitMs() const;
     std::optional<DirectLink> link_;
     bool canRead_;
 };

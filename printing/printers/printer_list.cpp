@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -104,16 +105,40 @@ QString modelFromDeviceId(const QByteArray& deviceId)
     return QStringList{maker, model}.filter(QRegularExpression(QStringLiteral("."))).join(u' ');
 }
 
+namespace {
+
+// The character devices in FOLDER whose names match PATTERNS, by name.
+QStringList characterDevices(const QString& folder, const QStringList& patterns)
+{
+    QStringList paths;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(patterns, QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString path = dir.absoluteFilePath(name);
+        struct stat info{};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode)) paths << path;
+    }
+    return paths;
+}
+
+}  // namespace
+
+std::vector<PrinterListing> listSerialPrinters(const QString& folder)
+{
+    std::vector<PrinterListing> printers;
+    for (const QString& path : characterDevices(folder, {QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*"),
+                                                         QStringLiteral("rfcomm*")})) {
+        const bool bluetooth = QFileInfo(path).fileName().startsWith(QLatin1String("rfcomm"));
+        printers.push_back({path, bluetooth ? QStringLiteral("Printer Bluetooth") : QStringLiteral("Printer serial USB"),
+                            PrinterKind::Device, false});
+    }
+    return printers;
+}
+
 std::vector<PrinterListing> listUsbPrinters(const QString& folder)
 {
     std::vector<PrinterListing> printers;
-    const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral("lp*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot,
-                                            QDir::Name);
-    for (const QString& name : names) {
-        const QString path = dir.absoluteFilePath(name);
-        struct stat info{};
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISCHR(info.st_mode)) continue;
+    for (const QString& path : characterDevices(folder, {QStringLiteral("lp*")})) {
+        const QString name = QFileInfo(path).fileName();
         QString model = modelFromDeviceId(deviceIdByIoctl(path));
         if (model.isEmpty()) model = modelFromDeviceId(deviceIdFromSysfs(name));
         PrinterListing printer;
@@ -129,6 +154,7 @@ std::vector<PrinterListing> listPrinters(double timeoutSeconds)
 {
     std::vector<PrinterListing> printers = listCupsQueues(timeoutSeconds);
     for (PrinterListing& usb : listUsbPrinters()) printers.push_back(std::move(usb));
+    for (PrinterListing& serial : listSerialPrinters()) printers.push_back(std::move(serial));
     return printers;
 }
 

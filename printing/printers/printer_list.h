@@ -19,7 +19,8 @@ struct PrinterListing {
 
 inline constexpr double ListTimeoutSeconds = 5.0;
 
-// CUPS queues (the default first) and then the USB receipt printers.
+// CUPS queues (the default first), then the USB receipt printers, then the
+// serial and Bluetooth devices.
 std::vector<PrinterListing> listPrinters(double timeoutSeconds = ListTimeoutSeconds);
 
 // The CUPS queues, the default first; empty when the scheduler does not answer.
@@ -30,6 +31,10 @@ QString defaultCupsQueue(double timeoutSeconds = ListTimeoutSeconds);
 // The character devices lp* in FOLDER (/dev/usb), with the model read from
 // the device's IEEE 1284 ID (ioctl, else sysfs ieee1284_id) where it can be.
 std::vector<PrinterListing> listUsbPrinters(const QString& folder = QStringLiteral("/dev/usb"));
+
+// The terminal devices ttyUSB*, ttyACM* and rfcomm* in FOLDER (/dev): USB
+// serial and Bluetooth receipt printers.
+std::vector<PrinterListing> listSerialPrinters(const QString& folder = QStringLiteral("/dev"));
 
 // "MFG:EPSON;CMD:ESCPOS;MDL:TM-T20II;" -> "EPSON TM-T20II". The keys may be
 // long (MANUFACTURER, MODEL) or short; empty when neither is there. A

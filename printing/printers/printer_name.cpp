@@ -2,7 +2,12 @@
 
 #include "tolvane_error.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,7 +83,7 @@ QString authorityOf(const QString& host, int port)
 
 PrinterAddress parsePrinterName(const QString& name)
 {
-    if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih (nama printer kosong)."));
+    if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih (nama printer kosong). Pilih printer struk lewat Seting → Printer."));
     PrinterAddress address;
     const qsizetype sep = name.indexOf(QStringLiteral("://"));
     if (sep > 0 && !name.startsWith(u'/')) {
@@ -137,3 +142,29 @@ QString networkPrinterName(const QString& address)
     }
     return parsePrinterName(SocketScheme + QStringLiteral("://") + typed).name;
 }
+
+namespace {
+
+const QRegularExpression PrinterDevicePath(QStringLiteral(R"(^/dev/(usb/lp|ttyUSB|ttyACM|rfcomm|pts/)\d+$)"));
+const QRegularExpression TerminalDevicePath(QStringLiteral(R"(^/dev/(ttyUSB|ttyACM|rfcomm|pts/|ttyS|tty\D)\S*$)"));
+
+bool isCharacterDevice(const QString& path)
+{
+    struct stat info{};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+}  // namespace
+
+QString devicePrinterName(const QString& path)
+{
+    const QString typed = path.trimmed();
+    if (typed.isEmpty()) throw TolvaneError(QStringLiteral("Jalur perangkat printer kosong."));
+    if (PrinterDevicePath.match(typed).hasMatch() || (typed.startsWith(QLatin1Char('/')) && isCharacterDevice(typed)))
+        return typed;
+    throw TolvaneError(QStringLiteral("Perangkat \"%1\" bukan printer: tulis jalur perangkat seperti /dev/usb/lp0, "
+                                      "/dev/ttyUSB0 atau /dev/rfcomm0.")
+                           .arg(visibleText(typed)));
+}
+
+bool isTerminalDevicePath(const QString& path) { return TerminalDevicePath.match(path).hasMatch(); }

@@ -38,3 +38,14 @@ QString normalisedPrinterName(const QString& name);
 // "192.168.1.50", "kasir.local:9101" or "socket://..." all become a socket
 // name with the port written out. Throws TolvaneError like parsePrinterName.
 QString networkPrinterName(const QString& address);
+
+// The printer name for a path typed into the dialog's device field. Printer
+// devices are accepted whether or not they exist now (a Bluetooth link may be
+// bound later): /dev/usb/lp*, /dev/ttyUSB*, /dev/ttyACM*, /dev/rfcomm*,
+// /dev/pts/*. Any other path must be a character device that exists. Throws
+// TolvaneError naming the path otherwise.
+QString devicePrinterName(const QString& path);
+
+// Whether the device PATH is a terminal (USB serial, Bluetooth, a
+// pseudo-terminal, a serial port): one that has a line speed.
+bool isTerminalDevicePath(const QString& path);

@@ -51,6 +51,11 @@ void QueueJob::checkReady()
     const QueueAttributes queue = queueAttributes(*http_);
     statusBefore_ = queueStatus(queue);
     if (!statusBefore_.ready()) throw NotReadyError(address_.name, statusBefore_);
+    // Raw receipt bytes on a page printer come out as pages of garbage.
+    if (request_.cupsFormat == QLatin1String(document_format::Raw) && isPagePrinter(queue))
+        throw TolvaneError(QStringLiteral("Printer \"%1\" adalah printer halaman (kertas %2), bukan printer struk; "
+                                          "struk tidak dikirim. Pilih printer struk lewat Seting → Printer.")
+                               .arg(address_.name, queue.mediaDefault));
     format_ = documentFormat(queue);
 }
 

@@ -308,6 +308,29 @@ private slots:
         QCOMPARE(place.frame, expected);
     }
 
+    // Text in a hidden panel is said before paper is used: panels 4 to 9
+    // hidden by the Panel menu, 10 to 15 while their window is closed.
+    void hiddenTextIsWarnedOf()
+    {
+        WindowFixture f;
+        f.start();
+        f.memo(1)->setPlainText(QStringLiteral("Nasi goreng"));
+        f.memo(6)->setPlainText(QStringLiteral("Teh manis"));
+        f.memo(12)->setPlainText(QStringLiteral("Diskon"));
+        TFormPratinjau* preview = openPratinjau(f);
+        QListWidget* list = preview->lstPeringatan;
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("panel 6 berisi teks tetapi tidak dicetak (panel disembunyikan)"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("panel 12 berisi teks tetapi tidak dicetak (panel disembunyikan)"));
+
+        f.click(QStringLiteral("MenuPanel6"));
+        f.click(QStringLiteral("MenuItem3"));
+        preview->activateWindow();
+        QTRY_COMPARE(list->count(), 0);
+        preview->close();
+        f.plus().close();
+    }
+
     // An empty receipt is a strip of white paper on the grey desk.
     void emptyReceiptShowsWhitePaper()
     {
@@ -322,6 +345,8 @@ private slots:
             for (int x = sheet.left(); x <= sheet.right(); x += 3)
                 QCOMPARE(shown.pixel(x, y), qRgb(255, 255, 255));
         QVERIFY(shown.pixel(sheet.left() - 2, sheet.top() + 10) != qRgb(255, 255, 255));
+        QCOMPARE(preview->lstPeringatan->count(), 1);
+        QCOMPARE(preview->lstPeringatan->item(0)->text(), QStringLiteral("struk kosong"));
         preview->close();
     }
 

@@ -26,7 +26,7 @@ namespace {
 void printReceipt(WindowFixture& f, const QString& text)
 {
     f.main().panel(1).memo->setPlainText(text);
-    QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+    f.print();
 }
 
 TFormRiwayat& openRiwayat(WindowFixture& f)
@@ -148,9 +148,14 @@ private slots:
         TFormRiwayat& window = openRiwayat(f);
         QVERIFY(window.cbxSalinan->isChecked());
         window.cbxSalinan->setChecked(copyMark);
+        QTest::qWait(f.main().printRunner()->msUntilNoRepeat());
         QTest::mouseClick(window.btnCetakUlang, Qt::LeftButton);
+        // A reprint runs off the window's thread, with "Cetak" off meanwhile.
+        QVERIFY(window.sending());
+        QVERIFY(!f.main().BitBtn1->isEnabled());
         QVERIFY(network.waitForConnections(2));
         QTRY_VERIFY(!window.sending());
+        QVERIFY(f.main().BitBtn1->isEnabled());
 
         COMPARE_BYTES(network.jobs().at(1), copyMark ? withCopyMark(stored) : stored);
         if (copyMark) QVERIFY(network.jobs().at(1).startsWith(QByteArray("\x1b\x61\x01\x1b\x45\x01SALINAN\r\n")));
@@ -161,8 +166,29 @@ private slots:
         QCOMPARE(reprint.outcome, journal_outcome::Sent);
         // The list shows the new entry on top, and the main window's bar the outcome.
         QCOMPARE(window.entries().at(0).id, reprint.id);
-        QCOMPARE(f.main().StatusBar1->text(), QStringLiteral("Struk terkirim ke %1").arg(network.name()));
+        QVERIFY2(f.main().StatusBar1->text().contains(QStringLiteral("Struk terkirim ke %1").arg(network.name())),
+                 qPrintable(f.main().StatusBar1->text()));
         QVERIFY(f.dialogs.asked.empty());
+        window.close();
+    }
+
+    // A reprint and a print command right after it send once: the second is
+    // a double-click, whichever window it came from.
+    void printRightAfterReprintIsIgnored()
+    {
+        FakeReceiptPrinter network;
+        WindowFixture f(crlfText(paramLines(network.name())));
+        f.start();
+        recordEntry(journal_kind::Receipt, QByteArray("Soto\r\n"), journal_outcome::Sent, QStringLiteral("4"));
+        TFormRiwayat& window = openRiwayat(f);
+        QTest::mouseClick(window.btnCetakUlang, Qt::LeftButton);
+        f.action(QStringLiteral("MenuCetakRaw"))->trigger();
+        QVERIFY2(f.main().StatusBar1->text().contains(QStringLiteral("Klik ganda diabaikan")),
+                 qPrintable(f.main().StatusBar1->text()));
+        QTRY_VERIFY(!window.sending());
+        QTest::qWait(300);
+        QCOMPARE(network.connections().size(), std::size_t(1));
+        QCOMPARE(Journal().list(5).size(), std::size_t(2));
         window.close();
     }
 
@@ -229,7 +255,8 @@ private slots:
         QTest::mouseClick(window.btnCetakUlang, Qt::LeftButton);
         QTRY_COMPARE(f.dialogs.errors().size(), 1);
         QVERIFY(f.dialogs.errors()[0].contains(network.name()));
-        QVERIFY(window.lblStatus->text().startsWith(QStringLiteral("Struk gagal dicetak ulang: ")));
+        QVERIFY2(window.lblStatus->text().contains(QStringLiteral("Struk tidak dicetak: ")),
+                 qPrintable(window.lblStatus->text()));
         QVERIFY(network.jobs().empty());
         QCOMPARE(rowTexts(window, 3), (QStringList{"tidak dicetak", "terkirim"}));
         // The receipt stays selected, ready for another try.
@@ -249,14 +276,14 @@ private slots:
         f.main().panel(1).memo->setPlainText(QStringLiteral("Bakso"));
         f.dialogs.answerFile(saved);
         f.click(QStringLiteral("MenuSimpan"));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
 
         const QString opened = f.path(QStringLiteral("buka.zqk"));
         saveDocument(opened, ReceiptDocument{});
         f.click(QStringLiteral("MenuSiapkanBaru"));
         f.dialogs.answerFile(opened);
         f.click(QStringLiteral("MenuBuka"));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
 
         f.click(QStringLiteral("MenuSiapkanBaru"));
         printReceipt(f, QStringLiteral("Mie ayam"));

@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(newestTitle("Halaman"), QStringLiteral("ZQoK"));
 
         f.main().panel(1).memo->setPlainText(QStringLiteral("ABC"));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         const QByteArray raw = kasir().waitForOneJob();
         QVERIFY(raw.startsWith(QByteArray("\x1B\x21\x00", 3)));
         QVERIFY(raw.contains("ABC\r\n"));
@@ -198,7 +198,8 @@ private slots:
         COMPARE_BYTES(dots, expected);
         QCOMPARE(newestTitle("Kasir"), QStringLiteral("ZQoK"));
         QVERIFY(logo().jobs().empty());
-        QVERIFY(f.main().StatusBar1->text().startsWith(QStringLiteral("Logo terkirim ke Kasir")));
+        QVERIFY2(f.main().StatusBar1->text().contains(QStringLiteral("Struk masuk antrean Kasir (nomor ")),
+                 qPrintable(f.main().StatusBar1->text()));
         f.main().formCetakLogo().close();
     }
 

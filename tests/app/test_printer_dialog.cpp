@@ -6,6 +6,7 @@
 #include "fake_receipt_printer.h"
 #include "form_main.h"
 #include "form_pilih_printer.h"
+#include "printer_dialog_button.h"
 #include "printer_settings_editor.h"
 #include "escpos/raw_pages.h"
 #include "window_test.h"
@@ -13,6 +14,7 @@
 #include "documents/printer_settings.h"
 #include "file_fixtures.h"
 #include "hex.h"
+#include "tolvane_error.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -66,12 +68,6 @@ void typeAddress(TFormPilihPrinter& dialog, const QString& address)
     QTest::keyClicks(dialog.edAlamat, address);
 }
 
-QPushButton* button(TFormPilihPrinter& dialog, const QString& caption)
-{
-    for (QAbstractButton* b : dialog.Tombol->buttons())
-        if (b->text() == caption) return static_cast<QPushButton*>(b);
-    qFatal("no button %s", qPrintable(caption));
-}
 
 }  // namespace
 
@@ -151,7 +147,7 @@ private slots:
         onNextModal([&](QWidget* modal) {
             auto& dialog = *qobject_cast<TFormPilihPrinter*>(modal);
             typeAddress(dialog, QStringLiteral("127.0.0.1"));
-            QVERIFY(!dialog.ListPrinter->currentItem());
+            QVERIFY(dialog.ListPrinter->selectedItems().isEmpty());
             dialog.Seting->row(QStringLiteral("cbLebarKertas"))->setCurrentText(QStringLiteral("80 mm (576 titik)"));
             dialog.Seting->row(QStringLiteral("cbStatusPrinter"))->setCurrentText(QStringLiteral("Tidak, jangan tanya"));
             dialog.Seting->row(QStringLiteral("cbKodeKarakter"))->setCurrentText(QStringLiteral("CP858 (Eropa, dengan €)"));
@@ -204,12 +200,93 @@ private slots:
 
         typeAddress(dialog, QStringLiteral("127.0.0.1:9101"));
         QCOMPARE(dialog.chosenName(), QStringLiteral("socket://127.0.0.1:9101"));
-        QVERIFY(!dialog.ListPrinter->currentItem());
+        QVERIFY(dialog.ListPrinter->selectedItems().isEmpty());
         typeAddress(dialog, QStringLiteral("socket://"));
         QCOMPARE(f.dialogs.errors().size(), 0);  // typing is not an error yet
         QTest::mouseClick(button(dialog, QStringLiteral("Pilih")), Qt::LeftButton);
         QCOMPARE(f.dialogs.errors().size(), 1);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // A device path, typed in its own field or where the address goes, is a
+    // device: the printer devices whether or not they exist now, any other
+    // character device, nothing else.
+    void devicePathsAreDevices()
+    {
+        WindowFixture f;
+        FakeReceiptPrinter pty(FakeReceiptPrinter::State::Ready, FakeReceiptPrinter::Link::PseudoTerminal);
+        const QString file = f.path(QStringLiteral("bukan-perangkat"));
+        writeBytes(file, "x");
+        struct Case {
+            QString typed;
+            QString chosen;  // empty: refused
+        };
+        const Case cases[] = {
+            {pty.name(), pty.name()},
+            {QStringLiteral(" /dev/ttyUSB7 "), QStringLiteral("/dev/ttyUSB7")},
+            {QStringLiteral("/dev/ttyACM0"), QStringLiteral("/dev/ttyACM0")},
+            {QStringLiteral("/dev/rfcomm1"), QStringLiteral("/dev/rfcomm1")},
+            {QStringLiteral("/dev/usb/lp3"), QStringLiteral("/dev/usb/lp3")},
+            {QStringLiteral("/dev/null"), QStringLiteral("/dev/null")},
+            {file, QString()},
+            {QStringLiteral("/dev/ttyUSB"), QString()},
+        };
+        TFormPilihPrinter dialog({}, QString());
+        for (const Case& c : cases) {
+            for (QLineEdit* field : {dialog.edPerangkat, dialog.edAlamat}) {
+                dialog.edPerangkat->clear();
+                dialog.edAlamat->clear();
+                QTest::keyClicks(field, c.typed);
+                if (c.chosen.isEmpty()) {
+                    try {
+                        dialog.chosenName();
+                        QFAIL(qPrintable(c.typed));
+                    } catch (const TolvaneError& e) {
+                        QVERIFY2(e.message().startsWith(QStringLiteral("Perangkat \"%1\" bukan printer").arg(c.typed)),
+                                 qPrintable(e.message()));
+                    }
+                } else {
+                    QCOMPARE(dialog.chosenName(), c.chosen);
+                }
+            }
+        }
+    }
+
+    // The dialog opens on a device in use with its settings, a terminal's
+    // line speed among them; the speed chosen is kept as baudRate. A device
+    // that is no terminal has no speed.
+    void deviceInUseKeepsItsSpeed()
+    {
+        cups().addRawQueue(QStringLiteral("Kasir"), capture_->port());
+        WindowFixture f;
+        FakeReceiptPrinter pty(FakeReceiptPrinter::State::Ready, FakeReceiptPrinter::Link::PseudoTerminal);
+        PrinterSettings slow;
+        slow.serialBaud = 19200;
+        savePrinterSettings(pty.name(), slow);
+
+        TFormPilihPrinter dialog(listPrinters(), pty.name());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.edPerangkat->text(), pty.name());
+        QVERIFY(dialog.edAlamat->text().isEmpty());
+        QVERIFY(dialog.ListPrinter->selectedItems().isEmpty());
+        QComboBox* speed = dialog.Seting->row(QStringLiteral("cbKecepatan"));
+        QVERIFY(speed->isVisible());
+        QStringList speeds;
+        for (int i = 0; i < speed->count(); ++i) speeds << speed->itemText(i);
+        QCOMPARE(speeds.first(), QStringLiteral("1200 bit/detik"));
+        QCOMPARE(speeds.last(), QStringLiteral("115200 bit/detik"));
+        QCOMPARE(speeds.size(), 8);
+        QCOMPARE(speed->currentText(), QStringLiteral("19200 bit/detik"));
+        QCOMPARE(dialog.choice().name, pty.name());
+        speed->setCurrentText(QStringLiteral("115200 bit/detik"));
+        savePrinterSettings(dialog.choice().name, dialog.choice().settings);
+        QCOMPARE(loadPrinterSettings(pty.name()).serialBaud, 115200);
+
+        selectListed(dialog, QStringLiteral("Kasir"));
+        QVERIFY(dialog.edPerangkat->text().isEmpty());
+        QVERIFY(!speed->isVisible());
+        dialog.close();
     }
 
     // "Tes" says the printer's state in words; a ready printer is offered the
@@ -263,6 +340,34 @@ private slots:
         const QDateTime when = QDateTime::fromString(stamp.captured(), QStringLiteral("dd-MM-yyyy HH:mm:ss"));
         QVERIFY(when >= before && when <= after);
         QCOMPARE(printed, printerTestReceipt(printer.name(), when));
+    }
+
+    // An ipp:// printer found to speak IPP stays so through the dialog: "Tes"
+    // learns it and "Pilih" keeps it, so that receipts are not probed again;
+    // another address has its own (none).
+    void ippCheckedSurvivesTheDialogAndNotAnotherAddress()
+    {
+        cups().addRawQueue(QStringLiteral("Kasir"), capture_->port());
+        WindowFixture f;
+        const QString ipp = cups().ippUri(QStringLiteral("Kasir"));
+        TFormPilihPrinter dialog(listPrinters(), ipp);
+        QCOMPARE(dialog.chosenName(), ipp);
+        QVERIFY(!dialog.choice().settings.ippChecked);
+
+        f.dialogs.answerMessage(MessageAnswer::No);  // no test receipt
+        QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
+        QVERIFY2(dialog.LabelStatus->text().startsWith(QStringLiteral("Status ") + ipp), qPrintable(dialog.LabelStatus->text()));
+        QVERIFY(dialog.choice().settings.ippChecked);
+
+        PrinterSettings checked;
+        checked.ippChecked = true;
+        savePrinterSettings(ipp, checked);
+        const QString other = QStringLiteral("ipp://127.0.0.1:%1/ipp/print").arg(freeLoopbackPort());
+        typeAddress(dialog, other);
+        QCOMPARE(dialog.chosenName(), other);
+        QVERIFY(!dialog.choice().settings.ippChecked);
+        typeAddress(dialog, ipp);
+        QVERIFY(dialog.choice().settings.ippChecked);
     }
 
     // A printer that cannot be reached is said in the dialog, naming it, and

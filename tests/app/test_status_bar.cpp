@@ -10,15 +10,22 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 
-QString statusText(WindowFixture& f) { return f.main().StatusBar1->text(); }
+// The status line without its leading time, which every outcome has.
+QString statusText(WindowFixture& f)
+{
+    static const QRegularExpression Time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d "));
+    QString text = f.main().StatusBar1->text();
+    return text.remove(Time);
+}
 
 void printReceipt(WindowFixture& f, const QString& text = QStringLiteral("Terima kasih"))
 {
     f.main().panel(1).memo->setPlainText(text);
-    QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+    f.print();
 }
 
 }  // namespace
@@ -58,38 +65,64 @@ private slots:
         QCOMPARE(f.main().centralWidget()->size(), QSize(643, 670));
     }
 
+    // With no receipt printer chosen (line 19 empty) the system's default
+    // prints, and the bar says so at start and after each print; choosing a
+    // printer ends it.
+    void systemDefaultPrinterIsNamed()
+    {
+        cups().setDefault(QStringLiteral("Kasir"));
+        WindowFixture f(crlfText(paramLines(QString())));
+        f.start();
+        const QString note =
+            QStringLiteral("Printer struk belum dipilih; memakai printer bawaan sistem: Kasir (Seting → Printer)");
+        QTRY_COMPARE(statusText(f), note);
+        printReceipt(f);
+        QVERIFY2(statusText(f).startsWith(QStringLiteral("Struk masuk antrean Kasir (nomor ")), qPrintable(statusText(f)));
+        QVERIFY2(statusText(f).endsWith(QStringLiteral(" — ") + note), qPrintable(statusText(f)));
+        QVERIFY(printer().waitForJobs(1));
+
+        f.dialogs.answerPrinter(QStringLiteral("Kasir"));
+        f.click(QStringLiteral("MenuPrinter"));
+        QCOMPARE(statusText(f), QString());
+        printReceipt(f);
+        QVERIFY2(!statusText(f).contains(note), qPrintable(statusText(f)));
+    }
+
     // A queue's job: sent with its number, then completed.
     void cupsJobIsFollowedToItsEnd()
     {
         WindowFixture f;
         f.start();
         printReceipt(f);
-        const QRegularExpression sent(QStringLiteral("^Struk terkirim ke Kasir \\(nomor (\\d+)\\)$"));
+        const QRegularExpression sent(QStringLiteral("^Struk masuk antrean Kasir \\(nomor (\\d+)\\)$"));
         const auto match = sent.match(statusText(f));
         QVERIFY2(match.hasMatch(), qPrintable(statusText(f)));
         const QString number = match.captured(1);
         QVERIFY(printer().waitForJobs(1));
         QTRY_COMPARE_WITH_TIMEOUT(statusText(f),
-                                  QStringLiteral("Struk selesai dicetak di Kasir (nomor %1)").arg(number), 20000);
+                                  QStringLiteral("Struk terkirim ke Kasir (antrean selesai, nomor %1)").arg(number), 20000);
         QVERIFY(!f.main().StatusBar1->following());
     }
 
-    // A queue whose printer cannot be reached: after ten seconds the bar says
-    // the receipt waits; a cancelled job is said too, and then no longer
-    // followed.
+    // A queue whose printer cannot be reached: within ten seconds the bar
+    // says the receipt waits and offers "Batalkan struk", which cancels it;
+    // the cancelled job is said, and then no longer followed.
     void waitingThenCancelledJob()
     {
         WindowFixture f(crlfText(paramLines(QStringLiteral("Gudang"))));
         f.start();
         printReceipt(f);
-        QVERIFY2(statusText(f).startsWith(QStringLiteral("Struk terkirim ke Gudang (nomor ")), qPrintable(statusText(f)));
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(f),
-                                  QStringLiteral("Printer Gudang belum tersambung — struk menunggu di antrean"), 25000);
+        QVERIFY2(statusText(f).startsWith(QStringLiteral("Struk masuk antrean Gudang (nomor ")), qPrintable(statusText(f)));
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(f).startsWith(QStringLiteral("Printer Gudang tidak dapat dihubungi; struk nomor ")),
+                                 10000);
+        QVERIFY(statusText(f).endsWith(QStringLiteral(" menunggu di antrean")));
         QVERIFY(f.main().StatusBar1->following());
+        QVERIFY(f.main().StatusBar1->BatalkanStruk->isVisible());
 
-        cups().admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
-        QTRY_VERIFY_WITH_TIMEOUT(statusText(f).endsWith(QStringLiteral("di Gudang dibatalkan")), 10000);
+        QTest::mouseClick(f.main().StatusBar1->BatalkanStruk, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(f).startsWith(QStringLiteral("Struk dibatalkan: ")), 10000);
         QVERIFY(!f.main().StatusBar1->following());
+        QVERIFY(!f.main().StatusBar1->BatalkanStruk->isVisible());
     }
 
     // A newer receipt replaces the one followed: a late look at the old job
@@ -104,7 +137,7 @@ private slots:
         f.dialogs.answerPrinter(network.name());
         f.click(QStringLiteral("MenuPrinter"));
         printReceipt(f);
-        const QString direct = QStringLiteral("Struk terkirim ke %1").arg(network.name());
+        const QString direct = QStringLiteral("Struk terkirim ke %1; printer siap").arg(network.name());
         QCOMPARE(statusText(f), direct);
         QVERIFY(!f.main().StatusBar1->following());
         QTest::qWait(3 * PrintStatusBar::LookIntervalMs);
@@ -118,15 +151,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("printed");
         using S = FakeReceiptPrinter::State;
-        QTest::newRow("ready") << int(S::Ready) << QStringLiteral("Struk terkirim ke %1") << true;
+        QTest::newRow("ready") << int(S::Ready) << QStringLiteral("Struk terkirim ke %1; printer siap") << true;
         QTest::newRow("near end") << int(S::NearEnd)
-                                  << QStringLiteral("Struk terkirim ke %1 — Kertas hampir habis") << true;
+                                  << QStringLiteral("Struk terkirim ke %1; printer siap — Kertas hampir habis") << true;
+        QTest::newRow("silent") << int(S::NeverAnswers)
+                                << QStringLiteral("Struk terkirim ke %1; printer tidak menjawab status, periksa struknya")
+                                << true;
         QTest::newRow("paper out") << int(S::PaperOut)
-                                   << QStringLiteral("Struk gagal dicetak: Printer \"%1\" tidak siap: Kertas habis.")
+                                   << QStringLiteral("Struk tidak dicetak: Printer \"%1\" tidak siap: Kertas habis")
                                    << false;
         QTest::newRow("cover open") << int(S::CoverOpen)
-                                    << QStringLiteral("Struk gagal dicetak: Printer \"%1\" tidak siap: Tutup printer "
-                                                      "terbuka.")
+                                    << QStringLiteral("Struk tidak dicetak: Printer \"%1\" tidak siap: Tutup printer "
+                                                      "terbuka")
                                     << false;
     }
     void directPrinterOutcomes()
@@ -147,6 +183,57 @@ private slots:
         if (printed) QVERIFY(network.jobs()[0].contains("Kopi susu"));
     }
 
+    // The window never waits on a printer: while a print to a printer that
+    // stalls is on its way, the bar says where it goes, "Cetak" is disabled,
+    // the window's timers run, and a second trigger starts nothing.
+    void printRunsOffTheWindowsThread()
+    {
+        FakeReceiptPrinter network;
+        network.setReceiveBuffer(4096);
+        network.stallAfter(64 * 1024, 2500);
+        WindowFixture f(crlfText(paramLines(network.name())));
+        f.start();
+        f.main().panel(1).memo->setPlainText(QString(256 * 1024, QLatin1Char('x')));
+        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        QVERIFY(f.main().printRunner()->running());
+        QVERIFY(!f.main().BitBtn1->isEnabled());
+        QCOMPARE(statusText(f), QStringLiteral("Mencetak ke %1…").arg(network.name()));
+
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(20);
+        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);  // disabled: nothing
+        f.action(QStringLiteral("MenuCetakRaw"))->trigger();
+        QCOMPARE(statusText(f), QStringLiteral("Klik ganda diabaikan"));
+        QTest::qWait(f.main().printRunner()->msUntilNoRepeat() + 100);
+        QVERIFY(f.main().printRunner()->running());
+        f.action(QStringLiteral("MenuCetakRaw"))->trigger();
+        QCOMPARE(statusText(f), QStringLiteral("Struk sebelumnya masih dikirim; tunggu sebentar"));
+        f.waitForPrint();
+        QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
+        QVERIFY(f.main().BitBtn1->isEnabled());
+        QVERIFY(statusText(f).startsWith(QStringLiteral("Struk terkirim ke ")));
+        QVERIFY(network.waitForConnections(1));
+        QTest::qWait(300);
+        QCOMPARE(network.jobs().size(), std::size_t(1));
+    }
+
+    // A double-click, or the shortcut's key held down, prints one receipt.
+    void doubleClickPrintsOnce()
+    {
+        FakeReceiptPrinter network;
+        WindowFixture f(crlfText(paramLines(network.name())));
+        f.start();
+        f.main().panel(1).memo->setPlainText(QStringLiteral("Kopi susu"));
+        f.print();
+        f.action(QStringLiteral("MenuCetakRaw"))->trigger();
+        QCOMPARE(statusText(f), QStringLiteral("Klik ganda diabaikan"));
+        QTest::qWait(300);
+        QVERIFY(network.waitForConnections(1));
+        QCOMPARE(network.jobs().size(), std::size_t(1));
+    }
+
     // Paper that runs out while the receipt prints is a failure, though the
     // printer took the receipt: the bar says so.
     void paperRunsOutWhilePrinting()
@@ -156,8 +243,9 @@ private slots:
         WindowFixture f(crlfText(paramLines(network.name())));
         f.start();
         printReceipt(f);
-        QVERIFY2(statusText(f).startsWith(QStringLiteral("Struk gagal dicetak: ")), qPrintable(statusText(f)));
-        QVERIFY2(statusText(f).contains(QStringLiteral("Kertas habis saat mencetak")), qPrintable(statusText(f)));
+        QVERIFY2(statusText(f).startsWith(QStringLiteral("Struk mungkin terpotong atau sudah tercetak sebagian: kertas habis "
+                                                         "saat mencetak")),
+                 qPrintable(statusText(f)));
         QCOMPARE(f.dialogs.errors().size(), 1);
     }
 };

@@ -276,7 +276,9 @@ private slots:
             },
         });
         fixture_->click(QStringLiteral("MenuCetakLogoBW"));
+        QTest::qWait(fixture_->main().printRunner()->msUntilNoRepeat());  // no double-click
         fixture_->main().formCetakLogo().BitBtn1->click();
+        fixture_->waitForPrint();
         QVERIFY(script.done() && !script.timedOut());
         QVERIFY(!Dialogs::programEndRequested());
         QCOMPARE(checked_, 6);

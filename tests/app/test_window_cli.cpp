@@ -67,7 +67,7 @@ private slots:
         if (withLogo)
             f.click(QStringLiteral("MenuCetakLogoSebelumData"));
         else
-            QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+            f.print();
         QVERIFY2(f.dialogs.errors().isEmpty(), qPrintable(f.dialogs.errors().join('\n')));
         const QByteArray fromWindow = printer().waitForOneJob();
         QVERIFY(!fromWindow.isEmpty());
@@ -93,7 +93,7 @@ private slots:
         QStringList lines;
         for (int i = 0; i < 100000; ++i) lines << QStringLiteral("baris %1 ~").arg(i);
         f.memo(1)->setPlainText(lines.join('\n'));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
 
         MemoryOutput expected;
         expected.write(QByteArray("\x1B\x21\x00", 3));

@@ -186,14 +186,14 @@ private slots:
         const QStringList before = screenState(f);
         {
             const Deadline bound("the print without a scheduler", 60s);
-            QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+            f.print();
         }
         VERIFY_ERROR_NAMES(f, QStringLiteral("\"Kasir\""));
         QCOMPARE(screenState(f), before);
 
         const RestartedScheduler again(own.cups);
         QVERIFY(!own.kasir.waitForJobs(1, 2000));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         COMPARE_BYTES(own.kasir.waitForOneJob(), whole);
         QVERIFY(!own.kasir.waitForJobs(2, 1500));
     }
@@ -210,7 +210,7 @@ private slots:
         QString longText;
         for (int i = 0; i < 20000; ++i) longText += QStringLiteral("Barang nomor %1 .......... Rp 1.000\n").arg(i);
         f.memo(1)->setPlainText(longText);
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         const QByteArray whole = own.kasir.waitForOneJob(60000);
         QVERIFY(whole.size() > 20000 * 30);
         own.kasir.clear();
@@ -226,7 +226,7 @@ private slots:
         });
         {
             const Deadline bound("the print while the scheduler was killed", 120s);
-            QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+            f.print();
         }
         printing = false;
         killer.join();
@@ -376,7 +376,7 @@ private slots:
         QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Kasir"));
 
         f.memo(1)->setPlainText(QStringLiteral("ke kasir"));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         QVERIFY(kasir().waitForJobs(1));
         QVERIFY(dapur().jobs().empty());
     }

@@ -49,7 +49,7 @@ private slots:
         fillAllPanels(f);
         f.click(QStringLiteral("MenuPanel4"));
         f.click(QStringLiteral("MenuPanel5"));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         COMPARE_BYTES(printer().waitForOneJob(), StandardFont + panelsBytes({1, 2, 3}));
         QVERIFY(f.dialogs.asked.empty());
     }
@@ -93,7 +93,7 @@ private slots:
         f.click(QStringLiteral("MenuAutoCut"));
         f.click(QStringLiteral("MenuBarisSpasi30"));
         f.click(QStringLiteral("MenuBarisSpasi30"));  // no spacing marked: the print uses 60 dots
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         const QByteArray job = printer().waitForOneJob();
         COMPARE_BYTES(job, StandardFont + panelsBytes({1, 2, 3, 4, 5}, SpacingChoice::Dots60) + Cut);
 
@@ -101,7 +101,7 @@ private slots:
         f.dialogs.answerInput(QStringLiteral("24"));
         f.click(QStringLiteral("MenuBarisSpasiSendiri"));
         f.click(QStringLiteral("MenuAutoCut"));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         QByteArray custom;
         for (int n = 1; n <= 5; ++n) {
             MemoryOutput out;
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(f.dialogs.askedOf(ScriptedDialogs::Kind::OpenFile).size() == 1);  // the remembered logo needs no dialog
 
         printer().clear();
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         COMPARE_BYTES(printer().waitForOneJob(), StandardFont + panelBytes(1) + emptyPanels(4));
     }
 
@@ -204,7 +204,7 @@ private slots:
         QVERIFY(spoolerJobs(nullptr, CUPS_WHICHJOBS_ACTIVE).empty());
 
         f.click(QStringLiteral("MenuBarisSpasi60"));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         QVERIFY(printer().waitForJobs(1));
         QVERIFY(!printer().waitForJobs(2, 1500));  // the cancelled job never comes out
         const QByteArray job = printer().jobs().front();
@@ -219,7 +219,7 @@ private slots:
         const QString broken = f.path(QStringLiteral("rusak.png"));
         writeBytes(broken, "bukan gambar");
         f.memo(1)->setPlainText(QStringLiteral("Toko\n[FILEIMG]%1[ENDIMG]").arg(broken));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
 
         QCOMPARE(f.dialogs.errors().size(), 1);
         QVERIFY2(f.dialogs.errors()[0].contains(broken), qPrintable(f.dialogs.errors()[0]));

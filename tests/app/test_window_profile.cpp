@@ -18,7 +18,7 @@ private slots:
         savePrinterSettings(QStringLiteral("Kasir"), {{PaperDots80mm, CodePage::Cp858, false}, StatusReplies::Unknown});
         f.start();
         f.memo(1)->setPlainText(QString::fromUtf8("Café €\n[QR]ABC[ENDQR]"));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
 
         Receipt expected;
         expected.panels = {{{QString::fromUtf8("Café €"), "[QR]ABC[ENDQR]"}, {}, 1}, {{}, {}, 2}, {{}, {}, 3},
@@ -36,7 +36,7 @@ private slots:
         f.start();
         f.memo(1)->setPlainText(QStringLiteral("Toko"));
         f.memo(2)->setPlainText(QStringLiteral("Bayar:\n[QR]00020101021263040000[ENDQR]"));
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         QCOMPARE(f.dialogs.errors().size(), 1);
         const QString error = f.dialogs.errors()[0];
         QVERIFY2(error.contains(QStringLiteral("panel 2, baris 2")) && error.contains(QStringLiteral("seharusnya")),

@@ -62,7 +62,7 @@ private slots:
         QVERIFY(f.main().MemoStatus->lines().isEmpty());
         QVERIFY(!printer().waitForJobs(1, 1500));
 
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         QCOMPARE(f.dialogs.errors().size(), 1);
         const QByteArray job = printer().waitForOneJob();
         QVERIFY2(job.startsWith(StandardFont + panelBytes(QStringLiteral("Toko Maju"))), qPrintable(hexDump(job)));
@@ -122,7 +122,7 @@ private slots:
                 }
             });
         DialogScript script(steps);
-        QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);
+        f.print();
         QVERIFY(script.done() && !script.timedOut());
 
         QCOMPARE(seen.size(), answers.size());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "file_fixtures.h"
+#include "form_main.h"
 #include "line_memo.h"
 #include "printers/printer_list.h"
 #include "private_folders.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -73,8 +75,24 @@ public:
         if (!a) qFatal("no menu item %s", qPrintable(name));
         return a;
     }
-    // A click on a menu item, as the menu delivers it.
-    void click(const QString& name) { action(name)->trigger(); }
+    // A click on a menu item, as the menu delivers it. A print command comes
+    // a second after the last print (anything sooner is a double-click) and
+    // waits for its outcome.
+    void click(const QString& name)
+    {
+        QAction* item = action(name);
+        if (name.startsWith(QLatin1String("MenuCetak"))) QTest::qWait(main().printRunner()->msUntilNoRepeat());
+        item->trigger();
+        waitForPrint();
+    }
+    // "Cetak" as the cashier clicks it, and its outcome.
+    void print()
+    {
+        QTest::qWait(main().printRunner()->msUntilNoRepeat());
+        QTest::mouseClick(main().BitBtn1, Qt::LeftButton);
+        waitForPrint();
+    }
+    void waitForPrint() { QTRY_VERIFY_WITH_TIMEOUT(!main().printRunner()->running(), 60000); }
 
     QPlainTextEdit* memo(int n) { return n <= 9 ? main().panel(n).memo : plus().panel(n).memo; }
     const ReceiptPanel& panel(int n) { return n <= 9 ? main().panel(n) : plus().panel(n); }

@@ -173,6 +173,40 @@ TEST_F(CliSettings, PreviewIsAsWideAsThePrintersPaper)
     EXPECT_THAT(both.err.toStdString(), HasSubstr("--width dan --paper"));
 }
 
+// Text that would not reach the paper is said before paper is used: hidden
+// panels 4 to 9 (--panels), panels 10 to 15 without --extra, and a receipt
+// with nothing on it.
+TEST_F(CliSettings, CheckWarnsOfHiddenTextAndAnEmptyReceipt)
+{
+    doc.panelTexts[0] = QStringLiteral("Nasi goreng");
+    doc.panelTexts[4] = QStringLiteral("Teh manis");
+    doc.panelTexts[5] = QStringLiteral(" \r\n ");  // only blanks: nothing to lose
+    doc.panelTexts[9] = QStringLiteral("Diskon 10%");
+    saveDocument(document, doc);
+    const QString hidden = QStringLiteral("panel %1 berisi teks tetapi tidak dicetak (panel disembunyikan)\n");
+    struct Case {
+        QStringList options;
+        QString out;
+    };
+    const Case cases[] = {
+        {{}, hidden.arg(10)},
+        {{"--panels", "none"}, hidden.arg(5) + hidden.arg(10)},
+        {{"--panels", "4-9", "--extra"}, ""},
+        {{"--panels", "4,6", "--extra"}, hidden.arg(5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const CliRun run = cli(QStringList{"check", document} + c.options);
+        EXPECT_EQ(QString::fromUtf8(run.out), c.out);
+        EXPECT_EQ(run.exitCode, c.out.isEmpty() ? 0 : 4) << run.err.toStdString();
+    }
+
+    saveDocument(document, ReceiptDocument{});
+    const CliRun empty = cli({"check", document, "--extra"});
+    EXPECT_EQ(empty.out, "struk kosong\n");
+    EXPECT_EQ(empty.exitCode, 4);
+}
+
 TEST_F(CliSettings, CheckListsTheWarningsAndExits4)
 {
     doc.panelTexts[1] = QString(40, u'x') + "\r\n\r\n[BAREAN13]5901234123450[ENDBAR]";

@@ -106,36 +106,81 @@ TEST_F(CliPrinters, EveryKindOfPrinterPrintsTheJobBytes)
     }
 }
 
-// A printer that is not ready gets nothing and the exit code says so; near
-// end is only a warning.
-TEST_F(CliPrinters, PrinterStatesDecideTheExit)
+// Each outcome in the words the window shows and its exit code: sent on
+// standard output, the rest as one line on standard error. A receipt cut
+// after its first byte is "uncertain", exit 5, never "sent".
+TEST_F(CliPrinters, PrinterStatesDecideTheOutcomeAndExit)
 {
     struct Case {
         State state;
+        qsizetype closeAfter;  // -1: reads everything
         int exitCode;
-        const char* line;  // nullptr: nothing on standard error
+        const char* words;
+        bool printed;
     };
     const Case cases[] = {
-        {State::Ready, 0, nullptr},
-        {State::NearEnd, 0, "Kertas hampir habis"},
-        {State::NeverAnswers, 0, nullptr},
-        {State::PaperOut, 1, "Kertas habis"},
-        {State::CoverOpen, 1, "Tutup printer terbuka"},
-        {State::Offline, 1, "Printer offline"},
+        {State::Ready, -1, 0, "; printer siap", true},
+        {State::NearEnd, -1, 0, "Kertas hampir habis", true},
+        {State::NeverAnswers, -1, 0, "printer tidak menjawab status, periksa struknya", true},
+        {State::PaperOut, -1, 1, "Struk tidak dicetak: Printer", false},
+        {State::CoverOpen, -1, 1, "Tutup printer terbuka", false},
+        {State::Offline, -1, 1, "Printer offline", false},
     };
     for (const Case& c : cases) {
         FakeReceiptPrinter printer(c.state);
-        SCOPED_TRACE(printer.replyFor(c.state, 4));
+        printer.closeAfter(c.closeAfter);
+        SCOPED_TRACE(c.words);
         const CliRun run = cli({"print", document, "--printer", printer.name()});
-        if (c.line) {
-            expectOneErrorLine(run, c.exitCode, printer.name(), c.line);
+        if (c.exitCode != 0) {
+            expectOneErrorLine(run, c.exitCode, printer.name(), c.words);
         } else {
             EXPECT_EQ(run.exitCode, 0);
             EXPECT_EQ(run.err, QByteArray());
+            EXPECT_THAT(run.out.toStdString(), HasSubstr("Struk terkirim ke " + printer.name().toStdString()));
+            EXPECT_THAT(run.out.toStdString(), HasSubstr(c.words));
         }
         ASSERT_TRUE(printer.waitForConnections(1));
-        EXPECT_EQ(printer.jobs().size(), c.exitCode == 0 ? 1u : 0u);
+        EXPECT_EQ(printer.jobs().size(), c.printed ? 1u : 0u);
+        if (c.closeAfter >= 0) {
+            EXPECT_LE(printer.connections()[0].size(), c.closeAfter);
+        }
     }
+}
+
+// A silent printer that reads 500 bytes of a long receipt and hangs up: exit
+// 5, and it got no more than it read.
+TEST_F(CliPrinters, ReceiptCutByThePrinterIsUncertain)
+{
+    ReceiptDocument doc;
+    doc.panelTexts[0] = QString(64 * 1024, QLatin1Char('x'));
+    const QString longDocument = dir.filePath("panjang.zqk");
+    saveDocument(longDocument, doc);
+    FakeReceiptPrinter printer(State::NeverAnswers);
+    printer.closeAfter(500);
+    const CliRun run = cli({"print", longDocument, "--printer", printer.name()});
+    expectOneErrorLine(run, 5, printer.name(),
+                       "Struk mungkin terpotong atau sudah tercetak sebagian: koneksi diputus oleh printer");
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("Periksa printer sebelum mencetak ulang."));
+    ASSERT_TRUE(printer.waitForConnections(1));
+    EXPECT_LE(printer.connections()[0].size(), 500);
+}
+
+// Three silent prints in a row turn the status requests off, said once;
+// later prints ask nothing.
+TEST_F(CliPrinters, SilentPrinterStopsBeingAsked)
+{
+    FakeReceiptPrinter printer(State::NeverAnswers);
+    for (int n = 1; n <= 3; ++n) {
+        const CliRun run = cli({"print", document, "--printer", printer.name()});
+        ASSERT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err.contains("status tidak ditanya lagi"), n == 3) << run.err.toStdString();
+    }
+    ASSERT_TRUE(printer.waitForConnections(3));
+    EXPECT_EQ(printer.statusRequests(), 3);
+    const CliRun later = cli({"print", document, "--printer", printer.name()});
+    EXPECT_EQ(later.err, QByteArray());
+    ASSERT_TRUE(printer.waitForConnections(4));
+    EXPECT_EQ(printer.statusRequests(), 3);
 }
 
 // The first answer is remembered in the program's own settings file; from

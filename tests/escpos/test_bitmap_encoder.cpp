@@ -136,6 +136,38 @@ TEST(BitmapEncoder, BandsFollowTheLengthFormulaForManySizes)
     EXPECT_EQ(encode(filled(300, 30, qRgb(0, 0, 0))).mid(3, 5), hexBytes("1B 2A 21 2C 01")) << "300 columns";
 }
 
+// The encoder works band by band on the picture as decoded; its bytes are
+// those of the whole picture converted to 32-bit pixels at once.
+TEST(BitmapEncoder, BandByBandEncodingEqualsTheWholePictureInEveryPixelFormat)
+{
+    const QImage::Format formats[] = {QImage::Format_Mono,     QImage::Format_MonoLSB,   QImage::Format_Indexed8,
+                                      QImage::Format_Grayscale8, QImage::Format_Grayscale16, QImage::Format_RGB32,
+                                      QImage::Format_ARGB32,   QImage::Format_ARGB32_Premultiplied,
+                                      QImage::Format_RGB888,   QImage::Format_RGBA64,    QImage::Format_RGBA8888};
+    const QSize sizes[] = {{1, 1}, {7, 23}, {13, 24}, {9, 25}, {33, 71}};
+    for (const QSize size : sizes) {
+        // Colours around the threshold and a few transparent pixels.
+        QImage colours(size, QImage::Format_ARGB32);
+        quint32 seed = 12345;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int grey = 100 + int((seed >> 16) % 56);
+                colours.setPixel(x, y, qRgba(grey, (grey + int(seed >> 8)) & 0xFF, grey, (seed >> 28) == 0 ? 0 : 255));
+            }
+        for (const QImage::Format format : formats) {
+            const QImage picture = colours.convertToFormat(format);
+            for (const std::int32_t threshold : {C_DEFAULT_THRESHOLD, std::int32_t(140)}) {
+                SCOPED_TRACE(QStringLiteral("%1x%2 format %3 threshold %4")
+                                 .arg(size.width()).arg(size.height()).arg(int(format)).arg(threshold).toStdString());
+                EXPECT_EQ(pictureBitImage(picture, threshold),
+                          encodeBitImage(dotMask(picture.convertToFormat(QImage::Format_RGBA8888), threshold)));
+            }
+        }
+    }
+    EXPECT_EQ(pictureBitImage(QImage()), hexBytes("1B 33 18 1B 33 1E"));
+}
+
 TEST(BitmapEncoder, LuminanceWeightsAreTheNearestExtendedValues)
 {
     const struct {

@@ -239,3 +239,20 @@ TEST_F(Preflight, ReceiptThatEndsWithoutCutOrFeed)
     EXPECT_EQ(NoEndFeedWarning, QString::fromUtf8("struk berakhir tanpa potong dan tanpa umpan; baris terakhir tertahan "
                                                   "di printer (Seting → Printer: Umpan kertas)"));
 }
+
+// Hidden text and an empty receipt come last; a logo alone is no empty
+// receipt, and neither are blank lines.
+TEST_F(Preflight, HiddenPanelsAndAnEmptyReceipt)
+{
+    Receipt job;
+    job.panels = {{{"", "  "}, {}, 1}};
+    job.autoCut = true;
+    job.hiddenWithText = {6, 12};
+    QStringList lines;
+    for (const PreflightWarning& w : preflightWarnings(job)) lines << warningLine(w);
+    EXPECT_EQ(lines, (QStringList{"struk kosong", "panel 6 berisi teks tetapi tidak dicetak (panel disembunyikan)",
+                                  "panel 12 berisi teks tetapi tidak dicetak (panel disembunyikan)"}));
+    job.pendingLogo = path("small.png");
+    job.hiddenWithText.clear();
+    EXPECT_TRUE(preflightWarnings(job).empty());
+}

@@ -5,6 +5,8 @@
 #include "error_of.h"
 #include "hex.h"
 #include "printers/job_follow.h"
+#include "printers/ipp_link.h"
+#include "printers/print_outcome.h"
 #include "printers/print_job.h"
 #include "printers/printer_list.h"
 #include "private_queues.h"
@@ -141,7 +143,7 @@ TEST_F(CupsPrinting, ReceiptArrivesUnchangedAsOneRawJobUnderItsTitle)
     EXPECT_EQ(jobs[0].printer, "Dapur");
     EXPECT_EQ(jobs[0].title, "Tolvane");
     EXPECT_EQ(formatSupplied(sent.jobId), "application/vnd.cups-raw");
-    EXPECT_EQ(sent.summary(), QStringLiteral("Struk terkirim ke Dapur (nomor %1)").arg(sent.jobId));
+    EXPECT_EQ(sentOutcome(sent).words(), QStringLiteral("Struk masuk antrean Dapur (nomor %1)").arg(sent.jobId));
 }
 
 // Nothing reaches the spooler from a job that did not end, an unknown
@@ -223,7 +225,10 @@ TEST_F(CupsPrinting, JobFollowedToItsEnd)
     JobFollower follower(sent);
     const JobProgress done = followUntilSettled(follower);
     EXPECT_EQ(done.outcome, JobOutcome::Completed) << done.words.toStdString();
-    EXPECT_EQ(done.words, QStringLiteral("Struk selesai dicetak di Kasir (nomor %1)").arg(sent.jobId));
+    // Completed only means delivered: no outcome says "printed".
+    EXPECT_EQ(done.words, QStringLiteral("Struk terkirim ke Kasir (antrean selesai, nomor %1)").arg(sent.jobId));
+    ASSERT_TRUE(done.ended);
+    EXPECT_EQ(done.ended->kind, OutcomeKind::SentReady);
     EXPECT_EQ(kasir.waitForOneJob(), "struk");
 
     // A direct printer's job is done once it took the bytes.
@@ -233,7 +238,7 @@ TEST_F(CupsPrinting, JobFollowedToItsEnd)
 }
 
 // A queue whose printer is switched off: the job waits, the cashier is told
-// after ten seconds, and a cancel ends it so that it never prints later.
+// after five seconds, and a cancel ends it so that it never prints later.
 TEST_F(CupsPrinting, JobWaitingOnAnUnreachableDeviceThenCancelled)
 {
     cups.addUnreachableQueue("Mati");
@@ -241,12 +246,15 @@ TEST_F(CupsPrinting, JobWaitingOnAnUnreachableDeviceThenCancelled)
     JobFollower follower(sent);
     const JobProgress waiting = followUntilSettled(follower, 60000);
     EXPECT_EQ(waiting.outcome, JobOutcome::WaitingForDevice) << waiting.words.toStdString();
-    EXPECT_EQ(waiting.words, "Printer Mati belum tersambung — struk menunggu di antrean");
+    EXPECT_EQ(waiting.words,
+              QStringLiteral("Printer Mati tidak dapat dihubungi; struk nomor %1 menunggu di antrean").arg(sent.jobId));
 
     follower.cancel();
     const JobProgress cancelled = follower.poll();
     EXPECT_EQ(cancelled.outcome, JobOutcome::Stopped);
-    EXPECT_EQ(cancelled.words, QStringLiteral("Struk nomor %1 di Mati dibatalkan").arg(sent.jobId));
+    ASSERT_TRUE(cancelled.ended);
+    EXPECT_EQ(cancelled.ended->kind, OutcomeKind::Cancelled);
+    EXPECT_EQ(cancelled.words, QStringLiteral("Struk dibatalkan: struk nomor %1 dibatalkan di antrean Mati").arg(sent.jobId));
     follower.cancel();  // twice is harmless: it cannot print twice anyway
 
     // A job the scheduler no longer knows has stopped too.
@@ -258,6 +266,56 @@ TEST_F(CupsPrinting, JobWaitingOnAnUnreachableDeviceThenCancelled)
 // shared printer room's CUPS server. Unchanged it does not know the ESC/POS
 // type, so the receipt goes as application/octet-stream; a scheduler that
 // declares the type gets application/vnd.epson-escpos.
+// Raw receipt bytes never go to a page printer (a PostScript driver, A4
+// paper): refused before anything is queued, naming the queue and the way
+// out. A raw queue is a receipt printer whatever its paper.
+TEST(PagePrinter, RawReceiptRefusedWithNothingQueued)
+{
+    PrivateQueues queues{{"Kasir"}, {"Halaman"}};
+    const auto receiptTo = [](const QString& queue) {
+        PrintRequest request;
+        request.printer = queue;
+        return sendReceipt(request, "Struk\r\n");
+    };
+    const PrintOutcome refused = receiptTo("Halaman");
+    EXPECT_EQ(refused.kind, OutcomeKind::NotPrinted);
+    const QString words = refused.words();
+    EXPECT_TRUE(words.startsWith("Struk tidak dicetak: ")) << words.toStdString();
+    EXPECT_TRUE(names(words.toStdString(), "Halaman")) << words.toStdString();
+    EXPECT_TRUE(words.contains("iso_a4_")) << words.toStdString();
+    EXPECT_TRUE(words.contains("Seting → Printer")) << words.toStdString();
+    EXPECT_TRUE(spoolerJobs("Halaman").empty());
+    EXPECT_EQ(receiptTo("Kasir").kind, OutcomeKind::SentUnconfirmed);
+    EXPECT_EQ(queues.printer("Kasir").waitForOneJob(), "Struk\r\n");
+}
+
+// The paper a queue prints on by default tells a page printer; a raw queue
+// never is one.
+TEST(PagePrinter, ByDefaultPaper)
+{
+    struct Case {
+        const char* model;
+        const char* media;
+        bool page;
+    };
+    const Case cases[] = {
+        {"Generic PostScript", "iso_a4_210x297mm", true},
+        {"Generic PostScript", "iso_a5_148x210mm", true},
+        {"Generic PostScript", "na_letter_8.5x11in", true},
+        {"Generic PostScript", "na_legal_8.5x14in", true},
+        {"EPSON TM-T20", "roll_max_80x3276mm", false},
+        {"EPSON TM-T20", "", false},
+        {"Local Raw Printer", "iso_a4_210x297mm", false},
+        {"Generic PostScript", "iso_a6_105x148mm", false},
+    };
+    for (const Case& c : cases) {
+        QueueAttributes queue;
+        queue.makeAndModel = c.model;
+        queue.mediaDefault = c.media;
+        EXPECT_EQ(isPagePrinter(queue), c.page) << c.model << " " << c.media;
+    }
+}
+
 TEST(IppPrinting, ReceiptArrivesUnchangedInTheFormatThePrinterLists)
 {
     for (const bool declared : {false, true}) {

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -66,8 +67,9 @@ TEST(NetworkPrinter, StatusBeforeAndAfterTheReceipt)
         {State::PaperOut, "Kertas habis", true, "", 3},
         {State::CoverOpen, "Tutup printer terbuka", true, "", 3},
         {State::Offline, "Printer offline", true, "", 3},
-        // Many cheap printers never answer: the receipt goes out all the same.
-        {State::NeverAnswers, nullptr, false, "", 3},
+        // Many cheap printers never answer: the receipt goes out all the same,
+        // and the unanswered request ends the asking.
+        {State::NeverAnswers, nullptr, false, "", 1},
         {State::WrongBytes, nullptr, false, "", 3},
     };
     for (const Case& c : cases) {
@@ -79,7 +81,6 @@ TEST(NetworkPrinter, StatusBeforeAndAfterTheReceipt)
             EXPECT_EQ(sent.jobId, 0);
             EXPECT_EQ(sent.statusBefore.known, c.known);
             EXPECT_EQ(sent.warning, QString::fromUtf8(c.warning));
-            EXPECT_TRUE(sent.summary().startsWith("Struk terkirim ke " + printer.name())) << sent.summary().toStdString();
         });
         ASSERT_TRUE(printer.waitForConnections(1));
         if (c.error) {
@@ -122,7 +123,8 @@ TEST(NetworkPrinter, FailuresWhileTheReceiptGoesOut)
         FakeReceiptPrinter printer(State::Ready);
         printer.setStateAfterData(State::PaperOut);
         const std::string error = errorOf([&] { printWhole(requestFor(printer.name()), receipt()); });
-        EXPECT_TRUE(contains(error, "Kertas habis saat mencetak")) << error;
+        EXPECT_TRUE(contains(error, "kertas habis saat mencetak")) << error;
+        EXPECT_TRUE(contains(error, "Struk mungkin terpotong")) << error;
         EXPECT_TRUE(contains(error, printer.name())) << error;
     }
     {
@@ -227,20 +229,28 @@ TEST(DevicePrinter, OnlyCharacterDevicesArePrinters)
     EXPECT_NE(errorOf([&] { selectPrinter(file); }), "(no error)");
 }
 
-// The USB printers are the character devices lp* of the folder.
-TEST(DevicePrinter, UsbPrinterList)
+// The USB printers are the character devices lp* of the folder; the serial
+// and Bluetooth ones its ttyUSB*, ttyACM* and rfcomm*.
+TEST(DevicePrinter, UsbAndSerialPrinterLists)
 {
     FakeReceiptPrinter device(State::Ready, Link::PseudoTerminal);
     QTemporaryDir dir;
-    QFile::link(device.name(), dir.filePath("lp0"));
-    QFile(dir.filePath("lp1")).open(QIODevice::WriteOnly);  // not a device
-    QFile::link(device.name(), dir.filePath("ttyUSB0"));      // not lp*
-    const auto printers = listUsbPrinters(dir.path());
-    ASSERT_EQ(printers.size(), 1u);
-    EXPECT_EQ(printers[0].name, dir.filePath("lp0"));
-    EXPECT_EQ(printers[0].kind, PrinterKind::Device);
-    EXPECT_EQ(printers[0].description, "Printer USB");
+    for (const char* name : {"lp0", "ttyUSB0", "ttyACM1", "rfcomm0", "ttyS0"}) QFile::link(device.name(), dir.filePath(name));
+    QFile(dir.filePath("lp1")).open(QIODevice::WriteOnly);      // not a device
+    QFile(dir.filePath("ttyUSB1")).open(QIODevice::WriteOnly);  // not a device
+    const auto usb = listUsbPrinters(dir.path());
+    ASSERT_EQ(usb.size(), 1u);
+    EXPECT_EQ(usb[0].name, dir.filePath("lp0"));
+    EXPECT_EQ(usb[0].kind, PrinterKind::Device);
+    EXPECT_EQ(usb[0].description, "Printer USB");
     EXPECT_TRUE(listUsbPrinters(dir.filePath("tidak-ada")).empty());
+
+    QStringList serial;
+    for (const PrinterListing& p : listSerialPrinters(dir.path())) {
+        EXPECT_EQ(p.kind, PrinterKind::Device);
+        serial << QFileInfo(p.name).fileName() + ": " + p.description;
+    }
+    EXPECT_EQ(serial, (QStringList{"rfcomm0: Printer Bluetooth", "ttyACM1: Printer serial USB", "ttyUSB0: Printer serial USB"}));
 }
 
 }  // namespace

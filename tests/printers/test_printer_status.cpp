@@ -5,7 +5,10 @@
 #include "printers/printer_name.h"
 #include "printers/printer_status.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -62,7 +65,8 @@ TEST(PrinterNames, MalformedNamesAreRefusedNamingThem)
         SCOPED_TRACE(name);
         EXPECT_NE(errorOf([&] { parsePrinterName(QString::fromUtf8(name)); }).find(name), std::string::npos);
     }
-    EXPECT_NE(errorOf([] { parsePrinterName(QString()); }), "(no error)");
+    // An empty name says where a receipt printer is chosen.
+    EXPECT_THAT(errorOf([] { parsePrinterName(QString()); }), HasSubstr("Pilih printer struk lewat Seting → Printer."));
 }
 
 TEST(PrinterNames, NetworkFieldTakesAnAddressWithOrWithoutPort)

@@ -358,7 +358,7 @@ TEST_F(ResourceBounds, HugePicturesAndDecompressionBombsAreRefusedOrPrintedInBou
         {"gif-bomb-65535.gif", [] { return gifBomb(65535, 65535); }, "error"},
         {"bmp-bomb-30000.bmp", [] { return bmpBomb(30000, 30000); }, "error"},
         {"bmp-bomb-negative.bmp", [] { return bmpBomb(-2147483647, -2147483647); }, "error"},
-        // The largest picture the encoder takes: decoded to 256 MB and printed.
+        // The largest picture the encoder takes (256 MB as 32-bit pixels), printed.
         {"png-8000x8000.png", [] { return blackPng(8000, 8000, 8000); }, "ok", 8000, 8000},
     };
     for (const PictureCase& picture : pictures) {
@@ -444,14 +444,16 @@ TEST_F(ResourceBounds, OversizedInputsAreRefusedBeforeTheWork)
         EXPECT_LT(run.peakKiB, baseline + c.boundKiB);
     }
     // Just under the limit: the picture is decoded once, however many lines
-    // name it, and the job is whole.
+    // name it, and the job is whole, held once; the picture is never whole
+    // as 32-bit pixels.
     const ChildResult fits = runCase({"pictures", picture.toStdString(), "7"});
     reportPeak("pictures 7", fits);
     // Font and justification, then each line: its spacing, the picture's
     // 334 bands and the empty text's CR LF; the closing reset.
     const long pictureBytes = 3 + 334 * (5 + 3 * 8000 + 2) + 3;
-    EXPECT_EQ(fits.output, std::to_string(3 + 3 + 7 * (3 + pictureBytes + 2) + 3) + " bytes ok\n");
-    EXPECT_LT(fits.peakKiB, baseline + 64 * MiB + decoded + 64 * MiB);
+    const long jobBytes = 3 + 3 + 7 * (3 + pictureBytes + 2) + 3;
+    EXPECT_EQ(fits.output, std::to_string(jobBytes) + " bytes ok\n");
+    EXPECT_LT(fits.peakKiB, baseline + 2 * jobBytes / 1024 + 64 * MiB);
 }
 
 }  // namespace
@@ -459,6 +461,9 @@ TEST_F(ResourceBounds, OversizedInputsAreRefusedBeforeTheWork)
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The address sanitizer keeps freed blocks resident (256 MB of them by
+    // default); with a small quarantine a child's peak is the program's own.
+    qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":quarantine_size_mb=8");
     QGuiApplication app(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "--resource-case") == 0) {
         cases().at(argv[2])(std::vector<std::string>(argv + 3, argv + argc));

@@ -12,6 +12,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 // Quiet on the line for this long after a request: the sender waits for the reply.
@@ -70,6 +73,37 @@ void FakeReceiptPrinter::setState(State state)
     std::lock_guard lock(mutex_);
     state_ = state;
     changeAfterData_ = false;
+}
+
+void FakeReceiptPrinter::stallAfter(qsizetype afterBytes, int ms)
+{
+    std::lock_guard lock(mutex_);
+    stallAfter_ = afterBytes;
+    stallMs_ = ms;
+}
+
+void FakeReceiptPrinter::closeAfter(qsizetype n)
+{
+    std::lock_guard lock(mutex_);
+    closeAfter_ = n;
+}
+
+void FakeReceiptPrinter::replyLate(int delayMs)
+{
+    std::lock_guard lock(mutex_);
+    replyDelayMs_ = delayMs;
+}
+
+void FakeReceiptPrinter::setReceiveBuffer(int bytes)
+{
+    // Accepted connections take the listening socket's buffer size.
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+int FakeReceiptPrinter::receiveBuffer() const
+{
+    std::lock_guard lock(mutex_);
+    return receiveBuffer_;
 }
 
 void FakeReceiptPrinter::setStateAfterData(State state)
@@ -135,9 +169,18 @@ void FakeReceiptPrinter::serve()
 void FakeReceiptPrinter::serveConnection(int fd)
 {
     State state;
+    qsizetype stallAfter, closeAfter;
+    int stallMs, replyDelayMs;
     {
         std::lock_guard lock(mutex_);
         state = state_;
+        stallAfter = stallAfter_;
+        stallMs = stallMs_;
+        closeAfter = closeAfter_;
+        replyDelayMs = replyDelayMs_;
+        int size = 0;
+        socklen_t length = sizeof size;
+        if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, &length) == 0) receiveBuffer_ = size;
     }
     QByteArray all;   // as received
     QByteArray data;  // without the status requests
@@ -148,9 +191,17 @@ void FakeReceiptPrinter::serveConnection(int fd)
         if (::poll(&cfd, 1, 100) <= 0) continue;
         // Hanging up mid-job: read a little, so that unread bytes remain.
         const bool hangUp = state == State::ClosesMidJob;
-        const ssize_t n = ::read(fd, buffer, hangUp ? 16 : sizeof buffer);
+        qsizetype want = hangUp ? 16 : qsizetype(sizeof buffer);
+        if (stallAfter >= 0) want = std::min(want, std::max<qsizetype>(1, stallAfter - all.size()));
+        if (closeAfter >= 0) want = std::min(want, closeAfter - all.size());
+        const ssize_t n = want > 0 ? ::read(fd, buffer, size_t(want)) : 0;
         if (n <= 0) break;
         all.append(buffer, n);
+        if (stallAfter >= 0 && all.size() >= stallAfter) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+            stallAfter = -1;
+        }
+        if (closeAfter >= 0 && all.size() >= closeAfter) break;
 
         if (hangUp && all.size() - taken > 3) {
             data.append(all.mid(taken));
@@ -170,6 +221,7 @@ void FakeReceiptPrinter::serveConnection(int fd)
         }
         if (request) {
             const int reply = replyNow(request, !data.isEmpty());
+            if (reply >= 0 && replyDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(replyDelayMs));
             if (reply >= 0) {
                 const char byte = char(reply);
                 if (::send(fd, &byte, 1, MSG_NOSIGNAL) < 0 && errno == ENOTSOCK) (void)!::write(fd, &byte, 1);

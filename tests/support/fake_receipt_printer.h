@@ -54,6 +54,17 @@ public:
     // then LATER from DELAYMS after the first data of a connection arrived
     // (the drawer opening or closing once the kick came).
     void setDrawerSwitch(bool set, bool later, int delayMs);
+    // Misbehaviour for the connections that come from now on (set before
+    // the print): stop reading for MS after AFTERBYTES bytes, as a printer
+    // whose paper is being changed; hang up after N bytes; answer each
+    // status request DELAYMS late; a receive buffer of BYTES (set before the
+    // printer is made, through the constructor's listening socket).
+    void stallAfter(qsizetype afterBytes, int ms);
+    void closeAfter(qsizetype n);
+    void replyLate(int delayMs);
+    void setReceiveBuffer(int bytes);
+    // The receive buffer a connection had, as the system reports it.
+    int receiveBuffer() const;
 
     // The reply byte for request N (1, 2 or 4) in STATE; -1 for no reply.
     static int replyFor(State state, int request);
@@ -95,6 +106,11 @@ private:
     int drawerDelayMs_ = 0;
     std::chrono::steady_clock::time_point dataSeen_{};
     int statusRequests_ = 0;
+    qsizetype stallAfter_ = -1;
+    int stallMs_ = 0;
+    qsizetype closeAfter_ = -1;
+    int replyDelayMs_ = 0;
+    int receiveBuffer_ = 0;
     std::vector<QByteArray> connections_;
     std::vector<QByteArray> jobs_;
     std::thread thread_;

@@ -1,0 +1,57 @@
+// Runs one print at a time off the window's thread, so that a printer that
+// stalls, a slow name lookup or a hung scheduler never freezes the window.
+// The window reads its controls into values first; the work given here
+// composes and sends from those values only.
+//
+// A trigger that comes while a print runs, or within a second of the last
+// one (a double-click, a held key), starts nothing.
+#pragma once
+
+#include "printers/print_outcome.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <functional>
+
+class PrintRunner : public QObject {
+    Q_OBJECT
+public:
+    // Runs on the printing thread. PROGRESS may be called there with words
+    // for the cashier.
+    using Work = std::function<PrintOutcome(const std::function<void(const QString&)>& progress)>;
+
+    enum class Refusal {
+        None,
+        Running,   // a print is still on its way
+        Repeated,  // within RepeatGuardMs of the last start
+    };
+
+    explicit PrintRunner(QObject* parent = nullptr);
+
+    // Why a print cannot start now; None when it can.
+    Refusal refusal() const;
+    // On the window's thread, with the outcome of one print.
+    using Done = std::function<void(const PrintOutcome& outcome)>;
+
+    // Starts WORK unless refusal() says otherwise; returns the refusal. DONE
+    // gets the outcome, after finished() is emitted.
+    Refusal start(Work work, Done done = {});
+    bool running() const { return running_; }
+
+    static constexpr int RepeatGuardMs = 1000;
+    // How long until a start is no repeat, for tests that print twice.
+    int msUntilNoRepeat() const;
+
+signals:
+    // On the window's thread.
+    void started();
+    void progress(const QString& words);
+    void finished(const PrintOutcome& outcome);
+
+private:
+    bool running_ = false;
+    QElapsedTimer sinceStart_;
+};
+
+// The words for a print trigger that was refused: "Klik ganda diabaikan".
+QString refusalWords(PrintRunner::Refusal refusal);

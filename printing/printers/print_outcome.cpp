@@ -1,0 +1,102 @@
+#include "printers/print_outcome.h"
+
+namespace {
+
+constexpr int ExitSent = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUncertain = 5;
+
+// "Printer \"Kasir\" tidak siap: Kertas habis." is the sentence of a thrown
+// error; inside an outcome's words it reads without the final stop.
+QString reasonOf(const QString& message)
+{
+    QString reason = message.trimmed();
+    if (reason.endsWith(u'.')) reason.chop(1);
+    return reason;
+}
+
+}  // namespace
+
+QString PrintOutcome::journalWord() const
+{
+    switch (kind) {
+    case OutcomeKind::SentReady:
+    case OutcomeKind::SentUnconfirmed: return QStringLiteral("terkirim");
+    case OutcomeKind::NotPrinted: return QStringLiteral("tidak dicetak");
+    case OutcomeKind::Cancelled: return QStringLiteral("dibatalkan");
+    case OutcomeKind::Uncertain: break;
+    }
+    return QStringLiteral("tidak pasti");
+}
+
+QString PrintOutcome::words() const
+{
+    QString text;
+    const bool queued = sent.jobId > 0;
+    switch (kind) {
+    case OutcomeKind::SentReady:
+        text = queued ? QStringLiteral("%1 terkirim ke %2 (antrean selesai, nomor %3)").arg(sent.what, printer).arg(sent.jobId)
+                      : QStringLiteral("%1 terkirim ke %2; printer siap").arg(sent.what, printer);
+        break;
+    case OutcomeKind::SentUnconfirmed:
+        text = queued ? QStringLiteral("%1 masuk antrean %2 (nomor %3)").arg(sent.what, printer).arg(sent.jobId)
+                      : QStringLiteral("%1 terkirim ke %2; printer tidak menjawab status, periksa struknya")
+                            .arg(sent.what, printer);
+        break;
+    case OutcomeKind::NotPrinted: text = QStringLiteral("Struk tidak dicetak: %1").arg(reason); break;
+    case OutcomeKind::Cancelled: text = QStringLiteral("Struk dibatalkan: %1").arg(reason); break;
+    case OutcomeKind::Uncertain:
+        text = QStringLiteral("Struk mungkin terpotong atau sudah tercetak sebagian: %1. Periksa printer sebelum "
+                              "mencetak ulang.")
+                   .arg(reason);
+        break;
+    }
+    if (sentWhole() && sent.drawerOpen) text += QStringLiteral(" — ") + drawerWords(*sent.drawerOpen);
+    if (sentWhole() && !sent.warning.isEmpty()) text += QStringLiteral(" — ") + sent.warning;
+    return text;
+}
+
+QString PrintOutcome::statusLine() const
+{
+    return at.toString(QStringLiteral("HH:mm:ss")) + u' ' + words();
+}
+
+int PrintOutcome::exitCode() const
+{
+    if (sentWhole()) return ExitSent;
+    return kind == OutcomeKind::Uncertain ? ExitUncertain : ExitFailed;
+}
+
+PrintOutcome sentOutcome(const PrintResult& sent)
+{
+    PrintOutcome outcome;
+    outcome.printer = sent.printer;
+    outcome.sent = sent;
+    const bool answeredReady = sent.jobId == 0 && sent.statusAfter.known && sent.statusAfter.ready();
+    outcome.kind = answeredReady ? OutcomeKind::SentReady : OutcomeKind::SentUnconfirmed;
+    return outcome;
+}
+
+PrintOutcome failedOutcome(OutcomeKind kind, const QString& printer, const QString& reason)
+{
+    PrintOutcome outcome;
+    outcome.kind = kind;
+    outcome.printer = printer;
+    outcome.reason = reasonOf(reason);
+    return outcome;
+}
+
+PrintOutcome sendReceipt(const PrintRequest& request, const QByteArray& bytes)
+{
+    std::unique_ptr<PrintJob> job;
+    try {
+        job = PrintJob::begin(request);
+        job->write(bytes);
+        return sentOutcome(job->end());
+    } catch (const UncertainPrintError& e) {
+        return failedOutcome(OutcomeKind::Uncertain, job ? job->address().name : request.printer, e.reason());
+    } catch (const TolvaneError& e) {
+        // Every other failure comes before the first receipt byte left.
+        return failedOutcome(OutcomeKind::NotPrinted, job ? job->address().name : request.printer, e.message());
+    }
+}

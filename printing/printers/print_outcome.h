@@ -1,0 +1,68 @@
+// How a print ended, in one of five outcomes that the window, the command
+// line and the journal all use: the words the cashier reads, the journal's
+// word and the command line's exit code come from here and nowhere else.
+//
+// No outcome says a receipt was printed: a printer's real-time status
+// answers before its buffer has printed, and a completed queue job only
+// means that the bytes were delivered.
+#pragma once
+
+#include "printers/print_job.h"
+
+#include <QDateTime>
+#include <QString>
+
+enum class OutcomeKind {
+    SentReady,        // every byte taken, and the printer answered ready (or the queue job completed)
+    SentUnconfirmed,  // every byte taken, but no status after (or the job only queued)
+    NotPrinted,       // refused before the first receipt byte left
+    Cancelled,        // a queued job cancelled
+    Uncertain,        // failed after the first receipt byte left: part of it may print
+};
+
+struct PrintOutcome {
+    OutcomeKind kind = OutcomeKind::NotPrinted;
+    QString printer;
+    QString reason;    // why it was not printed, cancelled or uncertain; in words
+    PrintResult sent;  // the sent and unconfirmed outcomes: what the printer took
+    QDateTime at = QDateTime::currentDateTime();
+
+    // "terkirim", "tidak dicetak", "dibatalkan", "tidak pasti".
+    QString journalWord() const;
+    // The sentence: "Struk terkirim ke NAME; printer siap", "Struk tidak
+    // dicetak: REASON", ... with a near-end warning after it.
+    QString words() const;
+    // The words after the local time: "14:03:27 Struk terkirim ke ...".
+    QString statusLine() const;
+    // tolvane-cli's exit code: 0 sent, 1 not printed or cancelled, 5 uncertain.
+    int exitCode() const;
+    bool sentWhole() const { return kind == OutcomeKind::SentReady || kind == OutcomeKind::SentUnconfirmed; }
+};
+
+// The outcome of a sent job: ready or unconfirmed by the status after it;
+// a queue job that only went into the queue is unconfirmed.
+PrintOutcome sentOutcome(const PrintResult& sent);
+PrintOutcome failedOutcome(OutcomeKind kind, const QString& printer, const QString& reason);
+
+// Thrown by PrintJob::end when the failure came after the first receipt
+// byte left: what the printer took may print. The reason names the printer:
+// "koneksi diputus oleh printer (printer \"Kasir\")".
+class UncertainPrintError : public TolvaneError {
+public:
+    UncertainPrintError(const QString& printer, const QString& reason)
+        : UncertainPrintError(QStringLiteral("%1 (printer \"%2\")").arg(reason, printer))
+    {
+    }
+    const QString& reason() const { return reason_; }
+
+private:
+    explicit UncertainPrintError(const QString& reason)
+        : TolvaneError(failedOutcome(OutcomeKind::Uncertain, QString(), reason).words()), reason_(reason)
+    {
+    }
+    QString reason_;
+};
+
+// One receipt, BYTES, to the printer of REQUEST, start to end: every failure
+// becomes its outcome, never an exception.
+PrintOutcome sendReceipt(const PrintRequest& request, const QByteArray& bytes);

@@ -1,0 +1,207 @@
+// How each print ends, against fake network printers that misbehave as real
+// ones do: hanging up mid-receipt, stalling with a small receive buffer,
+// answering late, serving one counter at a time. Each case checks the
+// outcome, its words and exit code, and how much reached the printer.
+#include "fake_receipt_printer.h"
+#include "printers/print_outcome.h"
+
+#include <QDateTime>
+#include <atomic>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace {
+
+using State = FakeReceiptPrinter::State;
+
+// A receipt large enough to outlast every buffer on the way.
+QByteArray bigReceipt(qsizetype size)
+{
+    QByteArray bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) bytes += "Kopi susu 1 x Rp 12.000 ....................\r\n";
+    return bytes.left(size);
+}
+
+PrintRequest requestFor(const FakeReceiptPrinter& printer, StatusReplies replies, double timeoutSeconds = 5)
+{
+    PrintRequest request;
+    request.printer = printer.name();
+    request.statusReplies = replies;
+    request.timeoutSeconds = timeoutSeconds;
+    return request;
+}
+
+qsizetype received(const FakeReceiptPrinter& printer)
+{
+    qsizetype total = 0;
+    for (const QByteArray& c : printer.connections()) total += c.size();
+    return total;
+}
+
+TEST(PrintOutcome, WordsJournalWordsAndExitCodes)
+{
+    PrintResult direct;
+    direct.printer = QStringLiteral("socket://kasir:9100");
+    direct.statusAfter = {true, PrinterProblem::None, false};
+    PrintResult queued;
+    queued.printer = QStringLiteral("Kasir");
+    queued.jobId = 12;
+    PrintResult silent;
+    silent.printer = direct.printer;
+
+    struct Case {
+        PrintOutcome outcome;
+        const char* words;
+        const char* journal;
+        int exit;
+    };
+    const Case cases[] = {
+        {sentOutcome(direct), "Struk terkirim ke socket://kasir:9100; printer siap", "terkirim", 0},
+        {sentOutcome(silent),
+         "Struk terkirim ke socket://kasir:9100; printer tidak menjawab status, periksa struknya", "terkirim", 0},
+        {sentOutcome(queued), "Struk masuk antrean Kasir (nomor 12)", "terkirim", 0},
+        {failedOutcome(OutcomeKind::NotPrinted, "Kasir", "Printer \"Kasir\" tidak siap: Kertas habis."),
+         "Struk tidak dicetak: Printer \"Kasir\" tidak siap: Kertas habis", "tidak dicetak", 1},
+        {failedOutcome(OutcomeKind::Cancelled, "Kasir", "struk nomor 12 dibatalkan di antrean Kasir"),
+         "Struk dibatalkan: struk nomor 12 dibatalkan di antrean Kasir", "dibatalkan", 1},
+        {failedOutcome(OutcomeKind::Uncertain, "Kasir", "koneksi diputus oleh printer"),
+         "Struk mungkin terpotong atau sudah tercetak sebagian: koneksi diputus oleh printer. Periksa printer sebelum "
+         "mencetak ulang.",
+         "tidak pasti", 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.outcome.words().toStdString(), c.words);
+        EXPECT_EQ(c.outcome.journalWord().toStdString(), c.journal);
+        EXPECT_EQ(c.outcome.exitCode(), c.exit);
+        EXPECT_FALSE(c.outcome.words().contains(QStringLiteral("tercetak ")) && c.exit == 0);
+    }
+    PrintOutcome timed = sentOutcome(direct);
+    timed.at = QDateTime(QDate(2024, 5, 1), QTime(14, 3, 27));
+    EXPECT_EQ(timed.statusLine().toStdString(), "14:03:27 Struk terkirim ke socket://kasir:9100; printer siap");
+}
+
+// Ready, silent, refused: what the status before and after says.
+TEST(PrintOutcome, StatusDecidesSentReadyUnconfirmedOrNotPrinted)
+{
+    struct Case {
+        State state;
+        OutcomeKind kind;
+        int requests;
+        bool printed;
+    };
+    const Case cases[] = {
+        {State::Ready, OutcomeKind::SentReady, 6, true},
+        // One unanswered request ends the asking: no later byte can pass for its answer.
+        {State::NeverAnswers, OutcomeKind::SentUnconfirmed, 1, true},
+        {State::CoverOpen, OutcomeKind::NotPrinted, 3, false},
+    };
+    for (const Case& c : cases) {
+        FakeReceiptPrinter printer(c.state);
+        SCOPED_TRACE(int(c.state));
+        const PrintOutcome outcome = sendReceipt(requestFor(printer, StatusReplies::Unknown), bigReceipt(2000));
+        EXPECT_EQ(outcome.kind, c.kind) << outcome.words().toStdString();
+        ASSERT_TRUE(printer.waitForConnections(1));
+        EXPECT_EQ(printer.statusRequests(), c.requests);
+        EXPECT_EQ(printer.jobs().size(), c.printed ? 1u : 0u);
+    }
+}
+
+// A silent printer that reads 500 bytes and hangs up: the receipt is cut,
+// never "sent".
+TEST(PrintOutcome, EarlyCloseIsUncertain)
+{
+    FakeReceiptPrinter printer(State::NeverAnswers);
+    printer.closeAfter(500);
+    const PrintOutcome outcome = sendReceipt(requestFor(printer, StatusReplies::Unknown), bigReceipt(11636));
+    EXPECT_EQ(outcome.kind, OutcomeKind::Uncertain) << outcome.words().toStdString();
+    EXPECT_EQ(outcome.exitCode(), 5);
+    EXPECT_TRUE(outcome.words().contains(QStringLiteral("koneksi diputus oleh printer"))) << outcome.words().toStdString();
+    EXPECT_FALSE(outcome.words().contains(QStringLiteral("nomor"))) << "no system error number reaches the cashier";
+    ASSERT_TRUE(printer.waitForConnections(1));
+    EXPECT_LE(received(printer), 500);
+}
+
+// A printer that stops reading (paper change) with a 4 KB receive buffer:
+// the print ends "uncertain" after the limit, and what reaches the printer
+// afterwards is at most what it had read plus its buffer: the rest of the
+// receipt is dropped, not sent later.
+TEST(PrintOutcome, StalledPrinterGetsNoMoreThanItsBufferAfterTheFailure)
+{
+    FakeReceiptPrinter printer(State::NeverAnswers);
+    printer.setReceiveBuffer(4096);
+    constexpr qsizetype ReadBeforeStall = 8192;
+    printer.stallAfter(ReadBeforeStall, 3000);
+    const PrintOutcome outcome =
+        sendReceipt(requestFor(printer, StatusReplies::Off, 1.0), bigReceipt(1024 * 1024));
+    EXPECT_EQ(outcome.kind, OutcomeKind::Uncertain) << outcome.words().toStdString();
+    EXPECT_TRUE(outcome.words().contains(QStringLiteral("tidak menerima data"))) << outcome.words().toStdString();
+    ASSERT_TRUE(printer.waitForConnections(1));
+    EXPECT_LE(received(printer), ReadBeforeStall + printer.receiveBuffer());
+}
+
+// Nothing sent yet when the printer hangs up on the status request: not printed.
+TEST(PrintOutcome, FailureBeforeTheFirstReceiptByteIsNotPrinted)
+{
+    QString name;
+    {
+        FakeReceiptPrinter gone;
+        name = gone.name();
+    }
+    PrintRequest request;
+    request.printer = name;
+    const PrintOutcome outcome = sendReceipt(request, bigReceipt(100));
+    EXPECT_EQ(outcome.kind, OutcomeKind::NotPrinted);
+    EXPECT_TRUE(outcome.words().contains(name)) << outcome.words().toStdString();
+}
+
+// A cover-open printer answering 0.6 s late: one known to answer is waited
+// for and refused; one never heard from is asked once, and its late byte is
+// never taken for a later answer ("Siap").
+TEST(PrintOutcome, LateReplyIsNeverTakenForTheNextRequest)
+{
+    {
+        FakeReceiptPrinter printer(State::CoverOpen);
+        printer.replyLate(600);
+        const PrintOutcome outcome = sendReceipt(requestFor(printer, StatusReplies::Answers), bigReceipt(1000));
+        // Its first reply is waited for; the second, late again, ends the
+        // asking, and the first already says it cannot print.
+        EXPECT_EQ(outcome.kind, OutcomeKind::NotPrinted);
+        EXPECT_FALSE(outcome.words().contains(QStringLiteral("Siap"))) << outcome.words().toStdString();
+        ASSERT_TRUE(printer.waitForConnections(1));
+        EXPECT_TRUE(printer.jobs().empty());
+        EXPECT_EQ(printer.statusRequests(), 2);
+    }
+    {
+        FakeReceiptPrinter printer(State::CoverOpen);
+        printer.replyLate(600);
+        const PrintOutcome outcome = sendReceipt(requestFor(printer, StatusReplies::Unknown), bigReceipt(1000));
+        EXPECT_EQ(outcome.kind, OutcomeKind::SentUnconfirmed) << outcome.words().toStdString();
+        EXPECT_FALSE(outcome.words().contains(QStringLiteral("siap")));
+        ASSERT_TRUE(printer.waitForConnections(1));
+        EXPECT_EQ(printer.statusRequests(), 1);
+    }
+}
+
+// Two counters, one network printer that serves one connection at a time:
+// the second waits, says so, and is not called offline.
+TEST(PrintOutcome, BusyPrinterIsWaitedForNotCalledOffline)
+{
+    FakeReceiptPrinter printer(State::Ready);
+    printer.stallAfter(2000, 1500);
+    auto first = std::async(std::launch::async, [&] {
+        return sendReceipt(requestFor(printer, StatusReplies::Answers), bigReceipt(4000));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::atomic<bool> told{false};
+    PrintRequest second = requestFor(printer, StatusReplies::Answers);
+    second.onProgress = [&](const QString& words) { told = words == QLatin1String(BusyPrinterWords); };
+    const PrintOutcome later = sendReceipt(second, bigReceipt(4000));
+    EXPECT_EQ(first.get().kind, OutcomeKind::SentReady);
+    EXPECT_EQ(later.kind, OutcomeKind::SentReady) << later.words().toStdString();
+    EXPECT_TRUE(told);
+    ASSERT_TRUE(printer.waitForConnections(2));
+    EXPECT_EQ(printer.jobs().size(), 2u);
+}
+
+}  // namespace
