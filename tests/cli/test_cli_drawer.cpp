@@ -69,7 +69,7 @@ TEST_F(Drawer, KickBytesForEachPinAndTime)
         EXPECT_EQ(run.exitCode, exit_code::Success) << row.name << ": " << run.err.toStdString();
         ASSERT_TRUE(printer.waitForConnections(1)) << row.name;
         EXPECT_EQ(printer.jobs(), std::vector<QByteArray>{hexBytes(row.kick)}) << row.name;
-        EXPECT_EQ(run.out, ("Buka laci terkirim ke " + printer.name() + " — Laci terbuka\n").toUtf8()) << row.name;
+        EXPECT_EQ(run.out, ("Buka laci terkirim ke " + printer.name() + "; printer siap — Laci terbuka\n").toUtf8()) << row.name;
     }
 }
 
@@ -154,7 +154,9 @@ TEST_F(Drawer, StateReadUntilTheDrawerOpens)
         const CliRun run = cli({"drawer", "--printer", printer.name()});
         EXPECT_EQ(run.exitCode, exit_code::Success) << row.name << ": " << run.err.toStdString();
         EXPECT_GE(clock.elapsed(), row.atLeastMs) << row.name;
-        const QString line = "Buka laci terkirim ke " + printer.name() + (row.words ? row.words : "") + "\n";
+        const QString status = row.state == State::NeverAnswers ? "; printer tidak menjawab status, periksa struknya"
+                                                                : "; printer siap";
+        const QString line = "Buka laci terkirim ke " + printer.name() + status + (row.words ? row.words : "") + "\n";
         EXPECT_EQ(run.out, line.toUtf8()) << row.name;
         EXPECT_TRUE(printer.waitForConnections(1));
         EXPECT_EQ(printer.jobs(), std::vector<QByteArray>{hexBytes("1B 70 00 32 32")}) << row.name;
