@@ -11,6 +11,7 @@
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
 #include "form_riwayat.h"
+#include "form_petunjuk_tag.h"
 #include "line_memo.h"
 #include "print_status_bar.h"
 #include "printers/page_print.h"
@@ -25,6 +26,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPlainTextEdit>
@@ -344,10 +346,12 @@ void TFormMain::BitBtn1Click()
         const QString printer = menuPrinter();
         const PrinterSettings settings = loadPrinterSettings(printer);
         const Receipt receipt = receiptOf(screenDocument(), printChoices(settings.profile));
-        PrintRequest request = printRequestFor(printer, settings);
         JournalAttempt attempt;
         attempt.takesNumber = true;
         attempt.document = documentPath_;
+        attempt.drawerKick = receiptKick(settings.profile);
+        PrintRequest request = printRequestFor(printer, settings);
+        request.drawer.watch = !attempt.drawerKick.isEmpty();
         auto logoFailed = std::make_shared<bool>(false);
         auto notes = std::make_shared<QStringList>();
         startPrint(
@@ -410,6 +414,38 @@ void TFormMain::MenuCetakLogoSebelumDataClick()
     MenuCetakRaw->trigger();
 }
 
+void TFormMain::MenuBukaLaciClick()
+{
+    if (defaultLookup_) {
+        waitingForPrinter_.push_back([this] { MenuBukaLaciClick(); });
+        return;
+    }
+    if (!printMayStart()) return;
+    auto notes = std::make_shared<QStringList>();
+    // On the printing thread: the drawer's switch is watched for up to 3 s.
+    startPrint(
+        QStringLiteral("Membuka laci…"),
+        [printer = menuPrinter(), notes](const auto&) {
+            Journal journal;
+            PrintOutcome outcome;
+            try {
+                outcome = sentOutcome(openCashDrawer(journal, printer).result);
+            } catch (const UncertainPrintError& e) {
+                outcome = failedOutcome(OutcomeKind::Uncertain, printer, e.reason());
+            } catch (const TolvaneError& e) {
+                outcome = failedOutcome(OutcomeKind::NotPrinted, printer, e.message());
+            }
+            *notes = journal.takeNotes();
+            return outcome;
+        },
+        [this, notes](const PrintOutcome& outcome) {
+            StatusBar1->setJournalNotes(*notes);
+            if (outcome.sentWhole()) return StatusBar1->showOutcome(outcome);
+            StatusBar1->showText(QStringLiteral("Laci gagal dibuka: ") + outcome.reason);
+            Dialogs::showError(this, outcome.reason);
+        });
+}
+
 void TFormMain::MenuCetakLogoBWClick()
 {
     if (!printMayStart()) return;
@@ -436,7 +472,8 @@ void TFormMain::MenuCetakLogoBWClick()
                     PrintRequest request = printRequestFor(printer, settings);
                     request.title = LogoPageTitle;
                     request.onProgress = progress;
-                    return sendReceipt(request, rawPicturePage(picture, settings.profile.paperDots, autoCut));
+                    return sendReceipt(request, rawPicturePage(picture, settings.profile.paperDots, autoCut,
+                                                                         settings.profile.endFeedLines));
                 } catch (const TolvaneError& e) {
                     return failedOutcome(OutcomeKind::NotPrinted, printer, e.message());
                 }
@@ -459,6 +496,14 @@ void TFormMain::MenuRiwayatCetakClick()
         });
     }
     FormRiwayat->open();
+}
+
+void TFormMain::MenuPetunjukTagClick()
+{
+    if (!FormPetunjukTag) FormPetunjukTag = new TFormPetunjukTag(this);
+    FormPetunjukTag->show();
+    FormPetunjukTag->raise();
+    FormPetunjukTag->activateWindow();
 }
 
 void TFormMain::MenuPratinjauClick()
@@ -590,6 +635,7 @@ void TFormMain::MenuSimpanClick()
         MemoSeting->setLines(documentSettings(doc));
         saveDocument(*path, doc);
         documentPath_ = *path;
+        StatusBar1->showText(QStringLiteral("Tersimpan: ") + QFileInfo(*path).fileName());
     });
 }
 
@@ -606,5 +652,6 @@ void TFormMain::MenuBukaClick()
         showDocument(doc);
         MemoSeting->setLines(opened.settings);
         documentPath_ = *path;
+        StatusBar1->showText(QStringLiteral("Dibuka: ") + QFileInfo(*path).fileName());
     });
 }

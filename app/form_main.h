@@ -44,6 +44,7 @@ class TFormCetakLogo;
 class TFormPanelPlus;
 class TFormPratinjau;
 class TFormRiwayat;
+class TFormPetunjukTag;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -83,6 +84,7 @@ public:
     QAction* MenuCetakRaw = nullptr;
     QAction* MenuCetakLogoBW = nullptr;
     QAction* MenuCetakLogoSebelumData = nullptr;
+    QAction* MenuBukaLaci = nullptr;
     QAction* MenuPratinjau = nullptr;
     QAction* MenuRiwayatCetak = nullptr;
     QAction* MenuItem5 = nullptr;  // "Keluar"
@@ -100,10 +102,12 @@ public:
     QAction* MenuAutoCut = nullptr;
     QAction* MenuPrinter = nullptr;
     QMenu* MenuItem11 = nullptr;  // "Bantuan"
+    QAction* MenuPetunjukTag = nullptr;
     QAction* MenuItem14 = nullptr;  // "Tentang Program"
 
     TFormPratinjau* FormPratinjau = nullptr;  // made at the first "Pratinjau"
     TFormRiwayat* FormRiwayat = nullptr;      // made at the first "Riwayat Cetak"
+    TFormPetunjukTag* FormPetunjukTag = nullptr;  // made at the first "Petunjuk Tag"
     // Under the panels: what became of the last print.
     PrintStatusBar* StatusBar1 = nullptr;
     // Sends the journal's waiting entries to the shared journal's server.
@@ -128,6 +132,7 @@ public slots:
     void BitBtn1Click();
     void MenuCetakLogoBWClick();
     void MenuCetakLogoSebelumDataClick();
+    void MenuBukaLaciClick();
     void MenuPratinjauClick();
     void MenuRiwayatCetakClick();
     void MenuItem5Click();
@@ -151,6 +156,7 @@ public slots:
     void MenuAutoCutClick();
     void MenuPrinterClick();
 
+    void MenuPetunjukTagClick();
     void MenuItem14Click();
 
     // The cursor on line LINE (1-based) of panel N, 1 to 15.

@@ -104,14 +104,18 @@ struct Command {
 using F = TFormMain;
 const Command Commands[] = {
     {&F::MenuItem1, &F::MenuSiapkanBaru, "MenuSiapkanBaru", "Siapkan Baru", &F::MenuSiapkanBaruClick},
-    {&F::MenuItem1, &F::MenuBuka, "MenuBuka", "Buka", &F::MenuBukaClick, Mark::None, "", openIcon},
-    {&F::MenuItem1, &F::MenuSimpan, "MenuSimpan", "Simpan dengan Nama..", &F::MenuSimpanClick, Mark::None, "", saveIcon},
+    // "Siapkan Baru" has no shortcut: one keystroke would empty every panel unasked.
+    {&F::MenuItem1, &F::MenuBuka, "MenuBuka", "Buka", &F::MenuBukaClick, Mark::None, "Ctrl+O", openIcon},
+    {&F::MenuItem1, &F::MenuSimpan, "MenuSimpan", "Simpan dengan Nama..", &F::MenuSimpanClick, Mark::None, "Ctrl+S",
+     saveIcon},
     {&F::MenuItem1, nullptr, "MenuItem9", nullptr, nullptr},
-    {&F::MenuItem1, &F::MenuCetakRaw, "MenuCetakRaw", "Cetak Data (RAW)", &F::BitBtn1Click, Mark::None, "", printerIcon},
+    {&F::MenuItem1, &F::MenuCetakRaw, "MenuCetakRaw", "Cetak Data (RAW)", &F::BitBtn1Click, Mark::None, "Ctrl+P; F9",
+     printerIcon},
     {&F::MenuItem1, &F::MenuCetakLogoBW, "MenuCetakLogoBW", "Cetak Logo (BW)", &F::MenuCetakLogoBWClick},
     {&F::MenuItem1, &F::MenuCetakLogoSebelumData, "MenuCetakLogoSebelumData", "Cetak Data (RAW) dengan Logo",
      &F::MenuCetakLogoSebelumDataClick},
-    {&F::MenuItem1, &F::MenuPratinjau, "MenuPratinjau", "Pratinjau", &F::MenuPratinjauClick},
+    {&F::MenuItem1, &F::MenuBukaLaci, "MenuBukaLaci", "Buka Laci", &F::MenuBukaLaciClick, Mark::None, "Ctrl+L"},
+    {&F::MenuItem1, &F::MenuPratinjau, "MenuPratinjau", "Pratinjau", &F::MenuPratinjauClick, Mark::None, "F5"},
     {&F::MenuItem1, &F::MenuRiwayatCetak, "MenuRiwayatCetak", "Riwayat Cetak", &F::MenuRiwayatCetakClick, Mark::None,
      "Ctrl+H"},
     {&F::MenuItem1, nullptr, "MenuItem4", nullptr, nullptr},
@@ -149,6 +153,7 @@ const Command Commands[] = {
     {&F::MenuSeting, &F::MenuAutoCut, "MenuAutoCut", "Printer AutoCut Aktiv", &F::MenuAutoCutClick, Mark::Off},
     {&F::MenuSeting, &F::MenuPrinter, "MenuPrinter", "Printer", &F::MenuPrinterClick},
 
+    {&F::MenuItem11, &F::MenuPetunjukTag, "MenuPetunjukTag", "Petunjuk Tag", &F::MenuPetunjukTagClick},
     {&F::MenuItem11, &F::MenuItem14, "MenuItem14", "Tentang Program", &F::MenuItem14Click},
 };
 
@@ -232,6 +237,8 @@ void TFormMain::buildMenus()
         action->setCheckable(c.mark != Mark::None);
         action->setChecked(c.mark == Mark::On);
         action->setShortcuts(QKeySequence::listFromString(QString::fromUtf8(c.shortcuts)));
+        // From the extra panels and Pratinjau too, not only this window.
+        action->setShortcutContext(Qt::ApplicationShortcut);
         if (c.icon) action->setIcon(c.icon());
         action->setVisible(!c.hidden);
         if (c.handler) bindCommand(action, c.handler);

@@ -104,22 +104,31 @@ void PaperView::paintEvent(QPaintEvent* event)
 
 // ---------------------------------------------------------------- placement
 
-QPoint besideMainWindow(const QRect& mainFrame, int menuBottom, const QSize& frameSize, const QRect& available)
+PreviewPlacement placePreview(const QRect& mainFrame, int menuBottom, const QSize& frameSize, int minWidth,
+                              const QRect& available)
 {
-    const int lowestTop = std::max(available.top(), available.bottom() + 1 - frameSize.height());
+    const QSize size(frameSize.width(), std::min(frameSize.height(), available.height()));
+    const int lowestTop = available.bottom() + 1 - size.height();
     const int top = std::clamp(mainFrame.top(), available.top(), lowestTop);
+    const auto beside = [&](int left) { return PreviewPlacement{mainFrame.topLeft(), QRect(QPoint(left, top), size)}; };
     const int right = mainFrame.right() + 1 + WindowGap;
-    if (right + frameSize.width() <= available.right() + 1) return {right, top};
-    const int left = mainFrame.left() - WindowGap - frameSize.width();
-    if (left >= available.left()) return {left, top};
+    if (right + size.width() <= available.right() + 1) return beside(right);
+    const int left = mainFrame.left() - WindowGap - size.width();
+    if (left >= available.left()) return beside(left);
+
+    // The main window to the left edge, Pratinjau in the rest.
+    const int rest = available.right() + 1 - (available.left() + mainFrame.width() + WindowGap);
+    if (rest >= minWidth)
+        return {QPoint(available.left(), std::clamp(mainFrame.top(), available.top(), available.bottom())),
+                QRect(available.right() + 1 - rest, available.top(), rest, available.height())};
+
     // No room beside it: overlap the main window on the side with more room,
     // below its menus.
     const int roomRight = available.right() + 1 - (mainFrame.right() + 1);
     const int roomLeft = mainFrame.left() - available.left();
-    const int x = roomRight >= roomLeft ? std::max(available.left(), available.right() + 1 - frameSize.width())
-                                        : available.left();
+    const int x = roomRight >= roomLeft ? std::max(available.left(), available.right() + 1 - size.width()) : available.left();
     const int y = std::max(top, menuBottom + WindowGap);
-    return {x, y};
+    return {mainFrame.topLeft(), QRect(QPoint(x, y), size)};
 }
 
 // ---------------------------------------------------------------- the window
@@ -226,23 +235,25 @@ TFormPratinjau::TFormPratinjau(JobSource receiptJob, QWidget* parent)
 int TFormPratinjau::zoomPercent() const { return cbZoom->currentData().toInt(); }
 int TFormPratinjau::paperDots() const { return cbLebarKertas->currentData().toInt(); }
 
-void TFormPratinjau::openAt(int paperDots, const QWidget* mainWindow)
+void TFormPratinjau::openAt(int paperDots, QWidget* mainWindow)
 {
     choosePaper(paperDots);
     if (!placed_ && mainWindow) {
         placed_ = true;
         const QScreen* screen = mainWindow->screen();
         const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), size());
-        // The first time the frame is not known yet; the title bar is taken
-        // to be as high as the main window's.
-        const int titleBar = mainWindow->frameGeometry().height() - mainWindow->height();
-        const int sideFrames = mainWindow->frameGeometry().width() - mainWindow->width();
+        // The first time this frame is not known yet; it is taken to be as
+        // wide and high as the main window's.
+        const QSize frames = mainWindow->frameGeometry().size() - mainWindow->size();
         const auto* main = qobject_cast<const QMainWindow*>(mainWindow);
         const QWidget* menus = main ? main->menuWidget() : nullptr;
         const int menuBottom = menus ? menus->mapToGlobal(QPoint(0, menus->height())).y() : mainWindow->geometry().top();
-        resize(width(), std::min(height(), available.height() - titleBar));
-        move(besideMainWindow(mainWindow->frameGeometry(), menuBottom,
-                              QSize(width() + sideFrames, height() + titleBar), available));
+        const PreviewPlacement place = placePreview(mainWindow->frameGeometry(), menuBottom, size() + frames,
+                                                    minimumSizeHint().width() + frames.width(), available);
+        // A window's move() places its frame.
+        if (place.mainTopLeft != mainWindow->frameGeometry().topLeft()) mainWindow->move(place.mainTopLeft);
+        resize(place.frame.size() - frames);
+        move(place.frame.topLeft());
     }
     refresh();
     show();

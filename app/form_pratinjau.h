@@ -54,11 +54,21 @@ private:
     int zoom_ = 100;
 };
 
-// Where a window of FRAMESIZE opens beside MAINFRAME on the screen area
-// AVAILABLE: to its right, else to its left, else as far to the side with
-// more room as the screen allows and below MENUBOTTOM, so that it never
-// covers the main window's menus.
-QPoint besideMainWindow(const QRect& mainFrame, int menuBottom, const QSize& frameSize, const QRect& available);
+// Where Pratinjau (a frame of FRAMESIZE) and the main window (MAINFRAME) stand
+// when Pratinjau first opens, on the screen area AVAILABLE. Pratinjau opens
+// to the main window's right, else to its left. When neither side has room,
+// the main window moves to the left edge and Pratinjau takes the rest of the
+// width and the whole height, as long as that leaves it MINWIDTH; else it
+// overlaps the main window as far to the side with more room as the screen
+// allows and below MENUBOTTOM, so that it never covers the menus. Pratinjau
+// is never taller than AVAILABLE.
+struct PreviewPlacement {
+    QPoint mainTopLeft;  // the main window's frame
+    QRect frame;         // Pratinjau's frame
+    bool operator==(const PreviewPlacement&) const = default;
+};
+PreviewPlacement placePreview(const QRect& mainFrame, int menuBottom, const QSize& frameSize, int minWidth,
+                              const QRect& available);
 
 class TFormPratinjau : public QWidget {
     Q_OBJECT
@@ -73,7 +83,7 @@ public:
     // Opens (or brings back) the window at PAPERDOTS, the paper of the
     // printer in use, beside the main window MAINWINDOW the first time. When
     // the printer's paper changes later, the window follows it.
-    void openAt(int paperDots, const QWidget* mainWindow);
+    void openAt(int paperDots, QWidget* mainWindow);
 
     // Builds and draws the receipt again; an error shows in the window.
     void refresh();

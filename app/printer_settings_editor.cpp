@@ -38,6 +38,39 @@ SettingsChoice qrChoice(const QString& caption, bool asImage)
             [asImage](PrinterSettings& s) { s.profile.qrAsImage = asImage; }};
 }
 
+// A choice that sets the field FIELD picks out to VALUE.
+template <typename Field, typename T>
+SettingsChoice valueChoice(const QString& caption, Field field, T value)
+{
+    return {caption, [field, value](const PrinterSettings& s) { return field(const_cast<PrinterSettings&>(s)) == value; },
+            [field, value](PrinterSettings& s) { field(s) = value; }};
+}
+
+template <typename Field>
+std::vector<SettingsChoice> yesNo(Field field, const QString& no = QStringLiteral("Tidak"),
+                                  const QString& yes = QStringLiteral("Ya"))
+{
+    return {valueChoice(no, field, false), valueChoice(yes, field, true)};
+}
+
+template <typename Field>
+std::vector<SettingsChoice> pulseChoices(Field field)
+{
+    std::vector<SettingsChoice> choices;
+    for (int ms : {50, 100, 150, 200, 250, 300, 400, 500}) choices.push_back(valueChoice(QStringLiteral("%1 ms").arg(ms), field, ms));
+    return choices;
+}
+
+std::vector<SettingsChoice> feedChoices()
+{
+    std::vector<SettingsChoice> choices;
+    const auto field = [](PrinterSettings& s) -> int& { return s.profile.endFeedLines; };
+    for (int lines = 0; lines <= MaxEndFeedLines; ++lines)
+        choices.push_back(valueChoice(lines == 0 ? QStringLiteral("0 (tidak ada)") : QStringLiteral("%1 baris").arg(lines),
+                                      field, lines));
+    return choices;
+}
+
 std::vector<SettingsChoice> speedChoices()
 {
     std::vector<SettingsChoice> choices;
@@ -64,6 +97,25 @@ const std::vector<SettingsRow>& printerSettingsRows()
          QStringLiteral("QR sebagai gambar"),
          {qrChoice(QStringLiteral("Tidak, printer mencetak QR sendiri"), false),
           qrChoice(QStringLiteral("Ya, kirim QR sebagai gambar"), true)}},
+        {QStringLiteral("cbUmpanKertas"), QStringLiteral("Umpan kertas di akhir"), feedChoices()},
+        {QStringLiteral("cbLogoTengah"), QStringLiteral("Logo di tengah"),
+         yesNo([](PrinterSettings& s) -> bool& { return s.profile.logoCentred; })},
+        {QStringLiteral("cbLaciUang"),
+         QStringLiteral("Laci uang"),
+         {valueChoice(QStringLiteral("Tidak ada"), [](PrinterSettings& s) -> DrawerPin& { return s.profile.drawer.pin; },
+                      DrawerPin::None),
+          valueChoice(QStringLiteral("Pin 2"), [](PrinterSettings& s) -> DrawerPin& { return s.profile.drawer.pin; },
+                      DrawerPin::Pin2),
+          valueChoice(QStringLiteral("Pin 5"), [](PrinterSettings& s) -> DrawerPin& { return s.profile.drawer.pin; },
+                      DrawerPin::Pin5)}},
+        {QStringLiteral("cbLaciNyala"), QStringLiteral("Pulsa laci nyala"),
+         pulseChoices([](PrinterSettings& s) -> int& { return s.profile.drawer.onMs; })},
+        {QStringLiteral("cbLaciMati"), QStringLiteral("Pulsa laci mati"),
+         pulseChoices([](PrinterSettings& s) -> int& { return s.profile.drawer.offMs; })},
+        {QStringLiteral("cbLaciSetelahStruk"), QStringLiteral("Buka laci setelah struk tercetak"),
+         yesNo([](PrinterSettings& s) -> bool& { return s.profile.kickAfterReceipt; })},
+        {QStringLiteral("cbSensorLaci"), QStringLiteral("Sensor laci terbalik"),
+         yesNo([](PrinterSettings& s) -> bool& { return s.drawerSensorInverted; })},
         {QStringLiteral("cbKecepatan"), QStringLiteral("Kecepatan serial"), speedChoices()},
     };
     return rows;

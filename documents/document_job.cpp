@@ -2,6 +2,7 @@
 
 #include "documents/print_options.h"
 #include "documents/text_file.h"
+#include "escpos/line_layout.h"
 #include "tolvane_error.h"
 
 #include <QFileInfo>
@@ -61,9 +62,10 @@ Receipt receiptOf(const ReceiptDocument& doc, const PrintChoices& choices)
     Receipt job;
     if (choices.logo != LogoRequest::None) job.pendingLogo = requestedLogo(doc, choices);
     job.smallFont = choices.smallFont;
+    const QDateTime now = choices.now.isValid() ? choices.now : QDateTime::currentDateTime();
     for (int panel = 1; panel <= PanelCount; ++panel)
         if (panelPrinted(panel, choices.shownPanels, choices.extraPanelsShown))
-            job.panels.push_back({panelLines(doc.panelTexts[panel - 1]), doc.flags[panel - 1], panel});
+            job.panels.push_back({panelLines(fillFields(doc.panelTexts[panel - 1], now)), doc.flags[panel - 1], panel});
         else if (!doc.panelTexts[panel - 1].trimmed().isEmpty())
             job.hiddenWithText.push_back(panel);
     job.spacing = spacingFromLine(doc.spacingLine);

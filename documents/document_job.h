@@ -8,6 +8,7 @@
 #include "documents/panel_numbers.h"
 #include "escpos/receipt.h"
 
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -24,6 +25,7 @@ struct PrintChoices {
     QString logoFile;  // the chosen picture, for LogoRequest::File
     bool smallFont = false;
     PrintProfile profile{};  // the printer's settings
+    QDateTime now;           // the moment of "[TANGGAL]" and "[JAM]"; invalid: when the job is made
 };
 
 // Shown when no usable logo is named or chosen.
@@ -55,7 +57,8 @@ ReceiptDocument freshlyOpened(const OpenedDocument& opened);
 
 // The print job for the document: panels 1 to 3, the shown ones of 4 to 9,
 // 10 to 15 while their window shows; spacing, auto-cut and logo from the
-// document and the choices, the printer's profile from the choices. Throws
+// document and the choices, the printer's profile from the choices; the
+// fields of the panel text filled in. Throws
 // TolvaneError when a logo is requested and the document names none or its
 // picture is not a regular file (a folder or a device would fail or hang the
 // print), naming it.

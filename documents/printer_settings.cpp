@@ -29,6 +29,38 @@ const QString StoredLogoPathKey = QStringLiteral("storedLogoPath");
 const QString ModelIdKey = QStringLiteral("modelId");
 const QString MakerKey = QStringLiteral("maker");
 const QString ModelKey = QStringLiteral("model");
+const QString DrawerPinKey = QStringLiteral("drawerPin");
+const QString DrawerOnKey = QStringLiteral("drawerOnMs");
+const QString DrawerOffKey = QStringLiteral("drawerOffMs");
+const QString DrawerAfterReceiptKey = QStringLiteral("drawerAfterReceipt");
+const QString DrawerSensorInvertedKey = QStringLiteral("drawerSensorInverted");
+const QString EndFeedLinesKey = QStringLiteral("endFeedLines");
+const QString LogoCentredKey = QStringLiteral("logoCentred");
+constexpr int MinDrawerPulseMs = 2;
+constexpr int MaxDrawerPulseMs = 510;
+
+constexpr std::array<std::pair<DrawerPin, const char*>, 3> DrawerPinNames{{
+    {DrawerPin::None, "none"},
+    {DrawerPin::Pin2, "2"},
+    {DrawerPin::Pin5, "5"},
+}};
+
+// A whole number from LOW to HIGH; nullopt for any other text.
+std::optional<int> numberIn(const QString& text, int low, int high)
+{
+    bool isNumber = false;
+    const int n = text.toInt(&isNumber);
+    if (!isNumber || n < low || n > high) return std::nullopt;
+    return n;
+}
+
+// A pulse time as the printer takes it: 2 to 510 ms in steps of 2.
+std::optional<int> pulseMs(const QString& text)
+{
+    const auto ms = numberIn(text, MinDrawerPulseMs, MaxDrawerPulseMs);
+    if (!ms) return std::nullopt;
+    return *ms - *ms % 2;
+}
 
 constexpr std::array<std::pair<StatusReplies, const char*>, 3> StatusRepliesNames{{
     {StatusReplies::Unknown, "unknown"},
@@ -93,6 +125,13 @@ PrinterSettings readGroup(const QSettings& file, const QString& printer, QString
         return std::nullopt;
     }, result.serialBaud);
     read(IppCheckedKey, boolFromText, result.ippChecked);
+    read(DrawerPinKey, [](const QString& t) { return fromName(DrawerPinNames, t); }, result.profile.drawer.pin);
+    read(DrawerOnKey, pulseMs, result.profile.drawer.onMs);
+    read(DrawerOffKey, pulseMs, result.profile.drawer.offMs);
+    read(DrawerAfterReceiptKey, boolFromText, result.profile.kickAfterReceipt);
+    read(DrawerSensorInvertedKey, boolFromText, result.drawerSensorInverted);
+    read(EndFeedLinesKey, [](const QString& t) { return numberIn(t, 0, MaxEndFeedLines); }, result.profile.endFeedLines);
+    read(LogoCentredKey, boolFromText, result.profile.logoCentred);
     read(SilentPrintsKey, [](const QString& t) {
         bool isNumber = false;
         const int count = t.toInt(&isNumber);
@@ -141,6 +180,9 @@ QString settingsFileNotice()
     return QStringLiteral("Pengaturan printer \"%1\": %2").arg(fullName(printerSettingsPath()), ignored.join(QStringLiteral("; ")));
 }
 
+QString drawerPinName(DrawerPin pin) { return toName(DrawerPinNames, pin); }
+std::optional<DrawerPin> drawerPinFromName(const QString& name) { return fromName(DrawerPinNames, name); }
+
 QString printerSettingsGroup(const QString& printer)
 {
     // "socket://kasir" and "socket://kasir:9100" are one printer.
@@ -171,6 +213,13 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
     file.setValue(QrAsImageKey, settings.profile.qrAsImage);
     file.setValue(StatusRepliesKey, toName(StatusRepliesNames, settings.statusReplies));
     file.setValue(SerialBaudKey, settings.serialBaud);
+    file.setValue(DrawerPinKey, drawerPinName(settings.profile.drawer.pin));
+    file.setValue(DrawerOnKey, settings.profile.drawer.onMs);
+    file.setValue(DrawerOffKey, settings.profile.drawer.offMs);
+    file.setValue(DrawerAfterReceiptKey, settings.profile.kickAfterReceipt);
+    file.setValue(DrawerSensorInvertedKey, settings.drawerSensorInverted);
+    file.setValue(EndFeedLinesKey, settings.profile.endFeedLines);
+    file.setValue(LogoCentredKey, settings.profile.logoCentred);
     file.setValue(SilentPrintsKey, settings.silentPrints);
     file.setValue(IppCheckedKey, settings.ippChecked);
 }
@@ -218,6 +267,7 @@ PrintRequest printRequestFor(const QString& printer, const PrinterSettings& sett
     request.statusReplies = settings.statusReplies;
     request.serialBaud = settings.serialBaud;
     request.ippChecked = settings.ippChecked;
+    request.drawer.sensorInverted = settings.drawerSensorInverted;
     return request;
 }
 

@@ -16,6 +16,7 @@ struct PrinterSettings {
     PrintProfile profile;
     StatusReplies statusReplies = StatusReplies::Unknown;
     int serialBaud = DefaultSerialBaud;  // a terminal device's line speed (8N1)
+    bool drawerSensorInverted = false;   // the drawer's switch reads the other way
     int silentPrints = 0;  // prints in a row without a status reply, while "Otomatis"
     bool ippChecked = false;             // an ipp:// printer found to speak IPP
     bool operator==(const PrinterSettings&) const = default;
@@ -51,6 +52,11 @@ PrinterSettings loadPrinterSettings(const QString& printer);
 // TolvaneError with settingsFileRefusal() when the file cannot be used.
 // Groups and keys the program does not know are kept.
 void savePrinterSettings(const QString& printer, const PrinterSettings& settings);
+
+// The names of the drawer pins in the settings file and on the command line:
+// "none", "2", "5".
+QString drawerPinName(DrawerPin pin);
+std::optional<DrawerPin> drawerPinFromName(const QString& name);
 
 // The logo PRINTER keeps, once the cashier saw its test print, and its end;
 // they throw as savePrinterSettings does.

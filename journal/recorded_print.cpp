@@ -1,7 +1,21 @@
 #include "journal/recorded_print.h"
 
+#include "documents/printer_settings.h"
+#include "escpos/raw_pages.h"
 #include "escpos/receipt.h"
 #include "printers/print_outcome.h"
+
+namespace {
+
+// What the status line calls a sent job of KIND.
+QString sentWhat(const QString& kind)
+{
+    if (kind == journal_kind::DrawerKick) return QStringLiteral("Buka laci");
+    if (kind == journal_kind::LogoPage) return QStringLiteral("Logo");
+    return QStringLiteral("Struk");
+}
+
+}  // namespace
 
 QString printerKindName(PrinterKind kind)
 {
@@ -47,7 +61,10 @@ RecordedPrint printRecorded(Journal& journal, const PrintRequest& request, Journ
     print.number = started.number;
     try {
         job->write(started.receipt.bytes);
+        // After the cut or the feed, in the same job: the drawer opens once the receipt is out.
+        job->write(attempt.drawerKick);
         print.result = job->end();
+        print.result.what = sentWhat(attempt.kind);
     } catch (const TolvaneError& e) {
         journal.finish(started.id, journal_outcome::Uncertain, e.message());
         throw;
@@ -66,6 +83,23 @@ PrintOutcome printRecordedOutcome(Journal& journal, const PrintRequest& request,
     } catch (const TolvaneError& e) {
         return failedOutcome(OutcomeKind::NotPrinted, request.printer, e.message());
     }
+}
+
+RecordedPrint openCashDrawer(Journal& journal, const QString& printer)
+{
+    const PrinterSettings settings = loadPrinterSettings(printer);
+    JournalAttempt attempt;
+    attempt.kind = journal_kind::DrawerKick;
+    attempt.drawerKick = drawerKick(settings.profile.drawer);
+    if (attempt.drawerKick.isEmpty())
+        throw TolvaneError(QStringLiteral("Printer \"%1\" belum punya laci uang; pilih \"Laci uang\" di Seting → Printer.")
+                               .arg(printer));
+    PrintRequest request = printRequestFor(printer, settings);
+    request.title = QStringLiteral("Tolvane: buka laci");
+    request.drawer.watch = true;
+    RecordedPrint print = printRecorded(journal, request, attempt, [](const QString&) { return ComposedReceipt{}; });
+    learnStatusReplies(print.result.printer, print.result.statusBefore);
+    return print;
 }
 
 ComposeReceipt composeReceipt(const Receipt& receipt)

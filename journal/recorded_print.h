@@ -27,9 +27,10 @@ struct RecordedPrint {
 // "cups", "socket", "device" or "ipp".
 QString printerKindName(PrinterKind kind);
 
-// Prints what COMPOSE makes to REQUEST's printer, recorded in JOURNAL as
-// ATTEMPT (its printer, kind and status are filled in here). OPENED runs once
-// the printer accepted the job. Throws TolvaneError after recording.
+// Prints what COMPOSE makes to REQUEST's printer, followed by the attempt's
+// drawer kick if it has one, recorded in JOURNAL as ATTEMPT (its printer,
+// kind and status are filled in here). OPENED runs once the printer accepted
+// the job. Throws TolvaneError after recording.
 RecordedPrint printRecorded(Journal& journal, const PrintRequest& request, JournalAttempt attempt,
                             const ComposeReceipt& compose,
                             const std::function<void(const PrinterAddress&)>& opened = {});
@@ -38,6 +39,12 @@ RecordedPrint printRecorded(Journal& journal, const PrintRequest& request, Journ
 // first receipt byte left, uncertain after.
 PrintOutcome printRecordedOutcome(Journal& journal, const PrintRequest& request, const JournalAttempt& attempt,
                                   const ComposeReceipt& compose);
+
+// "Buka Laci": the kick of PRINTER's drawer alone, recorded as a drawer-kick
+// entry; on a two-way printer the drawer is watched after the send. Throws
+// TolvaneError naming the printer when its settings name no drawer, or when
+// it cannot take the job.
+RecordedPrint openCashDrawer(Journal& journal, const QString& printer);
 
 struct Receipt;
 // Composes RECEIPT now, so that a receipt that cannot be composed fails

@@ -265,8 +265,15 @@ inline constexpr FixedLengthCommand PaperNeutralCommands[] = {
     {"FS .: kanji mode off", detail::bytes("\x1C\x2E"), 0},
 };
 
+// The drawer kick ESC p m t1 t2: a pulse on connector pin 2 (m = 0) or 5
+// (m = 1), on for t1 and off for t2, both in units of 2 ms.
+inline constexpr std::string_view DrawerKickPrefix = detail::bytes("\x1B\x70");
+inline constexpr std::uint8_t DrawerPin2 = 0x00;
+inline constexpr std::uint8_t DrawerPin5 = 0x01;
+
 // Builders for commands that take a value.
 inline std::string printMode(std::uint8_t n) { return std::string(PrintModePrefix) + char(n); }
+inline std::string feedLines(std::uint8_t n) { return std::string(FeedLinesPrefix) + char(n); }
 inline std::string lineSpacing(std::uint8_t dots) { return std::string(LineSpacingPrefix) + char(dots); }
 // nL nH of a 16-bit count, low byte first, and back.
 inline std::string lowHigh(std::uint16_t n) { return {char(n & 0xFF), char(n >> 8)}; }

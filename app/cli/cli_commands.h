@@ -29,6 +29,8 @@ int cliPreview(const CliArgs& args, std::ostream& out, std::ostream& err);
 // Exits 0 without warnings, exit_code::CheckWarnings with some.
 int cliCheck(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err);
+// Opens the cash drawer: the kick alone, with the exit codes of print.
+int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream& err);
 // journal [--shared] [--limit N] and journal show ID -o OUT.
 int cliJournal(const CliArgs& args, std::ostream& out, std::ostream& err);
 int cliReprint(const CliArgs& args, std::ostream& out, std::ostream& err);

@@ -5,6 +5,7 @@
 #include "printers/job_follow.h"
 #include "printers/printer_list.h"
 #include "documents/printer_settings.h"
+#include "escpos/raw_pages.h"
 #include "escpos/receipt.h"
 #include "documents/text_file.h"
 #include "journal/journal_settings.h"
@@ -63,8 +64,8 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
 {
     CliJobOptions options;
     bool seenDocument = false, seenOutput = false, seenPrinter = false, seenPanels = false, seenLogo = false,
-         seenWait = false, seenPaper = false, seenCodePage = false;
-    QString panels, paper, codePage;
+         seenWait = false, seenPaper = false, seenCodePage = false, seenNow = false;
+    QString panels, paper, codePage, now;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const QString arg = QString::fromStdString(args[i]);
@@ -92,6 +93,11 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
             if (!options.codePage)
                 badOption(QStringLiteral("Opsi --code-page: tabel \"%1\" tidak sah (%2)")
                               .arg(codePage, oneOf(codePageNames())));
+        } else if (arg == QLatin1String("--now")) {
+            setOnce(now, value(), arg, seenNow);
+            options.choices.now = momentFromText(now);
+            if (!options.choices.now.isValid())
+                badOption(QStringLiteral("Opsi --now: \"%1\" bukan waktu YYYY-MM-DDTHH:MM").arg(now));
         } else if (arg == QLatin1String("--qr-as-image")) {
             options.qrAsImage = true;
         } else if ((arg == QLatin1String("--wait") || arg.startsWith(QLatin1String("--wait=")))
@@ -144,6 +150,13 @@ void requireDocumentFile(const QString& document)
 }
 
 }  // namespace
+
+QDateTime momentFromText(const QString& text)
+{
+    static const QRegularExpression Form(QStringLiteral("\\A[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}\\z"));
+    if (!Form.match(text).hasMatch()) return {};
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm"));
+}
 
 std::optional<int> paperFromName(const std::string& millimetres)
 {
@@ -199,7 +212,9 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Job);
     // Whole before anything is written.
-    const QByteArray bytes = receiptBytes(cliReceipt(options, settingsPrinter(options.printer, ParamFileName)));
+    const Receipt receipt = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
+    // As print sends it: the drawer kick follows the receipt.
+    const QByteArray bytes = receiptBytes(receipt) + receiptKick(receipt.profile);
     if (!options.output.isEmpty()) {
         writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes);
     } else {
@@ -253,8 +268,8 @@ PrintOutcome printWithJournal(const PrintRequest& request, const JournalAttempt&
     return outcome;
 }
 
-// One copy to the shared journal once the receipt's outcome is out; when the
-// server cannot be reached, the entries wait for the window to send them.
+// Once the receipt's outcome is out; when the server cannot be reached, the
+// entries wait for the window to send them.
 void copyToSharedJournal(std::ostream& err)
 {
     Journal journal;
@@ -288,11 +303,14 @@ int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err)
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
     // Everything that can fail on our side fails before the job exists.
     const QString printer = printerForPrint(options.printer, ParamFileName);
-    const ComposeReceipt compose = composeReceipt(documentReceipt(options, printer));
+    const Receipt receipt = documentReceipt(options, printer);
+    const ComposeReceipt compose = composeReceipt(receipt);
 
     JournalAttempt attempt;
     attempt.takesNumber = true;
     attempt.document = QFileInfo(options.document).absoluteFilePath();
-    return reportOutcome(printWithJournal(printRequestFor(printer), attempt, compose, err), options.waitSeconds, out,
-                         err);
+    attempt.drawerKick = receiptKick(receipt.profile);
+    PrintRequest request = printRequestFor(printer);
+    request.drawer.watch = !attempt.drawerKick.isEmpty();
+    return reportOutcome(printWithJournal(request, attempt, compose, err), options.waitSeconds, out, err);
 }

@@ -38,6 +38,9 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command);
 // by commas ("4,6-9"). Throws CliUsageError naming the option otherwise.
 ShownPanels parsePanelList(const QString& list);
 
+// The local moment of "--now YYYY-MM-DDTHH:MM"; invalid for any other text.
+QDateTime momentFromText(const QString& text);
+
 // The paper of "--paper 58" or "--paper 80"; nullopt for anything else.
 std::optional<int> paperFromName(const std::string& millimetres);
 
@@ -70,6 +73,9 @@ QString printerForPrint(const QString& given, const QString& paramPath);
 
 // The journal's notes ("Riwayat tidak tersimpan: ..."), one line each on ERR.
 void reportJournalNotes(Journal& journal, std::ostream& err);
+// Copies the entries that wait to the shared journal, when there is one;
+// says on ERR why they still wait.
+void copyToSharedJournal(std::ostream& err);
 // Prints what COMPOSE makes to REQUEST's printer, recorded in the journal as
 // ATTEMPT; the journal's notes go to ERR. Every failure is its outcome.
 PrintOutcome printWithJournal(const PrintRequest& request, const JournalAttempt& attempt,

@@ -41,6 +41,7 @@ const std::vector<Subcommand>& subcommands()
         {"print", {"DOKUMEN.zqk [--printer NAMA] [--wait[=DETIK]] [opsi cetak]"},
          "cetak dokumen; --wait menunggu sampai antrean selesai", cliPrint},
         {"status", {"[--printer NAMA]"}, "keadaan printer dalam satu baris", cliStatus},
+        {"drawer", {"[--printer NAMA]"}, "buka laci uang; baris yang sama dengan baris status", cliDrawer},
         {"printers", {""}, "daftar printer: NAMA<TAB>keterangan", cliPrinters},
         {"preview",
          {"DOKUMEN.zqk -o OUT.png [--width " + paperWidths() + "] [opsi cetak]",
@@ -82,7 +83,7 @@ std::string usage()
         "            --printer NAMA (tanpa opsi ini: baris 19 param.cfg) dan\n"
         "            pengganti pengaturan printer itu: --paper " + paperMillimetres() + " (pada\n"
         "            preview juga --width " + paperWidths() + "), --code-page " + alternatives(codePageNames()) + ",\n"
-        "            --qr-as-image\n"
+        "            --qr-as-image; --now YYYY-MM-DDTHH:MM: waktu [TANGGAL] dan [JAM]\n"
         "NAMA printer: antrean CUPS, socket://HOST[:PORT], /dev/usb/lp0, ipp://HOST/...\n"
         "OUT: file biasa diganti utuh; FIFO atau perangkat (mis. /dev/usb/lp0)\n"
         "     ditulis langsung.\n"

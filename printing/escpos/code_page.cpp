@@ -78,6 +78,26 @@ std::optional<char> toTableByte(const Table& table, QByteArrayView utf8Character
     return out[0];
 }
 
+// Plain marks for typographic ones in tables that lack them (CP437 and CP858
+// have no curly quotes, dashes or ellipsis), so they print as what they mean
+// rather than "?". Their no-break space is their own byte FF, a blank.
+std::optional<QByteArrayView> plainMark(const Table& table, QStringView character)
+{
+    if (!table.plainMarks) return std::nullopt;
+    struct Mark {
+        char16_t typographic;
+        QByteArrayView plain;
+    };
+    static constexpr Mark Marks[] = {
+        {u'\u201C', "\""}, {u'\u201D', "\""}, {u'\u201E', "\""}, {u'\u2018', "'"}, {u'\u2019', "'"},
+        {u'\u201A', "'"},  {u'\u2013', "-"},  {u'\u2014', "-"},  {u'\u2026', "..."},
+    };
+    if (character.size() != 1) return std::nullopt;
+    for (const Mark& mark : Marks)
+        if (character[0] == QChar(mark.typographic)) return mark.plain;
+    return std::nullopt;
+}
+
 // Calls F with each character of TEXT as UTF-8 bytes (a surrogate pair is one
 // character).
 template <typename F>
@@ -150,6 +170,7 @@ QByteArray toCodePage(QStringView text, CodePage page)
     out.reserve(text.size());
     forEachCharacter(text, [&](QStringView character, const QByteArray& utf8) {
         if (character.size() == 1 && character[0].unicode() < 0x80) out.append(char(character[0].unicode()));
+        else if (const auto plain = plainMark(*table, character)) out.append(*plain);
         else out.append(toTableByte(*table, utf8).value_or('?'));
     });
     return out;
@@ -165,7 +186,7 @@ QString unprintableCharacters(QStringView text, CodePage page)
         const QString c = character.toString();
         if (seen.contains(c)) return;
         seen.insert(c);
-        if (!table || !toTableByte(*table, utf8)) found += c;
+        if (!table || (!plainMark(*table, character) && !toTableByte(*table, utf8))) found += c;
     });
     return found;
 }

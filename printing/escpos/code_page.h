@@ -24,12 +24,13 @@ struct CodePageRow {
     const char* caption;       // in the printer dialog, UTF-8
     char singleLine;           // what "~" becomes
     char doubleLine;           // what "^" becomes
+    bool plainMarks;           // typographic marks print as plain ones: the table lacks them
 };
 inline constexpr CodePageRow CodePages[] = {
-    {CodePage::Utf8AsIs, -1, nullptr, "utf8", "UTF-8 apa adanya", "UTF-8 apa adanya", '\xC4', '\xCD'},
-    {CodePage::Cp437, 0, "CP437", "437", "CP437", "CP437 (Amerika)", '\xC4', '\xCD'},
-    {CodePage::Cp858, 19, "CP858", "858", "CP858", "CP858 (Eropa, dengan €)", '\xC4', '\xCD'},
-    {CodePage::Wpc1252, 16, "CP1252", "1252", "WPC1252", "WPC1252 (Windows Latin)", '-', '='},
+    {CodePage::Utf8AsIs, -1, nullptr, "utf8", "UTF-8 apa adanya", "UTF-8 apa adanya", '\xC4', '\xCD', false},
+    {CodePage::Cp437, 0, "CP437", "437", "CP437", "CP437 (Amerika)", '\xC4', '\xCD', true},
+    {CodePage::Cp858, 19, "CP858", "858", "CP858", "CP858 (Eropa, dengan €)", '\xC4', '\xCD', true},
+    {CodePage::Wpc1252, 16, "CP1252", "1252", "WPC1252", "WPC1252 (Windows Latin)", '-', '=', false},
 };
 
 const CodePageRow& codePageRow(CodePage page);
@@ -55,12 +56,15 @@ QByteArray codePageCommand(CodePage page);
 // "CP858", "WPC1252".
 QString codePageLabel(CodePage page);
 
-// TEXT in the table's bytes, "?" (3F) for each character it lacks. UTF-8 apa
-// adanya gives the UTF-8 bytes unchanged.
+// TEXT in the table's bytes: typographic quotes, dashes, the ellipsis and the
+// no-break space the table lacks as their plain ASCII marks, "?" (3F) for
+// any other character it lacks. UTF-8 apa adanya gives the UTF-8 bytes
+// unchanged.
 QByteArray toCodePage(QStringView text, CodePage page);
 
 // The distinct characters of TEXT that do not print as themselves, in order
-// of first appearance: those the table lacks, or for UTF-8 apa adanya every
+// of first appearance: those the table lacks and has no plain mark for, or
+// for UTF-8 apa adanya every
 // character outside ASCII.
 QString unprintableCharacters(QStringView text, CodePage page);
 

@@ -3,6 +3,7 @@
 #include "escpos/bitmap_encoder.h"
 #include "escpos/code_page.h"
 #include "escpos.h"
+#include "escpos/line_layout.h"
 #include "escpos/qr_code.h"
 #include "escpos/receipt_tags.h"
 #include "byte_view.h"
@@ -149,13 +150,17 @@ QString qrPlaceMessage(int panel, qsizetype line, const QString& problem)
 }
 
 // A line with a QR tag is split: the text before as a line of its own, the
-// code, the text after as another line.
-void writeLine(const QString& line, const LineSpacing& spacing, const PrintProfile& profile, RawOutput& out,
-               int panel, qsizetype lineNumber, PictureCache* pictures)
+// code, the text after as another line. DOUBLEWIDTH: whether the panel's
+// double width is still in force when the line starts.
+void writeLine(const QString& typed, bool doubleWidth, const LineSpacing& spacing, const PrintProfile& profile,
+               RawOutput& out, int panel, qsizetype lineNumber, PictureCache* pictures)
 {
     out.write(lineSpacingCommand(spacing));
-    if (line.isEmpty()) return;  // an empty line feeds no paper
+    if (typed.isEmpty()) return;  // an empty line feeds no paper
 
+    const RightAligned aligned = alignRight(typed, doubleWidth, profile);
+    if (aligned.bytes) return out.write(*aligned.bytes);
+    const QString& line = aligned.line;
     const std::optional<QrTag> qr = findQrTag(line);
     if (!qr) return writeText(line, profile.codePage, out, pictures);
     if (!qr->before.isEmpty()) writeText(qr->before, profile.codePage, out, pictures);
@@ -195,9 +200,10 @@ void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutp
 {
     writePrologue(panel.flags, out);
     // A qsizetype index: every line of a panel prints, however many it has.
+    bool doubleWidth = panel.flags.gemuk;
     for (qsizetype RM = 0; RM < panel.lines.size(); ++RM) {
         try {
-            writeLine(panel.lines.at(RM), spacing, profile, out, panel.number, RM + 1, pictures);
+            writeLine(panel.lines.at(RM), doubleWidth, spacing, profile, out, panel.number, RM + 1, pictures);
         } catch (const JobTooLargeError& e) {
             throw JobTooLargeError(QStringLiteral("%1 (panel %2, baris %3)").arg(e.message()).arg(panel.number).arg(RM + 1));
         } catch (OutOfMemoryAt& e) {
@@ -207,6 +213,7 @@ void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutp
         } catch (const std::bad_alloc&) {
             throw OutOfMemoryAt({}, panel.number, RM + 1);
         }
+        doubleWidth = keepsDoubleWidth(panel.lines.at(RM), doubleWidth);
     }
     out.write(byteView(escpos::PrintModeReset));
 }
@@ -241,6 +248,15 @@ QByteArray lineBytesBeforeTags(const QString& text, CodePage page)
     }
     replaceCharactersAndFontTags(STRTOPRINT, page);
     return STRTOPRINT;
+}
+
+bool holdsBarcodePictureOrQr(const QString& line)
+{
+    if (line.contains(FileTag) || line.contains(EndImageTag) || line.contains(BarcodeEndTag) || findQrTag(line))
+        return true;
+    for (const tags::BarcodeTag& row : tags::BarcodeTags)
+        if (line.contains(latin1View(row.tag))) return true;
+    return false;
 }
 
 QString tableText(const QString& text)

@@ -82,6 +82,8 @@ void checkQrTags(const std::vector<PanelContent>& panels, const PrintProfile& pr
 // the text in PAGE's table (picture paths and barcode data stay as typed),
 // then "~" and "^" as the table's lines and the font tags as ESC ! commands.
 QByteArray lineBytesBeforeTags(const QString& text, CodePage page);
+// Whether LINE holds a barcode, picture or QR tag: a line "[KANAN]" leaves alone.
+bool holdsBarcodePictureOrQr(const QString& line);
 // The characters of TEXT that go through the table: all but picture paths and
 // barcode data.
 QString tableText(const QString& text);

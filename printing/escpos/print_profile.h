@@ -30,10 +30,26 @@ struct StoredLogo {
     bool operator==(const StoredLogo&) const = default;
 };
 
+// The cash drawer on the printer's drawer port.
+enum class DrawerPin { None, Pin2, Pin5 };
+inline constexpr int DefaultDrawerPulseMs = 100;
+struct CashDrawer {
+    DrawerPin pin = DrawerPin::None;
+    int onMs = DefaultDrawerPulseMs;   // 2 to 510, in steps of 2
+    int offMs = DefaultDrawerPulseMs;
+    bool operator==(const CashDrawer&) const = default;
+};
+
+inline constexpr int MaxEndFeedLines = 10;
+
 struct PrintProfile {
     int paperDots = PaperDots58mm;
     CodePage codePage = CodePage::Utf8AsIs;
     bool qrAsImage = false;
+    int endFeedLines = 0;        // without auto-cut: lines fed after the last one
+    bool logoCentred = false;    // the logo ahead of the panels in the middle
+    CashDrawer drawer{};
+    bool kickAfterReceipt = false;  // every receipt opens the drawer
     StoredLogo storedLogo{};
     bool operator==(const PrintProfile&) const = default;
 };

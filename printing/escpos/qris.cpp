@@ -3,11 +3,18 @@
 namespace {
 
 // The two-digit number at POS, or -1 when those two characters are not digits.
-int twoDigits(QByteArrayView text, qsizetype pos)
+int twoDigits(const std::u32string& text, std::size_t pos)
 {
-    const char a = text[pos], b = text[pos + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
-    return (a - '0') * 10 + (b - '0');
+    const char32_t a = text[pos], b = text[pos + 1];
+    if (a < U'0' || a > U'9' || b < U'0' || b > U'9') return -1;
+    return int(a - U'0') * 10 + int(b - U'0');
+}
+
+// Characters FROM to FROM + COUNT, whole: a message never cuts one in half.
+QString slice(const std::u32string& text, std::size_t from, std::size_t count = std::u32string::npos)
+{
+    const std::u32string part = text.substr(from, count);
+    return QString::fromUcs4(part.data(), qsizetype(part.size()));
 }
 
 QString crcText(std::uint16_t crc) { return QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper(); }
@@ -28,36 +35,39 @@ bool isQrisPayload(QByteArrayView data) { return data.startsWith("000201"); }
 
 std::optional<QString> qrisProblem(QByteArrayView payload)
 {
-    // Walk the fields: two-digit tag, two-digit length, that many characters.
-    qsizetype pos = 0;
-    qsizetype lastField = -1;
-    while (pos < payload.size()) {
-        if (payload.size() - pos < 4)
+    // Walk the fields: two-digit tag, two-digit length, that many characters
+    // (not bytes: a merchant name in Chinese has more bytes than characters).
+    const std::u32string text = QString::fromUtf8(payload).toStdU32String();
+    std::size_t pos = 0;
+    std::optional<std::size_t> lastField;
+    while (pos < text.size()) {
+        if (text.size() - pos < 4)
             return QStringLiteral("QRIS terpotong: sisa \"%1\" di posisi %2 bukan kolom lengkap (tag dua angka dan "
                                   "panjang dua angka)")
-                .arg(QString::fromUtf8(payload.sliced(pos)))
+                .arg(slice(text, pos))
                 .arg(pos + 1);
-        const int tag = twoDigits(payload, pos);
-        const int length = twoDigits(payload, pos + 2);
+        const int tag = twoDigits(text, pos);
+        const int length = twoDigits(text, pos + 2);
         if (tag < 0 || length < 0)
             return QStringLiteral("QRIS rusak: \"%1\" di posisi %2 bukan tag dan panjang dua angka")
-                .arg(QString::fromUtf8(payload.sliced(pos, 4)))
+                .arg(slice(text, pos, 4))
                 .arg(pos + 1);
-        if (pos + 4 + length > payload.size())
+        if (pos + 4 + std::size_t(length) > text.size())
             return QStringLiteral("QRIS rusak: kolom tag %1 di posisi %2 menyatakan panjang %3, tetapi hanya %4 "
                                   "karakter tersisa")
-                .arg(QString::fromUtf8(payload.sliced(pos, 2)))
+                .arg(slice(text, pos, 2))
                 .arg(pos + 1)
                 .arg(length)
-                .arg(payload.size() - pos - 4);
+                .arg(text.size() - pos - 4);
         lastField = pos;
-        pos += 4 + length;
+        pos += 4 + std::size_t(length);
     }
-    if (lastField < 0 || payload.sliced(lastField, 4) != "6304")
+    if (!lastField || slice(text, *lastField, 4) != QLatin1String("6304"))
         return QStringLiteral("QRIS tanpa CRC: kolom terakhir harus tag 63 dengan panjang 04");
 
-    const std::uint16_t expected = crc16CcittFalse(payload.first(lastField + 4));
-    const QString written = QString::fromUtf8(payload.sliced(lastField + 4));
+    // The CRC covers the bytes up to its own tag and length.
+    const std::uint16_t expected = crc16CcittFalse(slice(text, 0, *lastField + 4).toUtf8());
+    const QString written = slice(text, *lastField + 4);
     if (written.toUpper() != crcText(expected))
         return QStringLiteral("CRC QRIS \"%1\" salah; seharusnya %2").arg(written, crcText(expected));
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "escpos/bitmap_encoder.h"
 #include "escpos/code_page.h"
 #include "escpos.h"
+#include "escpos/raw_pages.h"
 #include "escpos/stored_logo.h"
 
 #include <QRegularExpression>
@@ -52,12 +53,15 @@ void writeReceipt(const Receipt& job, RawOutput& receiptOut)
     if (job.pendingLogo) {
         // The logo command checked that the file exists.
         out.write(byteView(escpos::Initialise));
+        if (job.profile.logoCentred) out.write(byteView(escpos::JustifyCentre));
         out.write(logoBytes(*job.pendingLogo, job.profile));
+        if (job.profile.logoCentred) out.write(byteView(escpos::JustifyLeft));
     }
     out.write(byteView(job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
     if (const QByteArray table = codePageCommand(job.profile.codePage); !table.isEmpty()) out.write(table);
     for (const PanelContent& panel : job.panels) composePanel(panel, job.spacing, out, job.profile, &pictures);
     if (job.autoCut) out.write(byteView(escpos::PartialCutAfterFeed));
+    else if (const QByteArray feed = endFeed(job.profile.endFeedLines); !feed.isEmpty()) out.write(feed);
 }
 
 QByteArray receiptBytes(const Receipt& job)

@@ -1,7 +1,9 @@
 // Every tag a panel line may hold, once: what the composer makes of it, which
 // characters stay as typed around it, and what preflight checks in it. Tags
 // match case exactly. A new tag that stands for fixed bytes is one row of
-// ReplacedTags; a new barcode is one row of BarcodeTags.
+// ReplacedTags; a new barcode is one row of BarcodeTags. Each row also says,
+// in Indonesian, what the tag does and shows it in a one-line example: the
+// tag guide (tag_guide.h) is made from them.
 #pragma once
 
 #include "escpos.h"
@@ -17,12 +19,14 @@ namespace receipt_tags {
 struct ReplacedTag {
     std::string_view tag;
     std::string_view bytes;
+    std::string_view meaning;
+    std::string_view example;
 };
 inline constexpr ReplacedTag ReplacedTags[] = {
-    {"[HIGFO]", escpos::PrintModeDoubleHeight},
-    {"[ENDFO]", escpos::PrintModeReset},
-    {"[BOLD]", escpos::PrintModeEmphasised},
-    {"[ENDBO]", escpos::PrintModeReset},
+    {"[HIGFO]", escpos::PrintModeDoubleHeight, "huruf tinggi sampai [ENDFO]", "[HIGFO]TOKO MAJU JAYA[ENDFO]"},
+    {"[ENDFO]", escpos::PrintModeReset, "kembali ke huruf biasa", "[HIGFO]DISKON 10%[ENDFO] hari ini"},
+    {"[BOLD]", escpos::PrintModeEmphasised, "huruf tebal sampai [ENDBO]", "[BOLD]Total[ENDBO] 45.000"},
+    {"[ENDBO]", escpos::PrintModeReset, "akhir huruf tebal", "Bayar [BOLD]tunai[ENDBO] saja"},
 };
 
 // "[FILEIMG]path[ENDIMG]": the picture prints ahead of the line's text; the
@@ -38,13 +42,14 @@ struct BarcodeTag {
     std::uint8_t symbology;   // the m of GS k
     std::string_view name;    // as a cashier reads it in a warning
     int digits;               // digits without the check digit; 0: CODE39 characters
+    std::string_view example; // data for the tag guide
 };
 // In the order the composer replaces them.
 inline constexpr BarcodeTag BarcodeTags[] = {
-    {"[BARUPCA]", escpos::BarcodeUpcAStart, escpos::BarcodeUpcA, "UPC-A", 11},
-    {"[BAR39]", escpos::BarcodeCode39Start, escpos::BarcodeCode39, "CODE39", 0},
-    {"[BAREAN13]", escpos::BarcodeEan13Start, escpos::BarcodeEan13, "EAN-13", 12},
-    {"[BAREAN8]", escpos::BarcodeEan8Start, escpos::BarcodeEan8, "EAN-8", 7},
+    {"[BARUPCA]", escpos::BarcodeUpcAStart, escpos::BarcodeUpcA, "UPC-A", 11, "03600029145"},
+    {"[BAR39]", escpos::BarcodeCode39Start, escpos::BarcodeCode39, "CODE39", 0, "TOKO-123"},
+    {"[BAREAN13]", escpos::BarcodeEan13Start, escpos::BarcodeEan13, "EAN-13", 12, "590123412345"},
+    {"[BAREAN8]", escpos::BarcodeEan8Start, escpos::BarcodeEan8, "EAN-8", 7, "9638507"},
 };
 // Ends any barcode's data and feeds the line; a line holding it gets no
 // CR LF of its own, with or without an opening tag.
@@ -62,11 +67,28 @@ constexpr const BarcodeTag* barcodeTagOf(std::uint8_t symbology)
 // "[NOSTRUK]": the receipt's number, put in before the line is composed.
 inline constexpr std::string_view ReceiptNumber = "[NOSTRUK]";
 
+// "[TANGGAL]" and "[JAM]": the date (dd/MM/yyyy) and time (HH:mm) the
+// receipt is composed, put in before the line is measured.
+inline constexpr std::string_view DateField = "[TANGGAL]";
+inline constexpr std::string_view TimeField = "[JAM]";
+
+// "left[KANAN]right": the right part against the paper's right edge. Only the
+// first counts; a line with a barcode, picture or QR code drops it.
+inline constexpr std::string_view RightAlign = "[KANAN]";
+
 // "[QR]data[ENDQR]": the line splits around the code; the data is UTF-8 as typed.
 inline constexpr std::string_view QrOpen = "[QR]";
 inline constexpr std::string_view QrClose = "[ENDQR]";
 
 namespace detail {
+constexpr bool everyRowExplained()
+{
+    for (const ReplacedTag& row : ReplacedTags)
+        if (row.meaning.empty() || row.example.find(row.tag) == std::string_view::npos) return false;
+    for (const BarcodeTag& row : BarcodeTags)
+        if (row.example.empty()) return false;
+    return true;
+}
 constexpr bool startsMatchSymbologies()
 {
     for (const BarcodeTag& row : BarcodeTags)
@@ -74,6 +96,7 @@ constexpr bool startsMatchSymbologies()
     return true;
 }
 }  // namespace detail
+static_assert(detail::everyRowExplained(), "each tag has its meaning and an example that shows it");
 static_assert(detail::startsMatchSymbologies(), "each barcode start ends with its own GS k symbology");
 
 }  // namespace receipt_tags

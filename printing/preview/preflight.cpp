@@ -3,6 +3,7 @@
 #include "preview/barcode_symbology.h"
 #include "escpos/code_page.h"
 #include "escpos.h"
+#include "escpos/line_layout.h"
 #include "escpos/qr_code.h"
 #include "escpos/receipt_tags.h"
 #include "byte_view.h"
@@ -17,8 +18,6 @@
 #include <functional>
 
 namespace {
-
-constexpr int DotsPerCharacter = 12;
 
 QString paperName(int paperDots)
 {
@@ -108,10 +107,8 @@ std::optional<QString> barcodeProblem(const BarcodeTag& code, QByteArrayView dat
 
 using Add = std::function<void(const QString&)>;
 
-// Warnings of one line of text (a whole line, or the text around a QR tag).
-void textWarnings(const QString& text, const StyleFlags& flags, const PrintProfile& profile, const Add& add)
+void characterWarnings(const QString& text, const PrintProfile& profile, const Add& add)
 {
-    const int paper = profile.paperDots;
     if (const QString bad = unprintableCharacters(tableText(text), profile.codePage); !bad.isEmpty()) {
         if (profile.codePage == CodePage::Utf8AsIs)
             add(QStringLiteral("karakter di luar ASCII (%1) tercetak sebagai simbol lain, karena printer memakai "
@@ -121,6 +118,14 @@ void textWarnings(const QString& text, const StyleFlags& flags, const PrintProfi
             add(QStringLiteral("karakter %1 tidak ada di tabel %2; printer mencetak \"?\"")
                     .arg(characterList(bad), codePageLabel(profile.codePage)));
     }
+}
+
+// Warnings of one line of text (a whole line, or the text around a QR tag).
+// DOUBLEWIDTH: whether the panel's double width is in force where it starts.
+void textWarnings(const QString& text, bool doubleWidth, const PrintProfile& profile, const Add& add)
+{
+    const int paper = profile.paperDots;
+    characterWarnings(text, profile, add);
 
     QByteArray bytes = lineBytesBeforeTags(text, profile.codePage);
     if (const auto picture = linePictureOf(bytes)) {
@@ -164,21 +169,23 @@ void textWarnings(const QString& text, const StyleFlags& flags, const PrintProfi
     }
     pieces << bytes.mid(from);
 
-    const int perLine = paper / DotsPerCharacter / (flags.gemuk ? 2 : 1);
-    qsizetype longest = 0;
-    constexpr QByteArrayView mode = byteView(escpos::PrintModePrefix);
-    for (const QByteArray& piece : pieces) {
-        // The font tags are ESC ! n now and take no room, nor does an end tag
-        // without its barcode.
-        const qsizetype room = piece.size() - piece.count(mode) * (mode.size() + 1) - piece.count(BarcodeEnd) * BarcodeEnd.size();
-        longest = std::max(longest, room);
+    // Counted as the printer counts: the font tags are ESC ! n now and take
+    // no room, nor does an end tag without its barcode.
+    const bool wideAtStart = doubleWidth;
+    int widest = 0;
+    for (QByteArray& piece : pieces) {
+        piece.replace(BarcodeEnd, QByteArray());
+        widest = std::max(widest, cellsOf(piece, doubleWidth));
     }
-    if (longest > perLine)
+    // Told in the characters of the line's start: double-width ones in Gemuk.
+    const int s = wideAtStart ? 2 : 1;
+    const int perLine = lineCells(paper);
+    if (widest > perLine)
         add(QStringLiteral("baris %1 karakter, lebih dari %2 yang muat di %3%4; printer melanjutkan sisanya di baris "
                            "berikutnya")
-                .arg(longest)
-                .arg(perLine)
-                .arg(paperName(paper), flags.gemuk ? QStringLiteral(" dengan Gemuk") : QString()));
+                .arg((widest + s - 1) / s)
+                .arg(perLine / s)
+                .arg(paperName(paper), wideAtStart ? QStringLiteral(" dengan Gemuk") : QString()));
 }
 
 }  // namespace
@@ -194,31 +201,42 @@ std::vector<PreflightWarning> preflightWarnings(const Receipt& job)
         warnings.push_back({0, 0, StoredLogoChangedWarning});
 
     for (const PanelContent& panel : job.panels) {
+        bool doubleWidth = panel.flags.gemuk;
         for (qsizetype i = 0; i < panel.lines.size(); ++i) {
-            const QString& line = panel.lines.at(i);
             const Add add = [&](const QString& text) { warnings.push_back({panel.number, int(i + 1), text}); };
-            const std::optional<QrTag> qr = findQrTag(line);
-            if (!qr) {
-                if (!line.isEmpty()) textWarnings(line, panel.flags, job.profile, add);
+            const RightAligned aligned = alignRight(panel.lines.at(i), doubleWidth, job.profile);
+            for (const QString& warning : aligned.warnings) add(warning);
+            const QString& line = aligned.line;
+            const bool wide = doubleWidth;
+            doubleWidth = keepsDoubleWidth(line, doubleWidth);
+            // An aligned line fits by its making, or its warning says why not.
+            if (aligned.bytes) {
+                characterWarnings(tableText(line).remove(RightAlignTag), job.profile, add);
                 continue;
             }
-            if (!qr->before.isEmpty()) textWarnings(qr->before, panel.flags, job.profile, add);
+            const std::optional<QrTag> qr = findQrTag(line);
+            if (!qr) {
+                if (!line.isEmpty()) textWarnings(line, wide, job.profile, add);
+                continue;
+            }
+            if (!qr->before.isEmpty()) textWarnings(qr->before, wide, job.profile, add);
             if (const auto problem = qrProblem(qr->data, paper))
                 add(QStringLiteral("%1; struk tidak dapat dicetak").arg(*problem));
-            if (!qr->after.isEmpty()) textWarnings(qr->after, panel.flags, job.profile, add);
+            if (!qr->after.isEmpty()) textWarnings(qr->after, keepsDoubleWidth(qr->before, wide), job.profile, add);
         }
     }
     const bool anyText = std::any_of(job.panels.begin(), job.panels.end(), [](const PanelContent& panel) {
         return std::any_of(panel.lines.begin(), panel.lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
     });
-    if (!anyText && !job.pendingLogo) warnings.push_back({-1, 0, EmptyReceiptWarning});
+    if (!anyText && !job.pendingLogo) warnings.push_back({ReceiptEndPanel, 0, EmptyReceiptWarning});
     for (const int panel : job.hiddenWithText) warnings.push_back({panel, 0, HiddenPanelWarning});
+    if (!job.autoCut && job.profile.endFeedLines == 0) warnings.push_back({ReceiptEndPanel, 0, NoEndFeedWarning});
     return warnings;
 }
 
 QString warningLine(const PreflightWarning& warning)
 {
-    if (warning.panel < 0) return warning.text;
+    if (warning.panel == ReceiptEndPanel) return warning.text;
     if (warning.panel == 0) return QStringLiteral("logo: %1").arg(warning.text);
     if (warning.line == 0) return QStringLiteral("panel %1 %2").arg(warning.panel).arg(warning.text);
     return QStringLiteral("panel %1, baris %2: %3").arg(warning.panel).arg(warning.line).arg(warning.text);

@@ -8,8 +8,12 @@
 #include <QString>
 #include <vector>
 
+// The panel of a warning about the whole receipt (empty, or how it ends),
+// listed after every panel.
+inline constexpr int ReceiptEndPanel = -1;
+
 struct PreflightWarning {
-    int panel = 0;  // 1..15; 0 for the logo printed ahead of the panels; -1 for the whole receipt
+    int panel = 0;  // 1..15; 0 for the logo printed ahead of the panels; ReceiptEndPanel for the whole receipt
     int line = 0;   // 1-based line of the panel's memo; 0 for the logo, a whole panel or the receipt
     QString text;   // Indonesian: what is wrong and what the printer will do
     bool operator==(const PreflightWarning&) const = default;
@@ -20,13 +24,18 @@ struct PreflightWarning {
 inline const QString StoredLogoChangedWarning =
     QStringLiteral("logo di printer sudah berbeda; simpan ulang lewat Seting → Printer");
 
+// Without a cut or a feed, the last lines stay between the print head and
+// the tear bar.
+inline const QString NoEndFeedWarning = QStringLiteral(
+    "struk berakhir tanpa potong dan tanpa umpan; baris terakhir tertahan di printer (Seting → Printer: Umpan kertas)");
+
 inline const QString EmptyReceiptWarning = QStringLiteral("struk kosong");
 inline const QString HiddenPanelWarning =
     QStringLiteral("berisi teks tetapi tidak dicetak (panel disembunyikan)");
 
 // Every warning of the job, panel by panel and line by line, the logo first;
-// an empty receipt ("struk kosong": no text, logo or picture) and panels
-// whose text is hidden last.
+// an empty receipt ("struk kosong": no text, logo or picture), panels
+// whose text is hidden and a receipt that ends without cut or feed last.
 // Reads picture files' headers to know their size.
 std::vector<PreflightWarning> preflightWarnings(const Receipt& job);
 

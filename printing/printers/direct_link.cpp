@@ -183,7 +183,6 @@ void DirectLink::discardInput()
 StatusReplyBytes DirectLink::askStatus(int firstWaitMs, const std::function<void()>& waiting)
 {
     StatusReplyBytes replies;
-    if (!canRead_) return replies;
     const std::pair<std::string_view, std::optional<std::uint8_t>*> requests[] = {
         {status_request::Printer, &replies.printer},
         {status_request::OfflineCause, &replies.offlineCause},
@@ -201,7 +200,9 @@ StatusReplyBytes DirectLink::askStatus(int firstWaitMs, const std::function<void
 
 std::optional<std::uint8_t> DirectLink::ask(std::string_view request, int waitMs, const std::function<void()>& waiting)
 {
-    // Anything the printer sent on its own must not pass for this reply.
+    if (!canRead_) return std::nullopt;
+    // A late reply to the previous request, or anything else the printer
+    // sent on its own, must not pass for this reply.
     discardInput();
     writeAll(byteView(request));
     QElapsedTimer clock;

@@ -11,7 +11,10 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 // A failure of the link itself; REASON in words ("koneksi diputus oleh

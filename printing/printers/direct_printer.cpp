@@ -4,7 +4,9 @@
 #include "printers/printer_kinds.h"
 #include "tolvane_error.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -57,6 +59,8 @@ void DirectJob::send(const QByteArray& document, PrintResult& result)
             }
         }
         result.warning = nearEndWarning(result.statusAfter.known ? result.statusAfter : statusBefore_);
+        if (request_.drawer.watch && canRead_ && request_.statusReplies != StatusReplies::Off)
+            result.drawerOpen = watchDrawer();
         finish();
     } catch (const LinkFailure& e) {
         link_->abortNow();
@@ -69,6 +73,22 @@ void DirectJob::send(const QByteArray& document, PrintResult& result)
 int DirectJob::firstReplyWaitMs() const
 {
     return request_.statusReplies == StatusReplies::Answers ? BusyPrinterWaitMs : status_request::ReplyTimeoutMs;
+}
+
+std::optional<bool> DirectJob::watchDrawer()
+{
+    std::optional<bool> open;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const auto reply = link_->ask(status_request::Printer);
+        if (reply && isStatusReply(*reply)) {
+            open = drawerOpen(*reply, request_.drawer.sensorInverted);
+            if (*open) return open;
+        }
+        if (clock.elapsed() + status_request::DrawerPollMs > status_request::DrawerWatchMs) return open;
+        std::this_thread::sleep_for(std::chrono::milliseconds(status_request::DrawerPollMs));
+    }
 }
 
 void DirectJob::close() noexcept { link_.reset(); }

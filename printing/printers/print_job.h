@@ -27,6 +27,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Document formats, named here rather than taken from a library macro.
 namespace document_format {
@@ -42,6 +43,12 @@ inline constexpr char ReceiptJobTitle[] = "Tolvane";
 inline constexpr double DefaultPrintTimeoutSeconds = 30.0;
 inline constexpr int DefaultSerialBaud = 9600;
 
+// Whether to read the drawer's switch after the send, on a two-way printer.
+struct DrawerWatch {
+    bool watch = false;
+    bool sensorInverted = false;
+};
+
 struct PrintRequest {
     QString printer;                                 // any name form
     QString title = QString::fromLatin1(ReceiptJobTitle);
@@ -51,6 +58,7 @@ struct PrintRequest {
     StatusReplies statusReplies = StatusReplies::Unknown;
     double timeoutSeconds = DefaultPrintTimeoutSeconds;
     int serialBaud = DefaultSerialBaud;  // a terminal device: its line speed, 8N1
+    DrawerWatch drawer{};
     // Called, on the printing thread, with words for the cashier while the
     // job waits on the printer ("Menunggu printer ...").
     std::function<void(const QString& words)> onProgress;
@@ -71,6 +79,10 @@ struct PrintResult {
     PrinterStatus statusBefore;
     PrinterStatus statusAfter;  // two-way printers; unknown otherwise
     QString warning;  // one Indonesian line (near end), empty when none
+    // Read after the send when the request watched the drawer; nullopt when
+    // the printer did not say.
+    std::optional<bool> drawerOpen;
+    QString what = QStringLiteral("Struk");  // what was sent, for the outcome's words
 };
 
 class PrintJob {

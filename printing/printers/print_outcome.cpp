@@ -35,13 +35,13 @@ QString PrintOutcome::words() const
     const bool queued = sent.jobId > 0;
     switch (kind) {
     case OutcomeKind::SentReady:
-        text = queued ? QStringLiteral("Struk terkirim ke %1 (antrean selesai, nomor %2)").arg(printer).arg(sent.jobId)
-                      : QStringLiteral("Struk terkirim ke %1; printer siap").arg(printer);
+        text = queued ? QStringLiteral("%1 terkirim ke %2 (antrean selesai, nomor %3)").arg(sent.what, printer).arg(sent.jobId)
+                      : QStringLiteral("%1 terkirim ke %2; printer siap").arg(sent.what, printer);
         break;
     case OutcomeKind::SentUnconfirmed:
-        text = queued ? QStringLiteral("Struk masuk antrean %1 (nomor %2)").arg(printer).arg(sent.jobId)
-                      : QStringLiteral("Struk terkirim ke %1; printer tidak menjawab status, periksa struknya")
-                            .arg(printer);
+        text = queued ? QStringLiteral("%1 masuk antrean %2 (nomor %3)").arg(sent.what, printer).arg(sent.jobId)
+                      : QStringLiteral("%1 terkirim ke %2; printer tidak menjawab status, periksa struknya")
+                            .arg(sent.what, printer);
         break;
     case OutcomeKind::NotPrinted: text = QStringLiteral("Struk tidak dicetak: %1").arg(reason); break;
     case OutcomeKind::Cancelled: text = QStringLiteral("Struk dibatalkan: %1").arg(reason); break;
@@ -51,6 +51,7 @@ QString PrintOutcome::words() const
                    .arg(reason);
         break;
     }
+    if (sentWhole() && sent.drawerOpen) text += QStringLiteral(" — ") + drawerWords(*sent.drawerOpen);
     if (sentWhole() && !sent.warning.isEmpty()) text += QStringLiteral(" — ") + sent.warning;
     return text;
 }

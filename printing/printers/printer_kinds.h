@@ -54,6 +54,9 @@ protected:
     void close() noexcept override;
     // How the link is ended after the last byte.
     virtual void finish() = 0;
+    // Asks DLE EOT 1 until the drawer reads open or the time is up; nullopt
+    // when the printer never answered.
+    std::optional<bool> watchDrawer();
     // A printer known to answer may be busy: its first reply gets long.
     int firstReplyWaitMs() const;
     std::optional<DirectLink> link_;

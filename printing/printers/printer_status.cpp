@@ -53,3 +53,12 @@ QString nearEndWarning(const PrinterStatus& status)
 {
     return status.nearEnd ? QStringLiteral("Kertas hampir habis") : QString();
 }
+
+bool drawerOpen(std::uint8_t printerReply, bool inverted)
+{
+    constexpr std::uint8_t DrawerSwitchBit = 0x04;
+    const bool switchSet = (printerReply & DrawerSwitchBit) != 0;
+    return inverted ? switchSet : !switchSet;
+}
+
+QString drawerWords(bool open) { return open ? QStringLiteral("Laci terbuka") : QStringLiteral("Laci tertutup"); }

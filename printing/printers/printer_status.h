@@ -21,6 +21,11 @@ inline constexpr std::string_view Printer{"\x10\x04\x01", 3};      // DLE EOT 1
 inline constexpr std::string_view OfflineCause{"\x10\x04\x02", 3}; // DLE EOT 2
 inline constexpr std::string_view PaperSensor{"\x10\x04\x04", 3};  // DLE EOT 4
 inline constexpr int ReplyTimeoutMs = 500;                         // per request
+// The drawer's switch, read from DLE EOT 1 after a kick: a printer answers
+// at once, even while the paper ahead of the kick still prints, so it is
+// asked again and again for a while.
+inline constexpr int DrawerPollMs = 200;
+inline constexpr int DrawerWatchMs = 3000;
 }  // namespace status_request
 
 // The reply bytes to DLE EOT 1, 2 and 4; nullopt where none came in time.
@@ -67,3 +72,10 @@ QString statusWords(const PrinterStatus& status);
 
 // The warning for a near paper end, "Kertas hampir habis"; empty otherwise.
 QString nearEndWarning(const PrinterStatus& status);
+
+// Whether the drawer is open by reply byte 1: bit 2 set means closed, unless
+// the drawer's switch is the other way round (INVERTED).
+bool drawerOpen(std::uint8_t printerReply, bool inverted);
+
+// "Laci terbuka" or "Laci tertutup".
+QString drawerWords(bool open);

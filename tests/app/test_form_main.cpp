@@ -4,6 +4,10 @@
 #include "private_cups.h"
 #include "scheduler_faults.h"
 #include "window_test.h"
+#include "form_pratinjau.h"
+#include "form_petunjuk_tag.h"
+#include "escpos/receipt_tags.h"
+#include "escpos/tag_guide.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -13,6 +17,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
+#include <QSignalSpy>
 #include <QWindow>
 #include <csignal>
 #include <memory>
@@ -114,23 +120,85 @@ private slots:
         for (QAction* top : f.main().menuBar()->actions()) {
             QStringList items;
             for (QAction* a : top->menu()->actions()) {
-                const QString keys = a->shortcut().toString();
+                const QString keys = QKeySequence::listToString(a->shortcuts(), QKeySequence::PortableText);
                 items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + (keys.isEmpty() ? "" : " [" + keys + "]")
                              + (a->isVisible() ? "" : "(hidden)");
             }
             menus << top->text() + ": " + items.join(" | ");
         }
         QCOMPARE(menus, QStringList({
-                            "File: Siapkan Baru | Buka | Simpan dengan Nama.. | - | Cetak Data (RAW) | Cetak Logo (BW) | "
-                            "Cetak Data (RAW) dengan Logo | Pratinjau | Riwayat Cetak [Ctrl+H] | - | Keluar",
+                            "File: Siapkan Baru | Buka [Ctrl+O] | Simpan dengan Nama.. [Ctrl+S] | - | Cetak Data (RAW) [Ctrl+P; F9] | "
+                            "Cetak Logo (BW) | "
+                            "Cetak Data (RAW) dengan Logo | Buka Laci [Ctrl+L] | Pratinjau [F5] | Riwayat Cetak [Ctrl+H] | - | Keluar",
                             "Panel: Panel 4 | Panel 5 | Panel 6 | Panel 7 | Panel 8 | Panel 9 | - | Panel Tambahan",
                             "Seting: Logo | - | Huruf Standar(hidden) | Huruf Lebih Kecil(hidden) | -(hidden) | "
                             "Atur Baris Spasi 0 dot | Atur Baris Spasi 30dot | Atur Baris Spasi 60dot | "
                             "Atur Baris Spasi 90dot | Tentukan Sendiri | - | Printer AutoCut Aktiv | Printer=Kasir",
-                            "Bantuan: Tentang Program",
+                            "Bantuan: Petunjuk Tag | Tentang Program",
                         }));
         for (const char* name : {"MenuBuka", "MenuSimpan", "MenuCetakRaw"}) QVERIFY(!f.action(name)->icon().isNull());
         QVERIFY(!f.main().BitBtn1->icon().isNull());
+    }
+
+    // A key works wherever the cashier types: a panel of the main window,
+    // the extra panels, the Pratinjau window.
+    void shortcutsFromEveryWindow()
+    {
+        WindowFixture f;
+        f.start();
+        QSignalSpy pratinjau(f.action(QStringLiteral("MenuPratinjau")), &QAction::triggered);
+        QSignalSpy laci(f.action(QStringLiteral("MenuBukaLaci")), &QAction::triggered);
+        const auto press = [](QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+            target->window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(target->window()));
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key(key), modifiers);
+        };
+        press(f.memo(2), Qt::Key_F5, Qt::NoModifier);
+        QCOMPARE(pratinjau.count(), 1);
+        f.click(QStringLiteral("MenuItem3"));
+        press(f.memo(12), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(laci.count(), 1);
+        // No drawer set up: each press says so, once the drawer's thread answered.
+        QTRY_COMPARE(f.dialogs.errors().size(), qsizetype(1));
+        press(f.main().FormPratinjau, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(laci.count(), 2);
+        QTRY_COMPARE(f.dialogs.errors().size(), qsizetype(2));
+        QVERIFY(f.memo(2)->toPlainText().isEmpty());
+        QVERIFY(f.memo(12)->toPlainText().isEmpty());
+        f.main().FormPratinjau->close();
+        f.plus().close();
+    }
+
+    // "Petunjuk Tag" lists every tag of the tag table with what it does and
+    // an example that uses it.
+    void tagGuideListsEveryTag()
+    {
+        WindowFixture f;
+        f.start();
+        f.click(QStringLiteral("MenuPetunjukTag"));
+        TFormPetunjukTag* guide = f.main().FormPetunjukTag;
+        QVERIFY(QTest::qWaitForWindowExposed(guide));
+        QTableWidget* table = guide->tblTag;
+        QCOMPARE(table->rowCount(), int(tagGuide().size()));
+        QStringList tags;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            tags << table->item(r, 0)->text();
+            QVERIFY(!table->item(r, 1)->text().isEmpty());
+            const QString tag = table->item(r, 0)->text().section(QLatin1Char(' '), 0, 0);
+            QVERIFY2(table->item(r, 2)->text().contains(tag), qPrintable(table->item(r, 2)->text()));
+        }
+        using namespace receipt_tags;
+        std::vector<std::string_view> every = {PictureOpen, PictureClose, BarcodeClose, QrOpen, QrClose,
+                                               RightAlign, DateField, TimeField, ReceiptNumber};
+        for (const ReplacedTag& row : ReplacedTags) every.push_back(row.tag);
+        for (const BarcodeTag& row : BarcodeTags) every.push_back(row.tag);
+        const QString listed = tags.join(QLatin1Char(' '));
+        for (std::string_view tag : every) QVERIFY2(listed.contains(QLatin1StringView(tag.data(), qsizetype(tag.size()))), tag.data());
+        // Every row and column in view, nothing cut off.
+        QCOMPARE(table->horizontalScrollBar()->isVisible(), false);
+        QCOMPARE(table->verticalScrollBar()->isVisible(), false);
+        guide->close();
     }
 
     void layoutOfTheMainWindow()

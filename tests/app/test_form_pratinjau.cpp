@@ -190,6 +190,7 @@ private slots:
     {
         WindowFixture f;
         f.start();
+        f.click(QStringLiteral("MenuAutoCut"));  // the receipt's end warns of nothing
         const QString tooLong(40, QLatin1Char('x'));
         f.memo(2)->setPlainText(QStringLiteral("ok\n") + tooLong);
         f.memo(12)->setPlainText(QStringLiteral("a\nb\n") + tooLong);
@@ -227,8 +228,9 @@ private slots:
     }
 
     // The window opens at the paper of the printer in "Printer=", beside
-    // the main window and clear of its menus; 80 mm at the starting zoom fits
-    // across without scrolling sideways.
+    // the main window and clear of its menus. (On this screen the two do not
+    // fit side by side: test_counter_screen shows 80 mm across without
+    // scrolling sideways.)
     void opensAtThePrinterPaperBesideTheMainWindow()
     {
         WindowFixture f;  // the settings file lives in the fixture's folder
@@ -245,7 +247,6 @@ private slots:
         // The papers read as the printer dialog reads them.
         QCOMPARE(preview->cbLebarKertas->currentText(), QStringLiteral("80 mm (576 titik)"));
         QCOMPARE(preview->cbLebarKertas->itemText(0), QStringLiteral("58 mm (384 titik)"));
-        QVERIFY(!preview->scrollKertas->horizontalScrollBar()->isVisible());
 
         QMenuBar* menus = f.main().menuBar();
         const QRect menuArea(menus->mapToGlobal(QPoint(0, 0)), menus->size());
@@ -273,21 +274,38 @@ private slots:
 
     void placesItselfBesideTheMainWindow_data()
     {
+        QTest::addColumn<QRect>("available");
         QTest::addColumn<QRect>("mainFrame");
-        QTest::addColumn<QPoint>("expected");
+        QTest::addColumn<QPoint>("mainAfter");
+        QTest::addColumn<QRect>("expected");
         const QRect screen(0, 0, 1920, 1080);
-        QTest::addRow("room on the right") << QRect(100, 50, 643, 700) << QPoint(751, 50);
-        QTest::addRow("room on the left only") << QRect(1200, 50, 643, 700) << QPoint(492, 50);
-        QTest::addRow("no room, more on the right") << QRect(300, 50, 1000, 700) << QPoint(1220, 88);
-        QTest::addRow("no room, more on the left") << QRect(700, 50, 1000, 700) << QPoint(0, 88);
-        QTest::addRow("main window above the screen") << QRect(100, -30, 643, 700) << QPoint(751, 0);
+        QTest::addRow("room on the right") << screen << QRect(100, 50, 643, 700) << QPoint(100, 50)
+                                           << QRect(751, 50, 700, 800);
+        QTest::addRow("room on the left only") << screen << QRect(1200, 50, 643, 700) << QPoint(1200, 50)
+                                               << QRect(492, 50, 700, 800);
+        QTest::addRow("main window above the screen") << screen << QRect(100, -30, 643, 700) << QPoint(100, -30)
+                                                      << QRect(751, 0, 700, 800);
+        QTest::addRow("no room: the main window moves left") << screen << QRect(300, 50, 1000, 700) << QPoint(0, 50)
+                                                             << QRect(1008, 0, 912, 1080);
+        // The counter PC: the main window in the middle of a 1366x768 screen
+        // with a panel at the bottom.
+        QTest::addRow("1366x768") << QRect(0, 0, 1366, 740) << QRect(360, 30, 651, 730) << QPoint(0, 30)
+                                  << QRect(659, 0, 707, 740);
+        QTest::addRow("too little room left: overlap, more on the right")
+            << screen << QRect(100, 50, 1500, 700) << QPoint(100, 50) << QRect(1220, 88, 700, 800);
+        QTest::addRow("too little room left: overlap, more on the left")
+            << screen << QRect(320, 50, 1500, 700) << QPoint(320, 50) << QRect(0, 88, 700, 800);
     }
     void placesItselfBesideTheMainWindow()
     {
+        QFETCH(QRect, available);
         QFETCH(QRect, mainFrame);
-        QFETCH(QPoint, expected);
+        QFETCH(QPoint, mainAfter);
+        QFETCH(QRect, expected);
         const int menuBottom = mainFrame.top() + 30;
-        QCOMPARE(besideMainWindow(mainFrame, menuBottom, QSize(700, 800), QRect(0, 0, 1920, 1080)), expected);
+        const PreviewPlacement place = placePreview(mainFrame, menuBottom, QSize(700, 800), 500, available);
+        QCOMPARE(place.mainTopLeft, mainAfter);
+        QCOMPARE(place.frame, expected);
     }
 
     // Text in a hidden panel is said before paper is used: panels 4 to 9

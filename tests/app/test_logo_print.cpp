@@ -31,8 +31,9 @@ QString newestTitle(const char* queue)
 QByteArray ownDots(const QImage& picture, int paperDots, bool cut)
 {
     const QImage onPaper = picture.copy(0, 0, std::min(picture.width(), paperDots), picture.height());
-    return hexBytes("1B 40") + encodeBitImage(dotMask(onPaper.convertToFormat(QImage::Format_RGBA8888)))
-           + (cut ? hexBytes("1D 56 42 00") : QByteArray());
+    // Centred; past the tear bar by a cut, or else by a feed of 4 lines.
+    return hexBytes("1B 40 1B 61 01") + encodeBitImage(dotMask(onPaper.convertToFormat(QImage::Format_RGBA8888)))
+           + hexBytes("1B 61 00") + (cut ? hexBytes("1D 56 42 00") : hexBytes("1B 64 04"));
 }
 
 // A picture whose every quadrant differs, so a crop or a scale shows.

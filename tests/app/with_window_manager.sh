@@ -4,6 +4,7 @@
 # the window manager's work, so the tests of it need a real one; a server of
 # their own keeps it away from the other window tests running at the same
 # time. The server and the window manager end with the command.
+# TOLVANE_SCREEN sets the screen (default 1280x1024x24).
 set -euo pipefail
 folder=$(mktemp -d)
 xvfb=""
@@ -16,7 +17,7 @@ finish() {
 }
 trap finish EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${TOLVANE_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$folder/display" ] && break; sleep 0.1; done
 [ -s "$folder/display" ] || { echo "Xvfb tidak mulai:" >&2; cat "$folder/xvfb.log" >&2; exit 1; }

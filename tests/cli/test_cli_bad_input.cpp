@@ -140,6 +140,7 @@ TEST_F(CliBadInput, CheckFailsWhereJobFails)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReceiptDocument edited = doc;
+        edited.autoCut = true;  // the receipt's end warns of nothing
         c.edit(edited);
         saveDocument(document, edited);
         c.afterSaving();

@@ -210,6 +210,7 @@ TEST_F(CliSettings, CheckWarnsOfHiddenTextAndAnEmptyReceipt)
 TEST_F(CliSettings, CheckListsTheWarningsAndExits4)
 {
     doc.panelTexts[1] = QString(40, u'x') + "\r\n\r\n[BAREAN13]5901234123450[ENDBAR]";
+    doc.autoCut = true;
     saveDocument(document, doc);
 
     const CliRun run = cli({"check", document});
@@ -235,6 +236,12 @@ TEST_F(CliSettings, CheckListsTheWarningsAndExits4)
     const CliRun clean = cli({"check", document, "--code-page", "1252"});
     EXPECT_EQ(clean.exitCode, 0) << clean.out.toStdString() << clean.err.toStdString();
     EXPECT_EQ(clean.out, QByteArray());
+    doc.autoCut = false;
+    saveDocument(document, doc);
+    const CliRun uncut = cli({"check", document, "--code-page", "1252"});
+    EXPECT_EQ(uncut.exitCode, 4);
+    EXPECT_EQ(QString::fromUtf8(uncut.out), QStringLiteral("struk berakhir tanpa potong dan tanpa umpan; baris terakhir "
+                                                            "tertahan di printer (Seting → Printer: Umpan kertas)\n"));
 
     const CliRun failed = cli({"check", dir.filePath("tidak-ada.zqk")});
     EXPECT_EQ(failed.exitCode, 1);

@@ -32,8 +32,8 @@ TEST(CodePage, CharactersOfEachTable)
         const char* bytes;
     };
     const Row rows[] = {
-        {CodePage::Cp437, "82 3F 3F 3F 3F 3F 3F 3F AB 3F 41"},
-        {CodePage::Cp858, "82 9E 3F 3F 3F 3F 3F D5 AB 3F 41"},
+        {CodePage::Cp437, "82 3F 27 27 22 22 2D 3F AB 3F 41"},
+        {CodePage::Cp858, "82 9E 27 27 22 22 2D D5 AB 3F 41"},
         {CodePage::Wpc1252, "E9 D7 91 92 93 94 96 80 BD 3F 41"},
         {CodePage::Utf8AsIs, "C3 A9 C3 97 E2 80 98 E2 80 99 E2 80 9C E2 80 9D E2 80 93 E2 82 AC C2 BD E4 B8 AD 41"},
     };
@@ -44,10 +44,35 @@ TEST(CodePage, CharactersOfEachTable)
             EXPECT_EQ(toCodePage(QString::fromUtf8("a😀b"), row.page), QByteArray("a?b"));
         }
     }
-    EXPECT_EQ(unprintableCharacters(text, CodePage::Cp437), QString::fromUtf8("×‘’“”–€中"));
-    EXPECT_EQ(unprintableCharacters(text, CodePage::Cp858), QString::fromUtf8("‘’“”–中"));
+    EXPECT_EQ(unprintableCharacters(text, CodePage::Cp437), QString::fromUtf8("×€中"));
+    EXPECT_EQ(unprintableCharacters(text, CodePage::Cp858), QString::fromUtf8("中"));
     EXPECT_EQ(unprintableCharacters(text + text, CodePage::Wpc1252), QString::fromUtf8("中"));
     EXPECT_EQ(unprintableCharacters(text, CodePage::Utf8AsIs), QString::fromUtf8("é×‘’“”–€½中"));
+}
+
+// Quotes, dashes and the ellipsis pasted from a phone print as plain marks
+// where the table lacks them; the no-break space is each table's own (FF in
+// CP437 and CP858); WPC1252 has them all, utf8 converts nothing.
+TEST(CodePage, TypographicMarksPrintPlainly)
+{
+    const QString text = QString::fromUtf8("\u201Ca\u201D \u201Eb\u201A \u2018c\u2019 \u2013 \u2014 \u2026 x\u00A0y");
+    struct Row {
+        CodePage page;
+        QByteArray bytes;
+    };
+    const QByteArray plain = "\"a\" \"b' 'c' - - ... x\xFFy";
+    const Row rows[] = {
+        {CodePage::Cp437, plain},
+        {CodePage::Cp858, plain},
+        {CodePage::Wpc1252, hexBytes("93 61 94 20 84 62 82 20 91 63 92 20 96 20 97 20 85 20 78 A0 79")},
+        {CodePage::Utf8AsIs, text.toUtf8()},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(toCodePage(text, row.page), row.bytes) << codePageLabel(row.page).toStdString();
+        if (row.page != CodePage::Utf8AsIs) {
+            EXPECT_EQ(unprintableCharacters(text, row.page), QString());
+        }
+    }
 }
 
 TEST(CodePage, TablesReadBackForThePreview)

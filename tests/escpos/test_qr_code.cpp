@@ -152,6 +152,35 @@ TEST(Qris, ChecksBeforePrinting)
     }
 }
 
+// EMVCo's merchant-presented example with a Chinese merchant name: lengths
+// count characters (248 of them, 260 bytes), while the QR store command
+// still counts bytes.
+TEST(Qris, LengthsCountCharacters)
+{
+    const QByteArray emvco = QStringLiteral(
+        "00020101021229300012D156000000000510A93FO3230Q31280012D15600000001030812345678520441115802CN5914BEST "
+        "TRANSPORT6007BEIJING64200002ZH0104\u6700\u4F73\u8FD0\u8F930202\u5317\u4EAC540523.7253031565502016233030412340603***"
+        "0708A60086670902ME91320016A0112233449988770708123456786304A13A").toUtf8();
+    ASSERT_EQ(QString::fromUtf8(emvco).size(), 248);
+    ASSERT_EQ(emvco.size(), 260);
+    EXPECT_EQ(qrisProblem(emvco), std::nullopt);
+
+    const QByteArray bytes = qrCodeBytes(emvco, PrintProfile{});
+    const QByteArray store = hexBytes("1D 28 6B") + char((emvco.size() + 3) & 0xFF) + char((emvco.size() + 3) >> 8)
+                             + hexBytes("31 50 30") + emvco;
+    EXPECT_TRUE(bytes.contains(store));
+
+    // A message about a field quotes whole characters, never half of one.
+    const QByteArray cut = emvco.left(emvco.indexOf("0202") + 6);  // ends inside the field after 北京's tag
+    const auto problem = qrisProblem(cut);
+    ASSERT_TRUE(problem);
+    EXPECT_FALSE(problem->contains(QChar::ReplacementCharacter)) << problem->toStdString();
+    const QByteArray shortName = QByteArray(emvco).replace("0202\xE5\x8C\x97\xE4\xBA\xAC", "0202\xE5\x8C\x97");
+    const auto shortProblem = qrisProblem(shortName);
+    ASSERT_TRUE(shortProblem);
+    EXPECT_FALSE(shortProblem->contains(QChar::ReplacementCharacter)) << shortProblem->toStdString();
+}
+
 TEST(QrTag, LineIsSplitAtTheTag)
 {
     struct Row {

@@ -27,12 +27,16 @@ TEST(PrinterTestReceipt, TitleNameTimeThenCut)
 }
 
 // One black column two dots wide: one band, the top 24 rows of the column
-// all set, then the cut only when asked for.
-TEST(RawPicturePage, InitialiseBitImageAndCut)
+// all set, centred; then the cut, or without it a feed past the tear bar of
+// at least 4 lines.
+TEST(RawPicturePage, CentredBitImageThenCutOrFeed)
 {
-    const QByteArray image = hexBytes("1B 33 18 1B 2A 21 02 00 FF FF FF FF FF FF 0D 0A 1B 33 1E");
-    EXPECT_EQ(rawPicturePage(blackLeftColumns(2, 24, 2), 384, false), hexBytes("1B 40") + image);
-    EXPECT_EQ(rawPicturePage(blackLeftColumns(2, 24, 2), 384, true), hexBytes("1B 40") + image + hexBytes("1D 56 42 00"));
+    const QByteArray image = hexBytes("1B 40 1B 61 01 1B 33 18 1B 2A 21 02 00 FF FF FF FF FF FF 0D 0A 1B 33 1E 1B 61 00");
+    const QImage picture = blackLeftColumns(2, 24, 2);
+    EXPECT_EQ(rawPicturePage(picture, 384, false), image + hexBytes("1B 64 04"));
+    EXPECT_EQ(rawPicturePage(picture, 384, false, 3), image + hexBytes("1B 64 04"));
+    EXPECT_EQ(rawPicturePage(picture, 384, false, 7), image + hexBytes("1B 64 07"));
+    EXPECT_EQ(rawPicturePage(picture, 384, true, 7), image + hexBytes("1D 56 42 00"));
 }
 
 // A picture wider than the paper keeps its leftmost paper-width columns: the
@@ -50,11 +54,11 @@ TEST(RawPicturePage, WiderPictureIsCutToThePaper)
         for (int y = 0; y < 10; ++y) picture.setPixel(c.width - 1, y, qRgb(0, 0, 0));  // last column black too
         const QByteArray page = rawPicturePage(picture, c.paperDots, false);
         const QByteArray header = hexBytes("1B 2A 21") + char(c.bandWidth & 0xFF) + char(c.bandWidth >> 8);
-        ASSERT_EQ(page.indexOf(header), 5) << c.width << " on " << c.paperDots;
-        const QByteArray columns = page.mid(10, 3 * c.bandWidth);
+        ASSERT_EQ(page.indexOf(header), 8) << c.width << " on " << c.paperDots;
+        const QByteArray columns = page.mid(13, 3 * c.bandWidth);
         EXPECT_EQ(columns.left(3), hexBytes("FF C0 00"));
         const bool lastKept = c.bandWidth == c.width;
         EXPECT_EQ(columns.right(3), lastKept ? hexBytes("FF C0 00") : hexBytes("00 00 00")) << c.width;
-        EXPECT_EQ(page.size(), 2 + 3 + 5 + 3 * c.bandWidth + 2 + 3);
+        EXPECT_EQ(page.size(), 5 + 3 + 5 + 3 * c.bandWidth + 2 + 3 + 3 + 3);
     }
 }

@@ -2,6 +2,7 @@
 #include "escpos/bitmap_encoder.h"
 #include "hex.h"
 #include "escpos/receipt.h"
+#include "escpos/raw_pages.h"
 #include "tolvane_error.h"
 
 #include <QFile>
@@ -15,6 +16,17 @@ std::vector<QByteArray> operator+(std::vector<QByteArray> a, const std::vector<Q
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// A 3 x 3 black picture in DIR.
+QString blackLogo(const QTemporaryDir& dir)
+{
+    EXPECT_TRUE(dir.isValid());
+    const QString logo = dir.filePath("logo.png");
+    QImage image(3, 3, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    EXPECT_TRUE(image.save(logo));
+    return logo;
 }
 
 const PanelContent panelA{{"A"}, {}};
@@ -50,17 +62,58 @@ TEST(Receipt, StreamFollowsTheOptions)
 TEST(Receipt, PendingLogoComesFirst)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString logo = dir.filePath("logo.png");
-    QImage image(3, 3, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    ASSERT_TRUE(image.save(logo));
+    const QString logo = blackLogo(dir);
     const QByteArray logoBytes = ESCPOSPrintBitmap()->RenderBitmap(logo);
 
     MemoryOutput out;
     writeReceipt({logo, false, {panelA}, {}, true}, out);
     EXPECT_EQ(out.writes, (std::vector<QByteArray>{hexBytes("1B 40"), logoBytes}) + writesOf("1B 21 00")
                               + writesOf(streamA) + writesOf("1D 56 42 00"));
+}
+
+TEST(Receipt, CentredLogoReturnsToTheLeft)
+{
+    QTemporaryDir dir;
+    const QString logo = blackLogo(dir);
+    const QByteArray logoBytes = ESCPOSPrintBitmap()->RenderBitmap(logo);
+    ASSERT_TRUE(logoBytes.endsWith(hexBytes("1B 33 1E")));
+
+    MemoryOutput out;
+    writeReceipt({logo, false, {panelA}, {}, true, {.logoCentred = true}}, out);
+    EXPECT_EQ(out.writes, (std::vector<QByteArray>{hexBytes("1B 40"), hexBytes("1B 61 01"), logoBytes, hexBytes("1B 61 00")})
+                              + writesOf("1B 21 00") + writesOf(streamA) + writesOf("1D 56 42 00"));
+}
+
+// How a receipt ends: the cut, or the feed that brings the last lines out;
+// then the drawer kick the print sends after it when receipts open the drawer.
+// The kick is never part of the receipt's own bytes, which a reprint sends.
+TEST(Receipt, EndsWithCutOrFeedThenTheKick)
+{
+    const CashDrawer pin2{DrawerPin::Pin2, 100, 100};
+    struct Row {
+        const char* name;
+        bool autoCut;
+        PrintProfile profile;
+        const char* end;  // after panel A's stream; empty: nothing
+    };
+    const Row rows[] = {
+        {"no cut, no feed", false, {}, ""},
+        {"no cut, feed 3", false, {.endFeedLines = 3}, "1B 64 03"},
+        {"cut wins over the feed", true, {.endFeedLines = 3}, "1D 56 42 00"},
+        {"kick after the feed", false, {.endFeedLines = 10, .drawer = pin2, .kickAfterReceipt = true}, "1B 64 0A | 1B 70 00 32 32"},
+        {"kick after the cut", true, {.drawer = {DrawerPin::Pin5, 40, 60}, .kickAfterReceipt = true}, "1D 56 42 00 | 1B 70 01 14 1E"},
+        {"a drawer without the after-receipt kick", true, {.drawer = pin2}, "1D 56 42 00"},
+        {"the after-receipt kick without a drawer", true, {.kickAfterReceipt = true}, "1D 56 42 00"},
+    };
+    for (const Row& row : rows) {
+        MemoryOutput out;
+        writeReceipt({std::nullopt, false, {panelA}, {}, row.autoCut, row.profile}, out);
+        std::vector<QByteArray> sent = out.writes;
+        if (const QByteArray kick = receiptKick(row.profile); !kick.isEmpty()) sent.push_back(kick);
+        auto expected = writesOf("1B 21 00") + writesOf(streamA);
+        if (*row.end) expected = expected + writesOf(row.end);
+        EXPECT_EQ(sent, expected) << row.name;
+    }
 }
 
 TEST(Receipt, FailureStopsTheStreamAtOnce)

@@ -34,6 +34,7 @@ protected:
         Receipt job;
         job.panels = {{{"", line}, flags, 12}};
         job.profile = profile;
+        job.autoCut = true;  // the receipt's end warns of nothing
         QStringList lines;
         for (const PreflightWarning& w : preflightWarnings(job)) {
             EXPECT_EQ(w.panel, 12);
@@ -93,7 +94,7 @@ TEST_F(Preflight, CharactersTheTableCannotPrint)
     EXPECT_TRUE(seventeen[1].startsWith("baris 34 karakter"));
 
     EXPECT_EQ(warningsOf(QString::fromUtf8("Café – “enak” 中😀中\u00A0\u200B"), cp437),
-              QStringList{QString::fromUtf8("karakter –, “, ”, 中, 😀, U+200B tidak ada di tabel CP437; printer "
+              QStringList{QString::fromUtf8("karakter 中, 😀, U+200B tidak ada di tabel CP437; printer "
                                             "mencetak \"?\"")})
         << "a no-break space is in the table; a zero-width space is not, and shows by its code";
     EXPECT_EQ(warningsOf(QString::fromUtf8("Café – “enak” €"), cp1252), QStringList{});
@@ -155,6 +156,7 @@ TEST_F(Preflight, Pictures)
     EXPECT_EQ(disordered, QStringList{}) << "tags out of order stay text";
 
     Receipt job;
+    job.autoCut = true;
     job.pendingLogo = dir.filePath("logo.png");
     EXPECT_EQ(preflightWarnings(job),
               (std::vector<PreflightWarning>{
@@ -170,6 +172,7 @@ TEST_F(Preflight, Pictures)
 TEST_F(Preflight, StoredLogoThatNoLongerMatches)
 {
     Receipt job;
+    job.autoCut = true;
     job.pendingLogo = dir.filePath("small.png");
     job.profile.storedLogo = {StoredLogoKey, fileSha256(dir.filePath("small.png")), QSize(100, 10), dir.filePath("small.png")};
     EXPECT_TRUE(preflightWarnings(job).empty()) << "the same picture";
@@ -199,7 +202,8 @@ TEST_F(Preflight, WarningsNamePanelAndLineInOrder)
     Receipt job;
     job.panels = {{{"ok", QString(40, u'a')}, {}, 2}, {{"", "", "[BAREAN8]1[ENDBAR]"}, {}, 11}};
     const std::vector<PreflightWarning> warnings = preflightWarnings(job);
-    ASSERT_EQ(warnings.size(), 2u);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warningLine(warnings[2]), NoEndFeedWarning) << "the receipt's end comes last, by its words alone";
     EXPECT_EQ(warningLine(warnings[0]),
               "panel 2, baris 2: baris 40 karakter, lebih dari 32 yang muat di kertas 58 mm; printer melanjutkan sisanya "
               "di baris berikutnya");
@@ -208,12 +212,41 @@ TEST_F(Preflight, WarningsNamePanelAndLineInOrder)
     EXPECT_EQ(warningLine({0, 0, "x"}), "logo: x");
 }
 
+// Without auto-cut the receipt needs a feed, or its last lines stay inside
+// the printer.
+TEST_F(Preflight, ReceiptThatEndsWithoutCutOrFeed)
+{
+    struct Row {
+        const char* name;
+        bool autoCut;
+        int endFeedLines;
+        bool warns;
+    };
+    const Row rows[] = {
+        {"neither cut nor feed", false, 0, true},
+        {"a feed", false, 3, false},
+        {"a cut", true, 0, false},
+    };
+    for (const Row& row : rows) {
+        Receipt job;
+        job.panels = {{{"Terima kasih"}, {}, 1}};
+        job.autoCut = row.autoCut;
+        job.profile.endFeedLines = row.endFeedLines;
+        const auto expected = row.warns ? std::vector<PreflightWarning>{{ReceiptEndPanel, 0, NoEndFeedWarning}}
+                                        : std::vector<PreflightWarning>{};
+        EXPECT_EQ(preflightWarnings(job), expected) << row.name;
+    }
+    EXPECT_EQ(NoEndFeedWarning, QString::fromUtf8("struk berakhir tanpa potong dan tanpa umpan; baris terakhir tertahan "
+                                                  "di printer (Seting → Printer: Umpan kertas)"));
+}
+
 // Hidden text and an empty receipt come last; a logo alone is no empty
 // receipt, and neither are blank lines.
 TEST_F(Preflight, HiddenPanelsAndAnEmptyReceipt)
 {
     Receipt job;
     job.panels = {{{"", "  "}, {}, 1}};
+    job.autoCut = true;
     job.hiddenWithText = {6, 12};
     QStringList lines;
     for (const PreflightWarning& w : preflightWarnings(job)) lines << warningLine(w);

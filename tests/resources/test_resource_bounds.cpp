@@ -203,7 +203,10 @@ void taggedLineCase(const std::vector<std::string>& args)
     Receipt job;
     job.panels = {{{line}, {}, 1}};
     job.profile.codePage = CodePage::Cp858;
-    if (const auto warnings = preflightWarnings(job); !warnings.empty()) {
+    // The line's own warnings; how the receipt ends is not this case's concern.
+    auto warnings = preflightWarnings(job);
+    std::erase_if(warnings, [](const PreflightWarning& w) { return w.panel == ReceiptEndPanel; });
+    if (!warnings.empty()) {
         std::cout << "wrong: " << warnings.size() << " warnings, the first " << warningLine(warnings[0]).toStdString() << std::endl;
         return;
     }

@@ -155,6 +155,14 @@ int FakeReceiptPrinter::replyFor(State state, int request)
     return -1;
 }
 
+void FakeReceiptPrinter::setDrawerSwitch(bool set, bool later, int delayMs)
+{
+    std::lock_guard lock(mutex_);
+    drawerSwitch_ = set;
+    drawerSwitchLater_ = later;
+    drawerDelayMs_ = delayMs;
+}
+
 int FakeReceiptPrinter::replyNow(int request, bool sawData)
 {
     std::lock_guard lock(mutex_);
@@ -163,7 +171,13 @@ int FakeReceiptPrinter::replyNow(int request, bool sawData)
         state_ = stateAfterData_;
         changeAfterData_ = false;
     }
-    return replyFor(state_, request);
+    const auto now = std::chrono::steady_clock::now();
+    if (!sawData) dataSeen_ = {};
+    else if (dataSeen_ == std::chrono::steady_clock::time_point{}) dataSeen_ = now;
+    const int reply = replyFor(state_, request);
+    if (request != 1 || reply < 0) return reply;
+    const bool later = sawData && now - dataSeen_ >= std::chrono::milliseconds(drawerDelayMs_);
+    return (later ? drawerSwitchLater_ : drawerSwitch_) ? reply | 0x04 : reply;
 }
 
 void FakeReceiptPrinter::serve()

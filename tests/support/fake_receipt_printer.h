@@ -12,6 +12,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -57,6 +58,10 @@ public:
     // The number of GS I requests seen so far.
     int identityRequests() const;
 
+    // The drawer switch, bit 2 of the reply to DLE EOT 1: SET from the start,
+    // then LATER from DELAYMS after the first data of a connection arrived
+    // (the drawer opening or closing once the kick came).
+    void setDrawerSwitch(bool set, bool later, int delayMs);
     // Misbehaviour for the connections that come from now on (set before
     // the print): stop reading for MS after AFTERBYTES bytes, as a printer
     // whose paper is being changed; hang up after N bytes; answer each
@@ -106,6 +111,10 @@ private:
     State state_;
     State stateAfterData_;
     bool changeAfterData_ = false;
+    bool drawerSwitch_ = false;
+    bool drawerSwitchLater_ = false;
+    int drawerDelayMs_ = 0;
+    std::chrono::steady_clock::time_point dataSeen_{};
     int statusRequests_ = 0;
     // The replies to GS I 1, 66 and 67; empty while it has no identity.
     QByteArray modelIdReply_, makerReply_, modelReply_;
