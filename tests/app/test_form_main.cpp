@@ -162,8 +162,7 @@ private slots:
         // No drawer set up: each press says so, once the drawer's thread answered.
         QTRY_COMPARE(f.dialogs.errors().size(), qsizetype(1));
         press(f.main().FormPratinjau, Qt::Key_L, Qt::ControlModifier);
-        QCOMPARE(laci.count(), 2);
-        QTRY_COMPARE(f.dialogs.errors().size(), qsizetype(2));
+        QCOMPARE(laci.count(), 2);  // within the double-click second: reached, then ignored
         QVERIFY(f.memo(2)->toPlainText().isEmpty());
         QVERIFY(f.memo(12)->toPlainText().isEmpty());
         f.main().FormPratinjau->close();

@@ -317,6 +317,7 @@ private slots:
         f.memo(1)->setPlainText(QStringLiteral("Nasi goreng"));
         f.memo(6)->setPlainText(QStringLiteral("Teh manis"));
         f.memo(12)->setPlainText(QStringLiteral("Diskon"));
+        f.click(QStringLiteral("MenuAutoCut"));  // the receipt's end warns of nothing
         TFormPratinjau* preview = openPratinjau(f);
         QListWidget* list = preview->lstPeringatan;
         QCOMPARE(list->count(), 2);
@@ -345,7 +346,7 @@ private slots:
             for (int x = sheet.left(); x <= sheet.right(); x += 3)
                 QCOMPARE(shown.pixel(x, y), qRgb(255, 255, 255));
         QVERIFY(shown.pixel(sheet.left() - 2, sheet.top() + 10) != qRgb(255, 255, 255));
-        QCOMPARE(preview->lstPeringatan->count(), 1);
+        QCOMPARE(preview->lstPeringatan->count(), 2);  // and the end without cut or feed
         QCOMPARE(preview->lstPeringatan->item(0)->text(), QStringLiteral("struk kosong"));
         preview->close();
     }

@@ -358,7 +358,8 @@ private slots:
 
         f.dialogs.answerMessage(MessageAnswer::No);  // no test receipt
         QTest::mouseClick(dialog.BtnTes, Qt::LeftButton);
-        QVERIFY2(dialog.LabelStatus->text().startsWith(QStringLiteral("Status ") + ipp), qPrintable(dialog.LabelStatus->text()));
+        // The printer is asked off the window's thread.
+        QTRY_VERIFY2(dialog.LabelStatus->text().startsWith(QStringLiteral("Status ") + ipp), qPrintable(dialog.LabelStatus->text()));
         QVERIFY(dialog.choice().settings.ippChecked);
 
         PrinterSettings checked;

@@ -182,6 +182,7 @@ TEST_F(CliSettings, CheckWarnsOfHiddenTextAndAnEmptyReceipt)
     doc.panelTexts[4] = QStringLiteral("Teh manis");
     doc.panelTexts[5] = QStringLiteral(" \r\n ");  // only blanks: nothing to lose
     doc.panelTexts[9] = QStringLiteral("Diskon 10%");
+    doc.autoCut = true;  // the receipt's end warns of nothing
     saveDocument(document, doc);
     const QString hidden = QStringLiteral("panel %1 berisi teks tetapi tidak dicetak (panel disembunyikan)\n");
     struct Case {
@@ -201,7 +202,9 @@ TEST_F(CliSettings, CheckWarnsOfHiddenTextAndAnEmptyReceipt)
         EXPECT_EQ(run.exitCode, c.out.isEmpty() ? 0 : 4) << run.err.toStdString();
     }
 
-    saveDocument(document, ReceiptDocument{});
+    ReceiptDocument nothing;
+    nothing.autoCut = true;
+    saveDocument(document, nothing);
     const CliRun empty = cli({"check", document, "--extra"});
     EXPECT_EQ(empty.out, "struk kosong\n");
     EXPECT_EQ(empty.exitCode, 4);

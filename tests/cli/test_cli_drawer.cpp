@@ -118,7 +118,7 @@ TEST_F(Drawer, KickAfterTheReceiptInTheSameConnection)
         ASSERT_TRUE(printer.waitForConnections(1)) << row.name;
         EXPECT_EQ(printer.connections().size(), 1u) << row.name;
         EXPECT_EQ(printer.jobs(), std::vector<QByteArray>{job.out}) << row.name;
-        EXPECT_TRUE(print.err.contains("Laci terbuka")) << row.name << ": " << print.err.toStdString();
+        EXPECT_TRUE(print.out.contains("Laci terbuka")) << row.name << ": " << print.out.toStdString();
     }
 }
 
