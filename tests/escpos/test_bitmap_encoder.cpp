@@ -148,12 +148,12 @@ TEST(BitmapEncoder, BandByBandEncodingEqualsTheWholePictureInEveryPixelFormat)
     for (const QSize size : sizes) {
         // Colours around the threshold and a few transparent pixels.
         QImage colours(size, QImage::Format_ARGB32);
-        quint32 seed = 12345;
+        quint32 noise = 12345;
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x) {
-                seed = seed * 1103515245u + 12345u;
-                const int grey = 100 + int((seed >> 16) % 56);
-                colours.setPixel(x, y, qRgba(grey, (grey + int(seed >> 8)) & 0xFF, grey, (seed >> 28) == 0 ? 0 : 255));
+                noise = noise * 1103515245u + 12345u;
+                const int grey = 100 + int((noise >> 16) % 56);
+                colours.setPixel(x, y, qRgba(grey, (grey + int(noise >> 8)) & 0xFF, grey, (noise >> 28) == 0 ? 0 : 255));
             }
         for (const QImage::Format format : formats) {
             const QImage picture = colours.convertToFormat(format);
