@@ -1,6 +1,7 @@
 #include "printers/direct_link.h"
 
 #include "byte_view.h"
+#include "printers/host_lookup.h"
 #include "printers/print_job.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
@@ -10,14 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -32,7 +28,7 @@ QString systemError(int error) { return systemReason(error); }
 
 UnreachableError linkError(const QString& printer, const QString& reason)
 {
-    return UnreachableError(QStringLiteral("Printer \"%1\" tidak dapat dihubungi: %2.").arg(printer, reason));
+    return UnreachableError(unreachableMessage(printer, reason));
 }
 
 // Waits until FD is ready for EVENTS or MS milliseconds pass. False on timeout.
@@ -241,6 +237,8 @@ bool answersLikeReceiptPrinter(const PrinterAddress& address, double timeoutSeco
                         timeoutSeconds, true);
         const std::optional<std::uint8_t> reply = link.ask(status_request::Printer);
         return reply && isStatusReply(*reply);
+    } catch (const NameNotFoundError&) {
+        throw;  // the IPP connection would only look the name up again
     } catch (const TolvaneError&) {
         return false;
     }
@@ -279,57 +277,12 @@ void DirectLink::finishSocket()
     close();
 }
 
-namespace {
-
-// getaddrinfo has no timeout of its own: it runs on a thread of its own,
-// and a lookup that takes too long is left to finish there unseen.
-struct Lookup {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    int result = 0;
-    addrinfo* found = nullptr;
-    ~Lookup()
-    {
-        if (found) ::freeaddrinfo(found);
-    }
-};
-
-std::shared_ptr<Lookup> lookUp(const QString& host, int port, int timeoutMs)
-{
-    auto lookup = std::make_shared<Lookup>();
-    std::thread([lookup, name = host.toUtf8(), service = QByteArray::number(port)] {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int result = ::getaddrinfo(name.constData(), service.constData(), &hints, &found);
-        std::lock_guard lock(lookup->mutex);
-        lookup->result = result;
-        lookup->found = found;
-        lookup->finished = true;
-        lookup->done.notify_all();
-    }).detach();
-    std::unique_lock lock(lookup->mutex);
-    if (!lookup->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return lookup->finished; }))
-        return nullptr;
-    return lookup;
-}
-
-}  // namespace
-
 int connectSocket(const QString& printer, const QString& host, int port, double timeoutSeconds)
 {
-    const int timeoutMs = int(timeoutSeconds * 1000);
-    const auto lookup = lookUp(host, port, timeoutMs);
-    if (!lookup)
-        throw linkError(printer, QStringLiteral("alamat \"%1\" tidak ditemukan dalam %2 detik").arg(host).arg(timeoutSeconds));
-    if (lookup->result != 0)
-        throw linkError(printer, QStringLiteral("alamat \"%1\" tidak ditemukan (%2)")
-                                     .arg(host, libraryReason(QString::fromLocal8Bit(::gai_strerror(lookup->result)))));
-    addrinfo* found = lookup->found;
+    const AddressList found = lookUpHost(printer, host, port, timeoutSeconds);
+    const int timeoutMs = int(std::min(timeoutSeconds, ConnectSeconds) * 1000);
     int lastError = ECONNREFUSED;
-    for (addrinfo* a = found; a; a = a->ai_next) {
+    for (addrinfo* a = found.get(); a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) {
             lastError = errno;

@@ -82,13 +82,14 @@ private:
 };
 
 // A non-blocking TCP connection to HOST:PORT; the name lookup and the
-// connect each fail after the timeout.
+// connect each fail after the timeout, and never take longer than
+// ConnectSeconds (printers/host_lookup.h).
 int connectSocket(const QString& printer, const QString& host, int port, double timeoutSeconds);
 
 // Whether ADDRESS (an ipp:// or ipps:// printer) is a plain network receipt
 // printer instead: DLE EOT 1, which such a printer answers and never prints,
 // gets a status reply within 500 ms. False when it cannot be reached: the
-// IPP connection reports that.
+// IPP connection reports that. A name not found is thrown at once.
 bool answersLikeReceiptPrinter(const PrinterAddress& address, double timeoutSeconds);
 
 // Opens PATH, which must be a character device, for writing and, where the

@@ -12,10 +12,7 @@ namespace {
 
 DirectJob::Opened openSocket(const PrintRequest& request, const PrinterAddress& address)
 {
-    // A printer that is switched off must not freeze the counter for long.
-    constexpr double ConnectSeconds = 5.0;
-    return {connectSocket(address.name, address.host, address.port, std::min(request.timeoutSeconds, ConnectSeconds)),
-            true};
+    return {connectSocket(address.name, address.host, address.port, request.timeoutSeconds), true};
 }
 
 DirectJob::Opened openDevice(const PrintRequest& request, const PrinterAddress& address)

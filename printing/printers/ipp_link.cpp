@@ -1,8 +1,42 @@
 #include "printers/ipp_link.h"
 
+#include "printers/host_lookup.h"
 #include "tolvane_error.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <sys/socket.h>
+
+namespace {
+
+// The addresses of an ipp:// printer in libcups' own list, looked up with
+// the time limit of every printer's name: libcups' lookup has none.
+struct HttpAddresses {
+    http_addrlist_t* first = nullptr;
+    HttpAddresses() = default;
+    HttpAddresses(const HttpAddresses&) = delete;
+    HttpAddresses& operator=(const HttpAddresses&) = delete;
+    ~HttpAddresses() { httpAddrFreeList(first); }
+};
+
+void lookUpIppPrinter(const PrinterAddress& printer, double timeoutSeconds, HttpAddresses& addresses)
+{
+    const AddressList found = lookUpHost(printer.name, printer.host, printer.port, timeoutSeconds);
+    http_addrlist_t** tail = &addresses.first;
+    for (const addrinfo* a = found.get(); a; a = a->ai_next) {
+        if (a->ai_addrlen > sizeof(http_addr_t)) continue;
+        // calloc: the list is libcups' and httpAddrFreeList frees it.
+        auto* node = static_cast<http_addrlist_t*>(std::calloc(1, sizeof(http_addrlist_t)));
+        if (!node) throw std::bad_alloc();
+        std::memcpy(&node->addr, a->ai_addr, a->ai_addrlen);
+        *tail = node;
+        tail = &node->next;
+    }
+}
+
+}  // namespace
 
 IppConnection::IppConnection(const PrinterAddress& printer, double timeoutSeconds)
     : printer_(printer.name), timeout_(timeoutSeconds)
@@ -12,8 +46,12 @@ IppConnection::IppConnection(const PrinterAddress& printer, double timeoutSecond
     const int port = remote ? printer.port : ippPort();
     const http_encryption_t encryption =
         remote ? (printer.tls ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED) : cupsEncryption();
-    http_ = httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, encryption, 1, int(timeoutSeconds * 1000),
-                         nullptr);
+    // The name stays the connection's host: the Host field and the
+    // certificate of an ipps:// printer are checked against it.
+    HttpAddresses addresses;
+    if (remote) lookUpIppPrinter(printer, timeoutSeconds, addresses);
+    const int connectMs = int((remote ? std::min(timeoutSeconds, ConnectSeconds) : timeoutSeconds) * 1000);
+    http_ = httpConnect2(host.constData(), port, addresses.first, AF_UNSPEC, encryption, 1, connectMs, nullptr);
     if (!http_) {
         throw UnreachableError(remote ? QStringLiteral("Printer \"%1\" tidak dapat dihubungi.").arg(printer.name)
                                       : cupsRefusalWords(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, printer.name));
