@@ -440,7 +440,9 @@ void TFormMain::MenuBukaLaciClick()
         },
         [this, notes](const PrintOutcome& outcome) {
             StatusBar1->setJournalNotes(*notes);
-            if (outcome.sentWhole()) return StatusBar1->showOutcome(outcome);
+            // A kick a silent printer stays silent through counts as a silent print.
+            if (outcome.sentWhole())
+                return StatusBar1->showOutcome(outcome, learnFromPrint(outcome.printer, outcome.sent.statusBefore));
             StatusBar1->showText(QStringLiteral("Laci gagal dibuka: ") + outcome.reason);
             Dialogs::showError(this, outcome.reason);
         });

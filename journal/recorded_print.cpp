@@ -97,9 +97,7 @@ RecordedPrint openCashDrawer(Journal& journal, const QString& printer)
     PrintRequest request = printRequestFor(printer, settings);
     request.title = QStringLiteral("Tolvane: buka laci");
     request.drawer.watch = true;
-    RecordedPrint print = printRecorded(journal, request, attempt, [](const QString&) { return ComposedReceipt{}; });
-    learnStatusReplies(print.result.printer, print.result.statusBefore);
-    return print;
+    return printRecorded(journal, request, attempt, [](const QString&) { return ComposedReceipt{}; });
 }
 
 ComposeReceipt composeReceipt(const Receipt& receipt)

@@ -43,7 +43,8 @@ PrintOutcome printRecordedOutcome(Journal& journal, const PrintRequest& request,
 // "Buka Laci": the kick of PRINTER's drawer alone, recorded as a drawer-kick
 // entry; on a two-way printer the drawer is watched after the send. Throws
 // TolvaneError naming the printer when its settings name no drawer, or when
-// it cannot take the job.
+// it cannot take the job. The caller learns from the status before, as after
+// a print (learnFromPrint).
 RecordedPrint openCashDrawer(Journal& journal, const QString& printer);
 
 struct Receipt;

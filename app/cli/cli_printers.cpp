@@ -62,6 +62,9 @@ int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream& err)
         throw;
     }
     reportJournalNotes(journal, err);
+    // A kick a silent printer stays silent through counts as a silent print.
+    if (const QString note = learnFromPrint(kick.result.printer, kick.result.statusBefore); !note.isEmpty())
+        err << "tolvane-cli: " << note.toStdString() << "\n";
     // The same line the status bar shows after "Buka Laci".
     out << sentOutcome(kick.result).words().toStdString() << "\n";
     out.flush();

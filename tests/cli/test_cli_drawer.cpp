@@ -162,3 +162,36 @@ TEST_F(Drawer, StateReadUntilTheDrawerOpens)
         EXPECT_EQ(printer.jobs(), std::vector<QByteArray>{hexBytes("1B 70 00 32 32")}) << row.name;
     }
 }
+
+// A kick a silent printer stays silent through counts with its silent
+// prints: the third in a row, whichever command it is, turns the status
+// requests off, and the drawer is then opened without asking.
+TEST_F(Drawer, SilentKickCountsAsSilentPrint)
+{
+    ReceiptDocument doc;
+    doc.panelTexts[0] = QStringLiteral("Kopi susu");
+    const QString document = dir.filePath("struk.zqk");
+    saveDocument(document, doc);
+    FakeReceiptPrinter printer(State::NeverAnswers);
+    PrinterSettings settings;
+    settings.profile.drawer = {DrawerPin::Pin2, 100, 100};
+    savePrinterSettings(printer.name(), settings);
+
+    const QStringList print{"print", document, "--printer", printer.name()};
+    const QStringList drawer{"drawer", "--printer", printer.name()};
+    const QStringList inARow[] = {print, drawer, print};
+    for (int n = 0; n < 3; ++n) {
+        const CliRun run = cli(inARow[n]);
+        ASSERT_EQ(run.exitCode, exit_code::Success) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains("status tidak ditanya lagi"), n == 2) << n << ": " << run.err.toStdString();
+    }
+    ASSERT_TRUE(printer.waitForConnections(3));
+    EXPECT_EQ(loadPrinterSettings(printer.name()).statusReplies, StatusReplies::Off);
+    const int asked = printer.statusRequests();
+
+    const CliRun later = cli(drawer);
+    EXPECT_EQ(later.exitCode, exit_code::Success) << later.err.toStdString();
+    EXPECT_EQ(later.err, QByteArray());
+    ASSERT_TRUE(printer.waitForConnections(4));
+    EXPECT_EQ(printer.statusRequests(), asked);
+}
