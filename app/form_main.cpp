@@ -306,17 +306,17 @@ PrintChoices TFormMain::printChoices(const PrintProfile& profile) const
     return choices;
 }
 
-bool TFormMain::printMayStart()
+bool TFormMain::printMayStart(PrintRunner::Trigger trigger)
 {
-    const auto refused = printRunner_->refusal();
+    const auto refused = printRunner_->refusal(trigger);
     if (refused != PrintRunner::Refusal::None) StatusBar1->showText(refusalWords(refused));
     return refused == PrintRunner::Refusal::None;
 }
 
 void TFormMain::startPrint(const QString& busyWords, PrintRunner::Work work,
-                           std::function<void(const PrintOutcome&)> done)
+                           std::function<void(const PrintOutcome&)> done, PrintRunner::Trigger trigger)
 {
-    if (printRunner_->start(std::move(work), std::move(done)) == PrintRunner::Refusal::None)
+    if (printRunner_->start(std::move(work), std::move(done), trigger) == PrintRunner::Refusal::None)
         StatusBar1->showText(busyWords);
 }
 
@@ -450,7 +450,9 @@ void TFormMain::MenuBukaLaciClick()
 
 void TFormMain::MenuCetakLogoBWClick()
 {
-    if (!printMayStart()) return;
+    // The picture dialog stands between this and any earlier click, also
+    // for "Pilih file lagi" right after a print: only a print on its way stops it.
+    if (!printMayStart(PrintRunner::Trigger::ThroughDialog)) return;
     Dialogs::runCommand(this, [this] {
         const auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1);
         if (!chosen) return;
@@ -484,7 +486,8 @@ void TFormMain::MenuCetakLogoBWClick()
                 StatusBar1->showOutcome(outcome);
                 if (!outcome.sentWhole())
                     Dialogs::runCommand(this, [&outcome] { throw TolvaneError(outcome.words()); });
-            });
+            },
+            PrintRunner::Trigger::ThroughDialog);
     });
 }
 

@@ -200,9 +200,11 @@ private:
     void showDocument(const ReceiptDocument& doc);
     // Starts WORK on the print runner, BUSYWORDS in the status line; DONE
     // gets its outcome on the window's thread.
-    void startPrint(const QString& busyWords, PrintRunner::Work work, std::function<void(const PrintOutcome&)> done);
-    // False, with the reason in the status line, while a print runs or just started.
-    bool printMayStart();
+    void startPrint(const QString& busyWords, PrintRunner::Work work, std::function<void(const PrintOutcome&)> done,
+                    PrintRunner::Trigger trigger = PrintRunner::Trigger::Direct);
+    // False, with the reason in the status line, while a print runs or just
+    // started (for a print through a dialog: while one runs).
+    bool printMayStart(PrintRunner::Trigger trigger = PrintRunner::Trigger::Direct);
     // "Cetak" is off and the cursor busy while any print runs.
     void printStarted();
     void printFinished();

@@ -6,11 +6,12 @@
 
 PrintRunner::PrintRunner(QObject* parent) : QObject(parent) {}
 
-PrintRunner::Refusal PrintRunner::refusal() const
+PrintRunner::Refusal PrintRunner::refusal(Trigger trigger) const
 {
     // A second trigger right after the first is a double-click or a held
     // key, whether or not the first print is still on its way.
-    if (sinceStart_.isValid() && sinceStart_.elapsed() < RepeatGuardMs) return Refusal::Repeated;
+    if (trigger == Trigger::Direct && sinceStart_.isValid() && sinceStart_.elapsed() < RepeatGuardMs)
+        return Refusal::Repeated;
     return running_ ? Refusal::Running : Refusal::None;
 }
 
@@ -19,9 +20,9 @@ int PrintRunner::msUntilNoRepeat() const
     return sinceStart_.isValid() ? std::max<int>(0, RepeatGuardMs - int(sinceStart_.elapsed())) : 0;
 }
 
-PrintRunner::Refusal PrintRunner::start(Work work, Done done)
+PrintRunner::Refusal PrintRunner::start(Work work, Done done, Trigger trigger)
 {
-    if (const Refusal refused = refusal(); refused != Refusal::None) return refused;
+    if (const Refusal refused = refusal(trigger); refused != Refusal::None) return refused;
     running_ = true;
     sinceStart_.start();
     QPointer<PrintRunner> self(this);

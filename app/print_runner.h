@@ -4,7 +4,8 @@
 // composes and sends from those values only.
 //
 // A trigger that comes while a print runs, or within a second of the last
-// one (a double-click, a held key), starts nothing.
+// one (a double-click, a held key), starts nothing; a print through a dialog
+// is no repeat.
 #pragma once
 
 #include "printers/print_outcome.h"
@@ -26,16 +27,21 @@ public:
         Repeated,  // within RepeatGuardMs of the last start
     };
 
+    // How a print was asked for: by a click or a key, which a double-click
+    // or a held key repeats; or through a dialog the cashier answered (a
+    // picture chosen), which nothing repeats: the guard does not apply.
+    enum class Trigger { Direct, ThroughDialog };
+
     explicit PrintRunner(QObject* parent = nullptr);
 
     // Why a print cannot start now; None when it can.
-    Refusal refusal() const;
+    Refusal refusal(Trigger trigger = Trigger::Direct) const;
     // On the window's thread, with the outcome of one print.
     using Done = std::function<void(const PrintOutcome& outcome)>;
 
-    // Starts WORK unless refusal() says otherwise; returns the refusal. DONE
-    // gets the outcome, after finished() is emitted.
-    Refusal start(Work work, Done done = {});
+    // Starts WORK unless refusal(TRIGGER) says otherwise; returns the
+    // refusal. DONE gets the outcome, after finished() is emitted.
+    Refusal start(Work work, Done done = {}, Trigger trigger = Trigger::Direct);
     bool running() const { return running_; }
 
     static constexpr int RepeatGuardMs = 1000;

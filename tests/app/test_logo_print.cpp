@@ -120,6 +120,31 @@ private slots:
         preview.close();
     }
 
+    // "Pilih file lagi" right after a print is no double-click: the dialog
+    // stands between the two, and the new picture prints.
+    void chooseAgainRightAfterAPrintPrints()
+    {
+        WindowFixture f;
+        f.start();
+        const QString first = f.path(QStringLiteral("logo.png"));
+        const QString second = f.path(QStringLiteral("lagi.png"));
+        QVERIFY(quadrants(40, 30).save(first));
+        QVERIFY(quadrants(60, 20).save(second));
+        f.dialogs.answerFile(first);
+        f.click(QStringLiteral("MenuCetakLogoBW"));
+
+        TFormCetakLogo& preview = f.main().formCetakLogo();
+        f.dialogs.answerFile(second);
+        QVERIFY2(f.main().printRunner()->msUntilNoRepeat() > 0, "the first print took longer than the guard");
+        QTest::mouseClick(preview.BitBtn1, Qt::LeftButton);
+        f.waitForPrint();
+        QCOMPARE(f.dialogs.askedOf(ScriptedDialogs::Kind::OpenFile).size(), std::size_t(2));
+        QCOMPARE(preview.Image1->pixmap().size(), QSize(60, 20));
+        QVERIFY(logo().waitForJobs(2));
+        QVERIFY2(f.dialogs.errors().isEmpty(), qPrintable(f.dialogs.errors().join('\n')));
+        preview.close();
+    }
+
     // A file that is not a picture is reported, naming it; no window, no page.
     void unreadablePictureShowsTheErrorOnly()
     {
