@@ -222,7 +222,7 @@ OpenedDocument readDocument(const QString& documentPath)
     OpenedDocument opened;
     for (int panel = 1; panel <= PanelCount; ++panel) {
         const bool optional = panel == 8 || panel == 9;
-        if (optional && !QFileInfo::exists(familyMember(documentPath, panel))) continue;
+        if (optional && !fileFacts(familyMember(documentPath, panel)).exists) continue;
         opened.panelTexts[panel - 1] = readPanel(panel);
     }
     const QString settingsPath = familyMember(documentPath, 0);

@@ -20,7 +20,7 @@ QString requestedLogo(const ReceiptDocument& doc, const PrintChoices& choices)
 
 }  // namespace
 
-bool isLogoFile(const QString& path) { return QFileInfo(path).isFile(); }
+bool isLogoFile(const QString& path) { return fileFacts(path).regular; }
 
 namespace {
 const QString LogoPrefix = QStringLiteral("Logo=");
