@@ -3,6 +3,7 @@
 #include "documents/text_file.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "documents/text_file.h"
 #include "escpos/line_layout.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
-#include <QFileInfo>
 
 namespace {
 

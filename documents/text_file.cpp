@@ -2,6 +2,7 @@
 
 #include "system_reason.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
 #include <QDir>
 #include <QFile>

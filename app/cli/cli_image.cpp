@@ -2,8 +2,8 @@
 #include "escpos/bitmap_encoder.h"
 #include "cli_commands.h"
 #include "exit_codes.h"
+#include "outside_name.h"
 
-#include <QFile>
 #include <optional>
 #include <ostream>
 

@@ -12,6 +12,7 @@
 #include "journal/recorded_print.h"
 #include "journal/shared_journal.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
 #include <QFile>
 #include <QFileInfo>

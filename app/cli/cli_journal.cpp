@@ -8,6 +8,7 @@
 #include "journal/journal_settings.h"
 #include "journal/recorded_print.h"
 #include "journal/shared_journal.h"
+#include "outside_name.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -8,10 +8,10 @@
 #include "escpos/receipt.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <ostream>
 

@@ -7,6 +7,7 @@
 #include "documents/printer_settings.h"
 #include "printers/print_outcome.h"
 #include "printers/printer_list.h"
+#include "outside_name.h"
 
 #include <ostream>
 

@@ -6,6 +6,7 @@
 #include "escpos/code_page.h"
 #include "escpos/paper.h"
 #include "version.h"
+#include "outside_name.h"
 
 #include <QFile>
 #include <algorithm>

@@ -4,11 +4,11 @@
 #include "escpos.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 #include <bit>

@@ -8,8 +8,8 @@
 #include "escpos/receipt_tags.h"
 #include "byte_view.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {

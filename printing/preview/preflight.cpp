@@ -9,9 +9,9 @@
 #include "byte_view.h"
 #include "escpos/stored_logo.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 #include <array>
