@@ -1,6 +1,7 @@
 #include "printers/print_job.h"
 
 #include "printers/direct_link.h"
+#include "printers/host_lookup.h"
 #include "printers/ipp_link.h"
 #include "printers/printer_kinds.h"
 #include "tolvane_error.h"
@@ -74,13 +75,36 @@ void PrintJob::abort()
     close();
 }
 
-void refuseReceiptPrinterAsIpp(const PrinterAddress& address, double timeoutSeconds)
+namespace {
+
+// Refuses ADDRESS when the probe found a receipt printer there; returns what it found.
+ReceiptPrinterProbe probeAndRefuse(const PrinterAddress& address, double timeoutSeconds)
 {
-    if (answersLikeReceiptPrinter(address, timeoutSeconds))
+    const ReceiptPrinterProbe found = probeForReceiptPrinter(address, timeoutSeconds);
+    if (found == ReceiptPrinterProbe::ReceiptPrinter)
         throw TolvaneError(QStringLiteral("\"%1\" bukan printer IPP (printer struk jaringan biasa: pakai socket://%2)")
                                .arg(address.name, QStringLiteral("%1:%2")
                                                        .arg(address.host.contains(u':') ? u'[' + address.host + u']' : address.host)
                                                        .arg(address.port)));
+    return found;
+}
+
+}  // namespace
+
+void refuseReceiptPrinterAsIpp(const PrinterAddress& address, double timeoutSeconds)
+{
+    probeAndRefuse(address, timeoutSeconds);
+}
+
+bool checkIppPrinter(const QString& printer, double timeoutSeconds)
+{
+    const PrinterAddress address = parsePrinterName(printer);
+    try {
+        return address.kind == PrinterKind::Ipp
+               && probeAndRefuse(address, timeoutSeconds) == ReceiptPrinterProbe::NoReceiptPrinter;
+    } catch (const NameNotFoundError&) {
+        return false;  // not reached now, as a printer switched off: it may be chosen
+    }
 }
 
 PrinterStatus queryPrinterStatus(const QString& printer, StatusReplies replies, double timeoutSeconds, bool ippChecked)
