@@ -40,16 +40,16 @@ QImage decode(QImageReader& reader, const QString& what)
         throw TolvaneError(QStringLiteral("%1 bukan gambar yang dikenal (PNG, BMP, ICO atau JPEG).").arg(what));
 
     // Refuse before decoding, so that a huge picture costs nothing.
-    const auto refuseSize = [&](QSize size) {
-        if (size.width() > C_MAX_SIDE || size.height() > C_MAX_SIDE)
+    const auto refuseSize = [&](qint64 width, qint64 height) {
+        if (width > C_MAX_SIDE || height > C_MAX_SIDE)
             throw TolvaneError(QStringLiteral("%1 berukuran %2×%3 piksel; lebar dan tinggi gambar paling banyak %4 piksel.")
-                                   .arg(what).arg(size.width()).arg(size.height()).arg(C_MAX_SIDE));
-        if (qint64(size.width()) * size.height() * 4 > C_MAX_DECODED_BYTES)
-            throw TolvaneError(QStringLiteral("%1 terlalu besar untuk dibaca (%2×%3 piksel).")
-                                   .arg(what).arg(size.width()).arg(size.height()));
+                                   .arg(what).arg(width).arg(height).arg(C_MAX_SIDE));
+        if (width * height * 4 > C_MAX_DECODED_BYTES)
+            throw TolvaneError(QStringLiteral("%1 terlalu besar untuk dibaca (%2×%3 piksel).").arg(what).arg(width).arg(height));
     };
+    // A top-down BMP announces its height as a negative number.
     const QSize announced = reader.size();
-    if (announced.isValid()) refuseSize(announced);
+    refuseSize(qAbs(qint64(announced.width())), qAbs(qint64(announced.height())));
 
     // Room for the pixels first (the reader fills it), so that a picture the
     // memory cannot hold is said so rather than called unreadable.
@@ -60,7 +60,7 @@ QImage decode(QImageReader& reader, const QString& what)
     }
     if (!reader.read(&image) || image.isNull())
         throw TolvaneError(QStringLiteral("%1 tidak dapat dibaca sebagai gambar: %2").arg(what, reader.errorString()));
-    refuseSize(image.size());
+    refuseSize(image.width(), image.height());
     return image;
 }
 

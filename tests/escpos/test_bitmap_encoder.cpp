@@ -321,6 +321,11 @@ TEST_F(PictureFiles, EveryLoadErrorNamesTheFile)
     ASSERT_GT(frame, 0);
     hugeJpeg.replace(frame + 5, 4, hexBytes("4E 20 4E 20"));
 
+    // A 1-bit top-down BMP whose header announces a height of -67098619 rows over no pixel data.
+    const QByteArray tallBmp = hexBytes("42 4D 42 00 00 00 00 00 00 00 3E 00 00 00 28 00 00 00 01 00 00 00 05 28 00 FC"
+                                        "01 00 01 00 00 00 00 00 04 00 00 00 C4 0E 00 00 C4 0E 00 00 02 00 00 00"
+                                        "02 00 00 00 00 00 00 00 FF FF FF 00 00 00 00 00");
+
     QDir(dir.path()).mkdir("folder");
     const QString fifo = dir.filePath("fifo.png");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -339,6 +344,7 @@ TEST_F(PictureFiles, EveryLoadErrorNamesTheFile)
         {"too wide for 16 bits", save("too-wide.png", filled(32768, 1, qRgb(0, 0, 0)), "png"), "32767"},
         {"too high for 16 bits", save("too-high.png", filled(1, 32768, qRgb(0, 0, 0)), "png"), "32767"},
         {"too large to decode", saveBytes("huge.jpg", hugeJpeg), "terlalu besar"},
+        {"top-down bmp announcing too many rows", saveBytes("tall.bmp", tallBmp), "67098619"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
