@@ -50,6 +50,12 @@ void sendToPrinter(const QString& name, const PrinterSettings& settings, const Q
 
 }  // namespace
 
+// What the probe of an ipp:// printer found as it was chosen.
+struct IppCheck {
+    bool checked = false;  // it speaks no receipt printer's language: ippChecked
+    QString refusal;       // a receipt printer: "NAME bukan printer IPP (...)"
+};
+
 // What "Tes" learns from the printer.
 struct TesReplies {
     std::optional<PrinterStatus> status;  // none: FAILURE says why
@@ -163,14 +169,18 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
 
     Tombol = new QDialogButtonBox(this);
     Tombol->setObjectName(QStringLiteral("Tombol"));
-    Tombol->addButton(QStringLiteral("Pilih"), QDialogButtonBox::AcceptRole);
+    choose_ = Tombol->addButton(QStringLiteral("Pilih"), QDialogButtonBox::AcceptRole);
     Tombol->addButton(QStringLiteral("Batal"), QDialogButtonBox::RejectRole);
     column->addWidget(Tombol);
 
     connect(Tombol, &QDialogButtonBox::accepted, this, [this] {
         Dialogs::runCommand(this, [this] {
-            if (chosenName().isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih."));
-            accept();
+            const QString name = chosenName();
+            if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih."));
+            if (kindOf(name) == PrinterKind::Ipp && !Seting->settings().ippChecked)
+                checkIppThenAccept(name);
+            else
+                accept();
         });
     });
     connect(Tombol, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -314,6 +324,43 @@ void TFormPilihPrinter::BtnHapusLogoClick()
         clearStoredLogo(name);
         showStoredLogo();
     });
+}
+
+void TFormPilihPrinter::checkIppThenAccept(const QString& name)
+{
+    choose_->setEnabled(false);
+    LabelStatus->setText(QStringLiteral("Memeriksa printer %1…").arg(name));
+    // Off the window's thread: the probe waits for an answer, and an absent
+    // printer takes seconds to give up on.
+    QPointer<TFormPilihPrinter> self(this);
+    QThreadPool::globalInstance()->start([self, name] {
+        IppCheck check;
+        try {
+            check.checked = checkIppPrinter(name);
+        } catch (const TolvaneError& e) {
+            check.refusal = e.message();
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, name, check] {
+            if (self) self->acceptAfterIppCheck(name, check);
+        });
+    });
+}
+
+void TFormPilihPrinter::acceptAfterIppCheck(const QString& name, const IppCheck& check)
+{
+    choose_->setEnabled(true);
+    if (name != settingsOf_) return;  // another printer was chosen meanwhile
+    if (!check.refusal.isEmpty()) {
+        LabelStatus->setText(check.refusal);
+        return;
+    }
+    LabelStatus->clear();
+    if (check.checked) {
+        PrinterSettings settings = Seting->settings();
+        settings.ippChecked = true;
+        Seting->setSettings(settings);
+    }
+    accept();
 }
 
 void TFormPilihPrinter::BtnTesClick()

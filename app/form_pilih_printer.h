@@ -17,6 +17,7 @@
 class PrinterSettingsEditor;
 struct PrinterSettings;
 struct TesReplies;
+struct IppCheck;
 class QDialogButtonBox;
 class QGroupBox;
 class QLabel;
@@ -73,10 +74,17 @@ private:
 
     // Says what the chosen printer keeps.
     void showStoredLogo();
+    // "Pilih" on an ipp:// printer not yet probed: the probe runs off the
+    // window's thread; a raw receipt printer is refused in the status line,
+    // anything else is chosen, ippChecked kept when it took the connection
+    // without a receipt printer's answer, so its first receipt is not probed.
+    void checkIppThenAccept(const QString& name);
+    void acceptAfterIppCheck(const QString& name, const IppCheck& check);
     // Back on the window's thread with what NAME answered to "Tes".
     void showTesReplies(const QString& name, const PrinterSettings& settings, const TesReplies& replies);
 
     QString current_;
     QString logo_;
     QString settingsOf_;  // the printer whose settings are shown
+    QPushButton* choose_ = nullptr;  // "Pilih"
 };

@@ -3,6 +3,7 @@
 #include "documents/text_file.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,7 +223,7 @@ OpenedDocument readDocument(const QString& documentPath)
     OpenedDocument opened;
     for (int panel = 1; panel <= PanelCount; ++panel) {
         const bool optional = panel == 8 || panel == 9;
-        if (optional && !QFileInfo::exists(familyMember(documentPath, panel))) continue;
+        if (optional && !fileFacts(familyMember(documentPath, panel)).exists) continue;
         opened.panelTexts[panel - 1] = readPanel(panel);
     }
     const QString settingsPath = familyMember(documentPath, 0);

@@ -4,8 +4,8 @@
 #include "documents/text_file.h"
 #include "escpos/line_layout.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
-#include <QFileInfo>
 
 namespace {
 
@@ -20,7 +20,7 @@ QString requestedLogo(const ReceiptDocument& doc, const PrintChoices& choices)
 
 }  // namespace
 
-bool isLogoFile(const QString& path) { return QFileInfo(path).isFile(); }
+bool isLogoFile(const QString& path) { return fileFacts(path).regular; }
 
 namespace {
 const QString LogoPrefix = QStringLiteral("Logo=");

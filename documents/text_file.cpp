@@ -2,6 +2,7 @@
 
 #include "system_reason.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,18 +11,22 @@
 #include <QSaveFile>
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QByteArray readRegularFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) throw TolvaneError(QStringLiteral("File \"%1\" tidak ditemukan").arg(fullName(path)));
+    const FileFacts facts = fileFacts(path);
+    if (!facts.exists) throw TolvaneError(QStringLiteral("File \"%1\" tidak ditemukan").arg(fullName(path)));
     // Checked before opening: opening a FIFO for reading would wait for a writer.
-    if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file biasa").arg(fullName(path)));
-    requireTextFileSize(path, info.size());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibuka: %2").arg(fullName(path), libraryReason(file.errorString())));
+    if (!facts.regular) throw TolvaneError(QStringLiteral("\"%1\" bukan file biasa").arg(fullName(path)));
+    requireTextFileSize(path, facts.size);
+    QFile file;
+    if (const int error = openForReading(file, path))
+        throw TolvaneError(QStringLiteral("File \"%1\" tidak dapat dibuka: %2").arg(fullName(path), systemReason(error)));
     const OutOfMemoryAt noRoom(QStringLiteral("\"%1\"").arg(fullName(path)));
     QByteArray bytes;
     try {
@@ -70,11 +75,34 @@ QString writeFully(int fd, const QByteArray& bytes)
     return {};
 }
 
+namespace {
+
+// QSaveFile would name the file by other bytes than a name that carries bytes
+// that are not UTF-8: such a file is written beside under a temporary name and
+// renamed over, as QSaveFile does.
+QString writeWholeCarriedName(const QByteArray& name, const QByteArray& bytes)
+{
+    QByteArray temporary = name + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return systemReason(errno);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QString failure = ::fchmod(fd, 0666 & ~mask) == 0 ? writeFully(fd, bytes) : systemReason(errno);
+    if (::close(fd) != 0 && failure.isEmpty()) failure = systemReason(errno);
+    if (failure.isEmpty() && std::rename(temporary.constData(), name.constData()) != 0) failure = systemReason(errno);
+    if (!failure.isEmpty()) ::unlink(temporary.constData());
+    return failure;
+}
+
+}  // namespace
+
 void writeWholeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     QString failure;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (const QByteArray name = bytesOfName(path); name != path.toUtf8())
+        failure = writeWholeCarriedName(name, bytes);
+    else if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         failure = libraryReason(file.errorString());
     else if (failure = writeFully(int(file.handle()), bytes); !failure.isEmpty())
         file.cancelWriting();

@@ -3,6 +3,8 @@
 // at their boundary and show it in the standard error box.
 #pragma once
 
+#include "outside_name.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -63,17 +65,19 @@ public:
     using TolvaneError::TolvaneError;
 };
 
-// TEXT with its control characters (00-1F, 7F) as \xNN, uppercase: a name
-// in a message never breaks the line or moves the cursor.
+// TEXT with its control characters (00-1F, 7F) and the bytes a name carries
+// that are not UTF-8 as \xNN, uppercase: a name in a message never breaks
+// the line or moves the cursor, and shows the bytes it really has.
 inline QString visibleText(const QString& text)
 {
     QString result;
     result.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            result += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+    for (const char32_t c : text.toUcs4()) {
+        const int carried = carriedByte(c);
+        if (c < 0x20 || c == 0x7F || carried >= 0)
+            result += QStringLiteral("\\x") + QString::number(carried >= 0 ? carried : int(c), 16).toUpper().rightJustified(2, u'0');
         else
-            result += c;
+            result += QString::fromUcs4(&c, 1);
     }
     return result;
 }

@@ -48,7 +48,7 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err);
 // existing file that is not a regular one (a FIFO, a device such as
 // /dev/usb/lp0) is written straight into. Symbolic links are followed.
 // Throws TolvaneError naming the file.
-void writeOutputFile(const std::string& path, const QByteArray& bytes);
+void writeOutputFile(const QString& path, const QByteArray& bytes);
 
 // Writes BYTES to OUT (standard output) and flushes it. Throws TolvaneError
 // when the stream failed, so a closed pipe is an error, not a success.

@@ -2,8 +2,8 @@
 #include "escpos/bitmap_encoder.h"
 #include "cli_commands.h"
 #include "exit_codes.h"
+#include "outside_name.h"
 
-#include <QFile>
 #include <optional>
 #include <ostream>
 
@@ -17,15 +17,15 @@ int cliImage(const CliArgs& args, std::ostream& out, std::ostream&)
         } else if (!args[i].starts_with('-') && !picture) {
             picture = args[i];
         } else {
-            throw CliUsageError(QStringLiteral("argumen tidak dikenal untuk image: %1").arg(QString::fromStdString(args[i])));
+            throw CliUsageError(QStringLiteral("argumen tidak dikenal untuk image: %1").arg(nameFromBytes(args[i])));
         }
     }
     if (!picture) throw CliUsageError(QStringLiteral("image memerlukan nama file gambar"));
 
     // Rendered whole before anything is written, so a bad picture leaves no OUT.
-    const QByteArray bytes = ESCPOSPrintBitmap()->RenderBitmap(QFile::decodeName(picture->c_str()));
+    const QByteArray bytes = ESCPOSPrintBitmap()->RenderBitmap(nameFromBytes(*picture));
     if (output) {
-        writeOutputFile(*output, bytes);
+        writeOutputFile(nameFromBytes(*output), bytes);
     } else {
         writeStandardOutput(out, bytes);
     }

@@ -12,6 +12,7 @@
 #include "journal/recorded_print.h"
 #include "journal/shared_journal.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,10 +69,10 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
     QString panels, paper, codePage, now;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const QString arg = QString::fromStdString(args[i]);
+        const QString arg = nameFromBytes(args[i]);
         auto value = [&]() {
             if (i + 1 >= args.size()) badOption(QStringLiteral("Opsi %1 memerlukan nilai").arg(arg));
-            return QFile::decodeName(args[++i].c_str());
+            return nameFromBytes(args[++i]);
         };
         auto logoOnce = [&]() {
             if (seenLogo) badOption(QStringLiteral("Opsi --with-logo dan --logo hanya boleh diberikan sekali, salah satu"));
@@ -127,7 +128,7 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
             if (logo.isEmpty()) badOption(QStringLiteral("Opsi --logo memerlukan nama file gambar"));
             options.choices.logoFile = QFileInfo(logo).absoluteFilePath();
         } else if (!arg.startsWith(u'-') && !arg.isEmpty()) {
-            setOnce(options.document, QFile::decodeName(args[i].c_str()), QStringLiteral("DOKUMEN"), seenDocument);
+            setOnce(options.document, nameFromBytes(args[i]), QStringLiteral("DOKUMEN"), seenDocument);
         } else {
             badOption(QStringLiteral("Opsi tidak dikenal untuk %1: %2").arg(commandName(command), arg));
         }
@@ -143,10 +144,10 @@ namespace {
 // first companion file, which the user never typed.
 void requireDocumentFile(const QString& document)
 {
-    const QFileInfo info(document);
-    if (!info.exists()) throw TolvaneError(QStringLiteral("Dokumen \"%1\" tidak ditemukan").arg(fullName(document)));
-    if (!info.isFile()) throw TolvaneError(QStringLiteral("\"%1\" bukan file dokumen").arg(fullName(document)));
-    requireTextFileSize(document, info.size());
+    const FileFacts facts = fileFacts(document);
+    if (!facts.exists) throw TolvaneError(QStringLiteral("Dokumen \"%1\" tidak ditemukan").arg(fullName(document)));
+    if (!facts.regular) throw TolvaneError(QStringLiteral("\"%1\" bukan file dokumen").arg(fullName(document)));
+    requireTextFileSize(document, facts.size);
 }
 
 }  // namespace
@@ -216,7 +217,7 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
     // As print sends it: the drawer kick follows the receipt.
     const QByteArray bytes = receiptBytes(receipt) + receiptKick(receipt.profile);
     if (!options.output.isEmpty()) {
-        writeOutputFile(QFile::encodeName(options.output).toStdString(), bytes);
+        writeOutputFile(options.output, bytes);
     } else {
         writeStandardOutput(out, bytes);
     }

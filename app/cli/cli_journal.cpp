@@ -8,6 +8,7 @@
 #include "journal/journal_settings.h"
 #include "journal/recorded_print.h"
 #include "journal/shared_journal.h"
+#include "outside_name.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -22,7 +23,7 @@ constexpr int DefaultListLimit = 20;
 qint64 entryId(const std::string& text)
 {
     static const QRegularExpression Digits(QStringLiteral("\\A[0-9]{1,18}\\z"));
-    const QString id = QString::fromStdString(text);
+    const QString id = nameFromBytes(text);
     if (!Digits.match(id).hasMatch() || id.toLongLong() <= 0)
         badOption(QStringLiteral("\"%1\" bukan nomor riwayat").arg(id));
     return id.toLongLong();
@@ -63,13 +64,13 @@ int listJournal(const CliArgs& args, std::ostream& out, std::ostream& err)
             shared = true;
             continue;
         }
-        if (args[i] != "--limit") badOption(QStringLiteral("Opsi tidak dikenal untuk journal: %1").arg(QString::fromStdString(args[i])));
+        if (args[i] != "--limit") badOption(QStringLiteral("Opsi tidak dikenal untuk journal: %1").arg(nameFromBytes(args[i])));
         if (seenLimit) badOption(QStringLiteral("Opsi --limit diberikan lebih dari sekali"));
         if (i + 1 >= args.size()) badOption(QStringLiteral("Opsi --limit memerlukan nilai"));
         seenLimit = true;
         bool ok = false;
-        limit = QString::fromStdString(args[++i]).toInt(&ok);
-        if (!ok || limit <= 0) badOption(QStringLiteral("Opsi --limit: \"%1\" bukan jumlah (bilangan bulat positif)").arg(QString::fromStdString(args[i])));
+        limit = nameFromBytes(args[++i]).toInt(&ok);
+        if (!ok || limit <= 0) badOption(QStringLiteral("Opsi --limit: \"%1\" bukan jumlah (bilangan bulat positif)").arg(nameFromBytes(args[i])));
     }
     if (shared) return listSharedJournal(limit, out);
     Journal journal;
@@ -90,7 +91,7 @@ int showEntry(const CliArgs& args, std::ostream& err)
     const std::optional<QByteArray> bytes = journal.bytes(id);
     reportJournalNotes(journal, err);
     if (!bytes) throw TolvaneError(QStringLiteral("Riwayat nomor %1 tidak ada").arg(id));
-    writeOutputFile(args[2], *bytes);
+    writeOutputFile(nameFromBytes(args[2]), *bytes);
     return exit_code::Success;
 }
 
@@ -111,13 +112,13 @@ int cliReprint(const CliArgs& args, std::ostream& out, std::ostream& err)
         if (args[i] == "--printer") {
             if (!printer.isEmpty()) badOption(QStringLiteral("Opsi --printer diberikan lebih dari sekali"));
             if (i + 1 >= args.size() || args[i + 1].empty()) badOption(QStringLiteral("Opsi --printer memerlukan nama printer"));
-            printer = QFile::decodeName(args[++i].c_str());
+            printer = nameFromBytes(args[++i]);
         } else if (args[i] == "--no-copy-mark") {
             copyMark = false;
         } else if (!args[i].starts_with('-') && !id) {
             id = entryId(args[i]);
         } else {
-            badOption(QStringLiteral("Opsi tidak dikenal untuk reprint: %1").arg(QString::fromStdString(args[i])));
+            badOption(QStringLiteral("Opsi tidak dikenal untuk reprint: %1").arg(nameFromBytes(args[i])));
         }
     }
     if (!id) badOption(QStringLiteral("Perintah reprint memerlukan nomor riwayat"));

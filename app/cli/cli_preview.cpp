@@ -8,10 +8,10 @@
 #include "escpos/receipt.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <ostream>
 
@@ -40,7 +40,7 @@ PreviewArgs parsePreviewArgs(const CliArgs& args)
             parsed.jobArgs.push_back(arg);
             continue;
         }
-        const QString option = QString::fromStdString(arg);
+        const QString option = nameFromBytes(arg);
         if (i + 1 >= args.size()) throw CliUsageError(QStringLiteral("Opsi %1 memerlukan nilai").arg(option));
         bool& seen = arg == "-o" ? seenOutput : arg == "--raw" ? seenRaw : seenWidth;
         if (seen && seenWidth && (arg == "--width" || arg == "--paper"))
@@ -48,18 +48,18 @@ PreviewArgs parsePreviewArgs(const CliArgs& args)
         if (seen) throw CliUsageError(QStringLiteral("Opsi %1 diberikan lebih dari sekali").arg(option));
         seen = true;
         const std::string& value = args[++i];
-        if (arg == "-o") parsed.output = QFile::decodeName(value.c_str());
-        else if (arg == "--raw") parsed.raw = QFile::decodeName(value.c_str());
+        if (arg == "-o") parsed.output = nameFromBytes(value);
+        else if (arg == "--raw") parsed.raw = nameFromBytes(value);
         else if (arg == "--paper") {
             parsed.width = paperFromName(value);
             if (!parsed.width)
                 throw CliUsageError(QStringLiteral("Opsi --paper: kertas \"%1\" tidak sah (%2)")
-                                        .arg(QString::fromStdString(value), oneOf(paperMillimetreNames())));
+                                        .arg(nameFromBytes(value), oneOf(paperMillimetreNames())));
         } else if (const auto width = widthFromName(value)) {
             parsed.width = *width;
         } else {
             throw CliUsageError(QStringLiteral("Opsi --width: lebar \"%1\" tidak sah (%2)")
-                                    .arg(QString::fromStdString(value), oneOf(paperDotNames())));
+                                    .arg(nameFromBytes(value), oneOf(paperDotNames())));
         }
     }
     const bool hasDocument = std::any_of(parsed.jobArgs.begin(), parsed.jobArgs.end(),
@@ -69,7 +69,7 @@ PreviewArgs parsePreviewArgs(const CliArgs& args)
     if (parsed.output.isEmpty()) throw CliUsageError(QStringLiteral("Perintah preview memerlukan -o OUT.png"));
     if (seenRaw && !parsed.jobArgs.empty())
         throw CliUsageError(QStringLiteral("Opsi --raw tidak dapat digabung dengan dokumen atau opsi cetak: %1")
-                               .arg(QString::fromStdString(parsed.jobArgs.front())));
+                               .arg(nameFromBytes(parsed.jobArgs.front())));
     return parsed;
 }
 
@@ -77,11 +77,11 @@ namespace {
 
 QByteArray readRawStream(const QString& path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile())
+    if (!fileFacts(path).regular)
         throw TolvaneError(QStringLiteral("File \"%1\" tidak ditemukan").arg(fullName(path)));
-    if (!file.open(QIODevice::ReadOnly))
-        throw TolvaneError(QStringLiteral("Tidak dapat membaca file \"%1\": %2").arg(fullName(path), libraryReason(file.errorString())));
+    QFile file;
+    if (const int error = openForReading(file, path))
+        throw TolvaneError(QStringLiteral("Tidak dapat membaca file \"%1\": %2").arg(fullName(path), systemReason(error)));
     if (file.size() > MaxRawStreamBytes)
         throw TolvaneError(QStringLiteral("File \"%1\" terlalu besar untuk pratinjau (lebih dari %2 MB)")
                                .arg(fullName(path))
@@ -118,7 +118,7 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
         width = parsed.width.value_or(profile.paperDots);
     }
     const RenderedReceipt receipt = renderPaper(stream, width, knownPrinterMemory(profile));
-    writeOutputFile(QFile::encodeName(parsed.output).toStdString(), png(receipt.image));
+    writeOutputFile(parsed.output, png(receipt.image));
     if (receipt.truncated)
         err << "tolvane-cli: peringatan: struk lebih panjang dari " << MaxPaperLengthDots
             << " titik; sisanya tidak digambar di \"" << fullName(parsed.output).toStdString() << "\"\n";

@@ -7,6 +7,7 @@
 #include "documents/printer_settings.h"
 #include "printers/print_outcome.h"
 #include "printers/printer_list.h"
+#include "outside_name.h"
 
 #include <ostream>
 
@@ -20,10 +21,10 @@ QString givenPrinter(const CliArgs& args, const char* command)
     QString given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--printer" && i + 1 < args.size() && given.isEmpty() && !args[i + 1].empty()) {
-            given = QString::fromStdString(args[++i]);
+            given = nameFromBytes(args[++i]);
         } else {
             badOption(QStringLiteral("Opsi tidak dikenal untuk %1: %2")
-                          .arg(QLatin1String(command), QString::fromStdString(args[i])));
+                          .arg(QLatin1String(command), nameFromBytes(args[i])));
         }
     }
     return given;
@@ -72,7 +73,7 @@ int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream& err)
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream&)
 {
     if (!args.empty())
-        badOption(QStringLiteral("Perintah printers tidak memakai argumen: %1").arg(QString::fromStdString(args[0])));
+        badOption(QStringLiteral("Perintah printers tidak memakai argumen: %1").arg(nameFromBytes(args[0])));
     for (const PrinterListing& printer : listPrinters())
         out << printer.name.toStdString() << '\t' << printer.description.toStdString() << '\n';
     out.flush();

@@ -6,6 +6,7 @@
 #include "escpos/code_page.h"
 #include "escpos/paper.h"
 #include "version.h"
+#include "outside_name.h"
 
 #include <QFile>
 #include <algorithm>
@@ -108,42 +109,11 @@ std::string formsOf(const Subcommand& command)
     return text;
 }
 
-// The length of the well-formed UTF-8 character at the start of BYTES, 0
-// when there is none.
-std::size_t utf8CharLength(std::string_view bytes)
-{
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || length > bytes.size()) return 0;
-    const QByteArray candidate(bytes.data(), qsizetype(length));
-    // Overlong forms and surrogates do not survive the round trip.
-    const QString decoded = QString::fromUtf8(candidate);
-    return !decoded.contains(QChar::ReplacementCharacter) && decoded.toUtf8() == candidate ? length : 0;
-}
-
 // A message is one line of readable text: control bytes and bytes that are
 // not UTF-8 are shown as \xNN.
-std::string oneLine(std::string_view text)
+int fail(std::ostream& err, const QString& message, int code)
 {
-    std::string result;
-    while (!text.empty()) {
-        const std::size_t length = utf8CharLength(text);
-        const auto byte = static_cast<unsigned char>(text[0]);
-        if (length == 0 || byte < 0x20 || byte == 0x7F) {
-            static constexpr char Hex[] = "0123456789ABCDEF";
-            result += {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xF]};
-            text.remove_prefix(1);
-        } else {
-            result += text.substr(0, length);
-            text.remove_prefix(length);
-        }
-    }
-    return result;
-}
-
-int fail(std::ostream& err, const std::string& message, int code)
-{
-    err << Program << ": " << oneLine(message) << "\n";
+    err << Program << ": " << visibleText(message).toStdString() << "\n";
     return code;
 }
 
@@ -174,7 +144,7 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err)
     const auto command = std::find_if(table.begin(), table.end(), [&](const Subcommand& c) { return first == c.name; });
     if (command == table.end()) {
         const char* what = first.starts_with('-') ? "opsi tidak dikenal: " : "perintah tidak dikenal: ";
-        return fail(err, what + first + " (lihat " + Program + " --help)", exit_code::Usage);
+        return fail(err, what + nameFromBytes(first) + " (lihat " + Program + " --help)", exit_code::Usage);
     }
 
     const CliArgs rest(args.begin() + 1, args.end());
@@ -184,16 +154,16 @@ int runCli(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     try {
         // Said once per run, before the command: its settings are the defaults.
-        if (const QString notice = settingsFileNotice(); !notice.isEmpty()) fail(err, notice.toStdString(), 0);
+        if (const QString notice = settingsFileNotice(); !notice.isEmpty()) fail(err, notice, 0);
         return command->run(rest, out, err);
     } catch (const CliUsageError& e) {
-        return fail(err, e.message().toStdString() + " (pemakaian: " + formsOf(*command) + ")", exit_code::Usage);
+        return fail(err, e.message() + " (pemakaian: " + QString::fromStdString(formsOf(*command)) + ")", exit_code::Usage);
     } catch (const TolvaneError& e) {
-        return fail(err, e.message().toStdString(), exit_code::Failure);
+        return fail(err, e.message(), exit_code::Failure);
     } catch (const std::bad_alloc& e) {
-        return fail(err, outOfMemoryMessage(e).toStdString(), exit_code::Failure);
+        return fail(err, outOfMemoryMessage(e), exit_code::Failure);
     } catch (const std::exception& e) {
-        return fail(err, e.what(), exit_code::Failure);
+        return fail(err, nameFromBytes(e.what()), exit_code::Failure);
     }
 }
 
@@ -201,15 +171,15 @@ namespace {
 
 // Devices and FIFOs cannot be replaced by a rename without destroying them;
 // they are opened as they are (a FIFO waits for its reader) and written.
-bool isExistingSpecialFile(const QByteArray& path)
+bool isExistingSpecialFile(const QString& path)
 {
-    struct stat info {};
-    return ::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    const FileFacts facts = fileFacts(path);
+    return facts.exists && !facts.regular && !facts.folder;
 }
 
 void writeIntoSpecialFile(const QString& path, const QByteArray& bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = openName(path, O_WRONLY | O_NOCTTY);
     QString failure = fd < 0 ? systemReason(errno) : writeFully(fd, bytes);
     if (fd >= 0 && ::close(fd) != 0 && failure.isEmpty()) failure = systemReason(errno);
     if (!failure.isEmpty())
@@ -218,13 +188,12 @@ void writeIntoSpecialFile(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
-void writeOutputFile(const std::string& path, const QByteArray& bytes)
+void writeOutputFile(const QString& path, const QByteArray& bytes)
 {
-    const QString name = QFile::decodeName(path.c_str());
-    if (isExistingSpecialFile(QByteArray::fromStdString(path)))
-        writeIntoSpecialFile(name, bytes);
+    if (isExistingSpecialFile(path))
+        writeIntoSpecialFile(path, bytes);
     else
-        writeWholeFile(name, bytes);
+        writeWholeFile(path, bytes);
 }
 
 void writeStandardOutput(std::ostream& out, const QByteArray& bytes)

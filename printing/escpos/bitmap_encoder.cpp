@@ -4,11 +4,11 @@
 #include "escpos.h"
 #include "system_reason.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 #include <bit>
@@ -158,14 +158,14 @@ int luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 QImage readPicture(const QString& fileName)
 {
     const QString what = QStringLiteral("File gambar \"%1\"").arg(fullName(fileName));
-    const QFileInfo info(fileName);
-    if (!info.exists()) throw TolvaneError(QStringLiteral("%1 tidak ditemukan.").arg(what));
+    const FileFacts facts = fileFacts(fileName);
+    if (!facts.exists) throw TolvaneError(QStringLiteral("%1 tidak ditemukan.").arg(what));
     // Checked before opening: a FIFO or a device would block or never end.
-    if (!info.isFile()) throw TolvaneError(QStringLiteral("%1 bukan file biasa.").arg(what));
+    if (!facts.regular) throw TolvaneError(QStringLiteral("%1 bukan file biasa.").arg(what));
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TolvaneError(QStringLiteral("%1 tidak dapat dibuka: %2").arg(what, libraryReason(file.errorString())));
+    QFile file;
+    if (const int error = openForReading(file, fileName))
+        throw TolvaneError(QStringLiteral("%1 tidak dapat dibuka: %2").arg(what, systemReason(error)));
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);  // a PNG named .jpg is still a PNG
     return decode(reader, what);

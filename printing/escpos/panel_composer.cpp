@@ -8,8 +8,8 @@
 #include "escpos/receipt_tags.h"
 #include "byte_view.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -287,7 +287,5 @@ std::optional<LinePicture> linePictureOf(const QByteArray& STRTOPRINT)
 // fail or block, so those print as a missing picture.
 bool pictureExists(const QString& path)
 {
-    if (path.isEmpty()) return false;
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
+    return !path.isEmpty() && fileFacts(path).regular;
 }

@@ -9,9 +9,9 @@
 #include "byte_view.h"
 #include "escpos/stored_logo.h"
 #include "tolvane_error.h"
+#include "outside_name.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 #include <array>
@@ -29,7 +29,9 @@ QString paperName(int paperDots)
 // print itself reports that).
 std::optional<int> pictureWidth(const QString& path)
 {
-    QImageReader reader(path);
+    QFile file;
+    if (!fileFacts(path).regular || openForReading(file, path) != 0) return std::nullopt;
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     return size.isValid() ? std::optional<int>(size.width()) : std::nullopt;

@@ -234,15 +234,20 @@ std::optional<std::uint8_t> DirectLink::ask(std::string_view request, int waitMs
     }
 }
 
-bool answersLikeReceiptPrinter(const PrinterAddress& address, double timeoutSeconds)
+ReceiptPrinterProbe probeForReceiptPrinter(const PrinterAddress& address, double timeoutSeconds)
 {
+    int fd = -1;
     try {
-        DirectLink link(connectSocket(address.name, address.host, address.port, timeoutSeconds), address.name,
-                        timeoutSeconds, true);
-        const std::optional<std::uint8_t> reply = link.ask(status_request::Printer);
-        return reply && isStatusReply(*reply);
+        fd = connectSocket(address.name, address.host, address.port, timeoutSeconds);
     } catch (const TolvaneError&) {
-        return false;
+        return ReceiptPrinterProbe::Unreachable;
+    }
+    try {
+        DirectLink link(fd, address.name, timeoutSeconds, true);
+        const std::optional<std::uint8_t> reply = link.ask(status_request::Printer);
+        return reply && isStatusReply(*reply) ? ReceiptPrinterProbe::ReceiptPrinter : ReceiptPrinterProbe::NoReceiptPrinter;
+    } catch (const TolvaneError&) {
+        return ReceiptPrinterProbe::NoReceiptPrinter;  // it hung up on the request: no receipt printer does
     }
 }
 

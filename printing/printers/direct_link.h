@@ -85,11 +85,14 @@ private:
 // connect each fail after the timeout.
 int connectSocket(const QString& printer, const QString& host, int port, double timeoutSeconds);
 
-// Whether ADDRESS (an ipp:// or ipps:// printer) is a plain network receipt
-// printer instead: DLE EOT 1, which such a printer answers and never prints,
-// gets a status reply within 500 ms. False when it cannot be reached: the
-// IPP connection reports that.
-bool answersLikeReceiptPrinter(const PrinterAddress& address, double timeoutSeconds);
+// What ADDRESS (an ipp:// or ipps:// printer) is when asked DLE EOT 1, which
+// a plain network receipt printer answers within 500 ms and never prints.
+enum class ReceiptPrinterProbe {
+    ReceiptPrinter,  // a status reply came
+    NoReceiptPrinter,  // it took the connection and gave no status reply
+    Unreachable,     // no connection: the IPP connection reports that
+};
+ReceiptPrinterProbe probeForReceiptPrinter(const PrinterAddress& address, double timeoutSeconds);
 
 // Opens PATH, which must be a character device, for writing and, where the
 // device allows, reading. A terminal is set raw at BAUD (8N1), so that no

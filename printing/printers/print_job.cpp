@@ -74,13 +74,32 @@ void PrintJob::abort()
     close();
 }
 
-void refuseReceiptPrinterAsIpp(const PrinterAddress& address, double timeoutSeconds)
+namespace {
+
+// Refuses ADDRESS when the probe found a receipt printer there; returns what it found.
+ReceiptPrinterProbe probeAndRefuse(const PrinterAddress& address, double timeoutSeconds)
 {
-    if (answersLikeReceiptPrinter(address, timeoutSeconds))
+    const ReceiptPrinterProbe found = probeForReceiptPrinter(address, timeoutSeconds);
+    if (found == ReceiptPrinterProbe::ReceiptPrinter)
         throw TolvaneError(QStringLiteral("\"%1\" bukan printer IPP (printer struk jaringan biasa: pakai socket://%2)")
                                .arg(address.name, QStringLiteral("%1:%2")
                                                        .arg(address.host.contains(u':') ? u'[' + address.host + u']' : address.host)
                                                        .arg(address.port)));
+    return found;
+}
+
+}  // namespace
+
+void refuseReceiptPrinterAsIpp(const PrinterAddress& address, double timeoutSeconds)
+{
+    probeAndRefuse(address, timeoutSeconds);
+}
+
+bool checkIppPrinter(const QString& printer, double timeoutSeconds)
+{
+    const PrinterAddress address = parsePrinterName(printer);
+    return address.kind == PrinterKind::Ipp
+           && probeAndRefuse(address, timeoutSeconds) == ReceiptPrinterProbe::NoReceiptPrinter;
 }
 
 PrinterStatus queryPrinterStatus(const QString& printer, StatusReplies replies, double timeoutSeconds, bool ippChecked)

@@ -373,6 +373,52 @@ private slots:
         QVERIFY(dialog.choice().settings.ippChecked);
     }
 
+    // "Pilih" on an ipp:// printer probes it once, off the window's thread: a
+    // plain receipt printer behind the address is refused in the status line
+    // and never sees more than DLE EOT 1; an IPP printer is chosen with
+    // ippChecked saved in its settings, so its first receipt is not probed.
+    void choosingAnIppPrinterProbesIt()
+    {
+        WindowFixture f;
+        FakeReceiptPrinter raw(FakeReceiptPrinter::State::Ready);
+        const QString rawIpp = QStringLiteral("ipp://127.0.0.1:%1/ipp/print").arg(raw.port());
+        {
+            TFormPilihPrinter dialog(listPrinters(), QString());
+            typeAddress(dialog, rawIpp);
+            QPushButton* choose = button(dialog, QStringLiteral("Pilih"));
+            QTest::mouseClick(choose, Qt::LeftButton);
+            // The click came back before the printer's answer.
+            QCOMPARE(dialog.LabelStatus->text(), QStringLiteral("Memeriksa printer %1…").arg(rawIpp));
+            QVERIFY(!choose->isEnabled());
+            QTRY_COMPARE(dialog.LabelStatus->text(),
+                         QStringLiteral("\"%1\" bukan printer IPP (printer struk jaringan biasa: pakai socket://127.0.0.1:%2)")
+                             .arg(rawIpp)
+                             .arg(raw.port()));
+            QVERIFY(choose->isEnabled());
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QVERIFY(f.dialogs.errors().isEmpty());
+        }
+        QVERIFY(raw.waitForConnections(1));
+        for (const QByteArray& connection : raw.connections()) QCOMPARE(connection, QByteArray("\x10\x04\x01", 3));
+        QVERIFY(raw.jobs().empty());
+        QVERIFY(!loadPrinterSettings(rawIpp).ippChecked);
+
+        cups().addRawQueue(QStringLiteral("Kasir"), capture_->port());
+        const QString ipp = cups().ippUri(QStringLiteral("Kasir"));
+        f.start();
+        Dialogs::setProvider(nullptr);  // the real dialog
+        onNextModal([&](QWidget* modal) {
+            auto& dialog = *qobject_cast<TFormPilihPrinter*>(modal);
+            typeAddress(dialog, ipp);
+            QVERIFY(!dialog.choice().settings.ippChecked);
+            QTest::mouseClick(button(dialog, QStringLiteral("Pilih")), Qt::LeftButton);
+        });
+        f.click(QStringLiteral("MenuPrinter"));
+        Dialogs::setProvider(&f.dialogs);
+        QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=") + ipp);
+        QVERIFY(loadPrinterSettings(ipp).ippChecked);
+    }
+
     // A printer that cannot be reached is said in the dialog, naming it, and
     // no test receipt is offered.
     void testButtonOnAnUnreachablePrinter()

@@ -7,12 +7,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using ::testing::HasSubstr;
@@ -46,6 +53,45 @@ protected:
         return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
     }
     CliRun cli(const QStringList& arguments) { return runTolvaneCli(dir.path(), arguments); }
+
+    // Runs tolvane-cli with ARGUMENTS as bytes, as a shell passes them:
+    // QProcess would turn a byte that is not UTF-8 into U+FFFD on the way.
+    CliRun cliBytes(const QByteArrayList& arguments)
+    {
+        const QByteArray out = QFile::encodeName(dir.filePath("stdout")), err = QFile::encodeName(dir.filePath("stderr"));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(dir.path()).constData());
+        posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QByteArrayList words = QByteArrayList{TOLVANE_CLI} + arguments;
+        std::vector<char*> argv;
+        for (QByteArray& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = 0;
+        const bool ran = posix_spawn(&pid, TOLVANE_CLI, &actions, nullptr, argv.data(), environ) == 0
+                         && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_TRUE(ran) << words.join(' ').toStdString();
+        return {WEXITSTATUS(status), fileBytes(dir.filePath("stdout")), fileBytes(dir.filePath("stderr"))};
+    }
+    // The names of the files in the test's folder as bytes: Qt's own listing
+    // cannot name those that are not UTF-8, nor remove them.
+    QByteArrayList namesInFolder()
+    {
+        QByteArrayList names;
+        DIR* folder = ::opendir(QFile::encodeName(dir.path()).constData());
+        while (const dirent* entry = folder ? ::readdir(folder) : nullptr)
+            if (entry->d_type == DT_REG) names << entry->d_name;
+        if (folder) ::closedir(folder);
+        return names;
+    }
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     QTemporaryDir dir;
     QString document = dir.filePath("struk.zqk");
@@ -160,48 +206,120 @@ TEST_F(CliBadInput, CheckFailsWhereJobFails)
     }
 }
 
-// Messages show what the user typed without harm: control bytes made
-// visible, credentials never echoed, and a raw receipt printer named as an
-// IPP printer refused before any HTTP text or TLS hello reaches its paper.
+// Messages show what the user typed without harm: control bytes and bytes
+// that are not UTF-8 made visible, credentials never echoed, and a raw
+// receipt printer named as an IPP printer refused before any HTTP text or
+// TLS hello reaches its paper.
 TEST_F(CliBadInput, MessagesNameInputWithoutHarm)
 {
     saveDocument(document, doc);
     FakeReceiptPrinter raw(FakeReceiptPrinter::State::Ready);
     const QString rawPort = QString::number(raw.port());
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     struct Case {
         const char* name;
-        QStringList args;
+        QByteArrayList args;
         int exitCode;
         QString shown;
         const char* hidden;  // nullptr: nothing to hide
     };
     const Case cases[] = {
-        {"control bytes in a file name", {"job", dir.filePath("a\x01\x1B[2Jb.zqk")}, 1, dir.filePath("a\\x01\\x1B[2Jb.zqk"),
+        {"control bytes in a file name", {"job", folder + "a\x01\x1B[2Jb.zqk"}, 1, dir.filePath("a\\x01\\x1B[2Jb.zqk"),
          "\x1B"},
-        {"password in a printer address", {"print", document, "--printer", "ipp://kasir:rahasia@127.0.0.1:1/ipp/print"}, 1,
+        {"byte FF in a missing document's name", {"job", folder + "kosong\xFF.zqk"}, 1,
+         "Dokumen \"" + dir.filePath("kosong\\xFF.zqk") + "\" tidak ditemukan", "\xFF"},
+        {"byte FF and a control byte in a missing picture's name", {"image", folder + "gambar\x01\xFF.png"}, 1,
+         "File gambar \"" + dir.filePath("gambar\\x01\\xFF.png") + "\" tidak ditemukan", "\xFF"},
+        {"byte FF in a missing logo's name", {"job", document.toUtf8(), "--logo", folder + "logo\xFF\xFE.png"}, 1,
+         dir.filePath("logo\\xFF\\xFE.png"), "\xFF"},
+        {"byte FF in an unknown option", {"check", document.toUtf8(), "--\xFF"}, 2, "--\\xFF", "\xFF"},
+        {"bytes that spell the carrier of a byte", {"job", folder + "\xF4\x8F\xBB\xBF.zqk"}, 1,
+         dir.filePath("\\xF4\\x8F\\xBB\\xBF.zqk"), "\xBF"},
+        {"password in a printer address", {"print", document.toUtf8(), "--printer", "ipp://kasir:rahasia@127.0.0.1:1/ipp/print"}, 1,
          "\"ipp://***@127.0.0.1:1/ipp/print\" tidak sah: alamat printer tidak boleh berisi nama pengguna atau kata sandi",
          "rahasia"},
         {"user in a socket address", {"status", "--printer", "socket://kasir@127.0.0.1:1"}, 1, "socket://***@127.0.0.1:1",
          "kasir@"},
-        {"raw printer named by ipp://", {"print", document, "--printer", "ipp://127.0.0.1:" + rawPort + "/ipp/print"}, 1,
+        {"raw printer named by ipp://", {"print", document.toUtf8(), "--printer", ("ipp://127.0.0.1:" + rawPort + "/ipp/print").toUtf8()}, 1,
          "\"ipp://127.0.0.1:" + rawPort + "/ipp/print\" bukan printer IPP (printer struk jaringan biasa: pakai socket://127.0.0.1:"
              + rawPort + ")",
          nullptr},
-        {"raw printer named by ipps://", {"status", "--printer", "ipps://127.0.0.1:" + rawPort + "/ipp/print"}, 1,
+        {"raw printer named by ipps://", {"status", "--printer", ("ipps://127.0.0.1:" + rawPort + "/ipp/print").toUtf8()}, 1,
          "bukan printer IPP", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun run = cli(c.args);
+        const CliRun run = cliBytes(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         EXPECT_THAT(run.err.toStdString(), HasSubstr(c.shown.toStdString()));
         if (c.hidden) {
             EXPECT_FALSE(run.err.contains(c.hidden)) << run.err.toStdString();
         }
+        EXPECT_FALSE(run.err.contains("\xEF\xBF\xBD")) << "U+FFFD in " << run.err.toStdString();
     }
     // The probe is DLE EOT 1 alone, which a receipt printer never prints.
     ASSERT_TRUE(raw.waitForConnections(2));
     EXPECT_TRUE(raw.jobs().empty());
     for (const QByteArray& connection : raw.connections()) EXPECT_EQ(connection, QByteArray("\x10\x04\x01", 3));
+}
+
+// A file whose name holds bytes that are not UTF-8 is opened by its real
+// name: it is read, checked and printed as its twin with a plain name, and
+// an output named so is written under that name.
+TEST_F(CliBadInput, FilesNamedWithBytesThatAreNotUtf8AreOpened)
+{
+    doc.autoCut = true;  // check warns of nothing
+    saveDocument(document, doc);
+    const QString picture = dir.filePath("logo.png");
+    QImage square(16, 16, QImage::Format_RGB32);
+    square.fill(Qt::black);
+    ASSERT_TRUE(square.save(picture));
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray oddDocument = folder + "struk\xFF.zqk", oddPicture = folder + "logo\xFF.png";
+    // Hard links: the same bytes under the odd names.
+    ASSERT_EQ(::link(QFile::encodeName(picture).constData(), oddPicture.constData()), 0);
+    for (const QString& member : QDir(dir.path()).entryList({"struk.zqk*"}, QDir::Files)) {
+        const QByteArray odd = oddDocument + QFile::encodeName(member.mid(QStringLiteral("struk.zqk").size()));
+        ASSERT_EQ(::link(QFile::encodeName(dir.filePath(member)).constData(), odd.constData()), 0);
+    }
+    struct Case {
+        const char* name;
+        QByteArrayList odd;
+        QByteArrayList plain;
+    };
+    const QByteArray plainDocument = document.toUtf8(), plainPicture = picture.toUtf8();
+    const Case cases[] = {
+        {"job", {"job", oddDocument}, {"job", plainDocument}},
+        {"check", {"check", oddDocument}, {"check", plainDocument}},
+        {"logo", {"job", plainDocument, "--logo", oddPicture}, {"job", plainDocument, "--logo", plainPicture}},
+        {"image", {"image", oddPicture}, {"image", plainPicture}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun odd = cliBytes(c.odd);
+        const CliRun plain = cliBytes(c.plain);
+        EXPECT_EQ(odd.exitCode, 0) << odd.err.toStdString();
+        EXPECT_EQ(odd.err, QByteArray());
+        EXPECT_EQ(odd.out, plain.out);
+    }
+
+    const QByteArray output = folder + "keluar\xFF.bin";
+    ASSERT_EQ(cliBytes({"job", oddDocument, "-o", output}).exitCode, 0);
+    const CliRun plainJob = cliBytes({"job", plainDocument});
+    struct stat written {};
+    ASSERT_EQ(::stat(output.constData(), &written), 0);
+    EXPECT_EQ(qsizetype(written.st_size), plainJob.out.size());
+    const QByteArrayList names = namesInFolder();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const QByteArray& n) { return n.startsWith("keluar"); }), 1)
+        << "a temporary file was left";
+
+    FakeReceiptPrinter printer(FakeReceiptPrinter::State::Ready);
+    const CliRun print = cliBytes({"print", oddDocument, "--printer", printer.name().toUtf8()});
+    EXPECT_EQ(print.exitCode, 0) << print.err.toStdString();
+    ASSERT_EQ(printer.jobs().size(), 1u);
+    EXPECT_TRUE(printer.jobs().front().contains("Toko Maju"));
+
+    for (const QByteArray& name : namesInFolder())
+        if (name.contains('\xFF')) ::unlink((folder + name).constData());
 }
