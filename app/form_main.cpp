@@ -36,6 +36,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -123,6 +124,22 @@ void TFormMain::showEvent(QShowEvent* event)
     if (shownOnce_) return;
     shownOnce_ = true;
     FormShow();
+    windowHandle()->installEventFilter(this);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        // Queued: the expose paints the window before it runs.
+        QTimer::singleShot(0, this, &TFormMain::afterFirstPaint);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::afterFirstPaint()
+{
+    useThemeIcons();
     tidyJournal();
     tmrRiwayatBersama->start();
 }

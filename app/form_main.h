@@ -12,9 +12,10 @@
 // The commands of the menus are one table in form_main.cpp; every check mark
 // is set by the commands alone: the toolkit's own turn-over on a click is
 // undone before a handler runs (see bindCommand).
-// The logo preview and the extra-panels window are made on first use, and the
-// CUPS default printer is looked up off the window's thread, so the window
-// shows without waiting for either.
+// The logo preview and the extra-panels window are made on first use, the
+// CUPS default printer is looked up off the window's thread, and the theme's
+// icons and the journal wait for the first paint, so the window shows without
+// waiting for any of them.
 #pragma once
 
 #include "documents/document_job.h"
@@ -164,6 +165,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Watches the window's first expose, which paints it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -171,6 +174,11 @@ private:
     void buildMenus();
     void bindCommand(QAction* action, void (TFormMain::*handler)());
     void buildStatusBar();
+    // What the first paint does not need, right after it: the desktop theme's
+    // icons (reading the theme costs more than the rest of the window), the
+    // journal's tidying and its copies to the shared journal.
+    void afterFirstPaint();
+    void useThemeIcons();
 
     // Every panel, 1 to 15; 10 to 15 make their window.
     const ReceiptPanel& anyPanel(int n);

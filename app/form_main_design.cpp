@@ -43,8 +43,9 @@ const MainPanelLayout MainPanels[] = {
     {{9, QStringLiteral("Panel1b8"), QStringLiteral("Label9"), {127, -5}, 13}, 74},
 };
 
-// A small printer for desktops whose icon theme has none.
-QIcon printerIcon()
+// A small printer, drawn: the "Cetak" button's until the theme is read, and
+// for desktops whose icon theme has none.
+QIcon printerPicture()
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -57,8 +58,10 @@ QIcon printerIcon()
     painter.setBrush(Qt::white);
     painter.drawRect(4, 10, 7, 5);    // paper coming out
     painter.end();
-    return QIcon::fromTheme(QStringLiteral("document-print"), QIcon(pixmap));
+    return QIcon(pixmap);
 }
+
+QIcon printerIcon() { return QIcon::fromTheme(QStringLiteral("document-print"), printerPicture()); }
 
 QIcon openIcon()
 {
@@ -97,7 +100,7 @@ struct Command {
     void (TFormMain::*handler)();
     Mark mark = Mark::None;
     const char* shortcuts = "";  // "Ctrl+P; F9"
-    QIcon (*icon)() = nullptr;
+    QIcon (*icon)() = nullptr;  // from the theme, set after the first paint
     bool hidden = false;
 };
 
@@ -191,7 +194,7 @@ void TFormMain::buildPanels()
     setCentralWidget(client);
 
     const ReceiptPanel& third = panel(FillingPanel);
-    BitBtn1 = new QPushButton(printerIcon(), QStringLiteral("Cetak"), third.strip);
+    BitBtn1 = new QPushButton(printerPicture(), QStringLiteral("Cetak"), third.strip);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(8, 80, 111, 30);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -239,11 +242,18 @@ void TFormMain::buildMenus()
         action->setShortcuts(QKeySequence::listFromString(QString::fromUtf8(c.shortcuts)));
         // From the extra panels and Pratinjau too, not only this window.
         action->setShortcutContext(Qt::ApplicationShortcut);
-        if (c.icon) action->setIcon(c.icon());
         action->setVisible(!c.hidden);
         if (c.handler) bindCommand(action, c.handler);
         if (c.item) this->*c.item = action;
     }
+}
+
+void TFormMain::useThemeIcons()
+{
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
+    BitBtn1->setIcon(printerIcon());
+    for (const Command& c : Commands)
+        if (c.icon) (this->*c.item)->setIcon(c.icon());
 }
 
 void TFormMain::bindCommand(QAction* action, void (TFormMain::*handler)())

@@ -7,7 +7,6 @@
 #include "version.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <cstdio>
 #include <cstring>
 
@@ -25,7 +24,6 @@ int main(int argc, char** argv)
     useIndonesian();
     QApplication::setApplicationVersion(QLatin1String(TolvaneVersion));
     QApplication::setDesktopFileName(QStringLiteral("tolvane"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
 
     const TolvaneWindows windows = createWindows();
     // Cancel in an error box of the start-up ends the program before it shows.

@@ -18,7 +18,10 @@ struct HttpAddresses {
     HttpAddresses() = default;
     HttpAddresses(const HttpAddresses&) = delete;
     HttpAddresses& operator=(const HttpAddresses&) = delete;
-    ~HttpAddresses() { httpAddrFreeList(first); }
+    ~HttpAddresses()
+    {
+        if (first) cupsLibrary().httpAddrFreeList(first);
+    }
 };
 
 void lookUpIppPrinter(const PrinterAddress& printer, double timeoutSeconds, HttpAddresses& addresses)
@@ -42,21 +45,21 @@ IppConnection::IppConnection(const PrinterAddress& printer, double timeoutSecond
     : printer_(printer.name), timeout_(timeoutSeconds)
 {
     const bool remote = printer.kind == PrinterKind::Ipp;
-    const QByteArray host = remote ? printer.host.toUtf8() : QByteArray(cupsServer());
-    const int port = remote ? printer.port : ippPort();
+    const QByteArray host = remote ? printer.host.toUtf8() : QByteArray(cups_.cupsServer());
+    const int port = remote ? printer.port : cups_.ippPort();
     const http_encryption_t encryption =
-        remote ? (printer.tls ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED) : cupsEncryption();
+        remote ? (printer.tls ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED) : cups_.cupsEncryption();
     // The name stays the connection's host: the Host field and the
     // certificate of an ipps:// printer are checked against it.
     HttpAddresses addresses;
     if (remote) lookUpIppPrinter(printer, timeoutSeconds, addresses);
     const int connectMs = int((remote ? std::min(timeoutSeconds, ConnectSeconds) : timeoutSeconds) * 1000);
-    http_ = httpConnect2(host.constData(), port, addresses.first, AF_UNSPEC, encryption, 1, connectMs, nullptr);
+    http_ = cups_.httpConnect2(host.constData(), port, addresses.first, AF_UNSPEC, encryption, 1, connectMs, nullptr);
     if (!http_) {
         throw UnreachableError(remote ? QStringLiteral("Printer \"%1\" tidak dapat dihubungi.").arg(printer.name)
                                       : cupsRefusalWords(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, printer.name));
     }
-    httpSetTimeout(http_, timeoutSeconds, giveUpWaiting, this);
+    cups_.httpSetTimeout(http_, timeoutSeconds, giveUpWaiting, this);
 
     if (remote) {
         printerUri_ = printer.name.toUtf8();
@@ -64,14 +67,14 @@ IppConnection::IppConnection(const PrinterAddress& printer, double timeoutSecond
         resource_ = printer.path.toUtf8();
     } else {
         char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+        cups_.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups_.ippPort(),
                          "/printers/%s", printer.name.toUtf8().constData());
         printerUri_ = uri;
         resource_ = "/printers/" + printer.name.toUtf8();
     }
 }
 
-IppConnection::~IppConnection() { httpClose(http_); }
+IppConnection::~IppConnection() { cups_.httpClose(http_); }
 
 int IppConnection::giveUpWaiting(http_t*, void* connection)
 {
@@ -82,14 +85,15 @@ int IppConnection::giveUpWaiting(http_t*, void* connection)
 QString IppConnection::failure() const
 {
     return timedOut_ ? QStringLiteral("tidak menjawab dalam %1 detik").arg(timeout_)
-                     : QString::fromUtf8(cupsLastErrorString());
+                     : QString::fromUtf8(cups_.cupsLastErrorString());
 }
 
 IppMessage IppConnection::request(ipp_op_t operation) const
 {
-    IppMessage message(ippNewRequest(operation));
-    ippAddString(message.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri_.constData());
-    ippAddString(message.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    IppMessage message(cups_.ippNewRequest(operation));
+    cups_.ippAddString(message.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri_.constData());
+    cups_.ippAddString(message.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                       cups_.cupsUser());
     return message;
 }
 
@@ -112,12 +116,12 @@ IppMessage IppConnection::call(IppMessage request, const QString& step, const QB
     notFound_ = false;
     IppMessage response;
     const size_t length = document ? CUPS_LENGTH_VARIABLE : 0;
-    http_status_t sent = cupsSendRequest(http_, request.get(), resource_.constData(), length);
+    http_status_t sent = cups_.cupsSendRequest(http_, request.get(), resource_.constData(), length);
     if (sent == HTTP_STATUS_CONTINUE && document && !document->isEmpty())
-        sent = cupsWriteRequestData(http_, document->constData(), size_t(document->size()));
-    if (sent == HTTP_STATUS_CONTINUE && document) httpFlushWrite(http_);
-    if (sent == HTTP_STATUS_CONTINUE) response.reset(cupsGetResponse(http_, resource_.constData()));
-    const ipp_status_t status = cupsLastError();
+        sent = cups_.cupsWriteRequestData(http_, document->constData(), size_t(document->size()));
+    if (sent == HTTP_STATUS_CONTINUE && document) cups_.httpFlushWrite(http_);
+    if (sent == HTTP_STATUS_CONTINUE) response.reset(cups_.cupsGetResponse(http_, resource_.constData()));
+    const ipp_status_t status = cups_.cupsLastError();
     if (response && ippSucceeded(status)) return response;
     notFound_ = status == IPP_STATUS_ERROR_NOT_FOUND;
     // A timeout leaves the status of the request before; it says nothing.
@@ -132,27 +136,29 @@ IppMessage IppConnection::call(IppMessage request, const QString& step, const QB
 
 QStringList ippStrings(ipp_t* message, const char* name)
 {
+    const CupsLibrary& cups = cupsLibrary();
     QStringList values;
-    ipp_attribute_t* attribute = ippFindAttribute(message, name, IPP_TAG_ZERO);
-    for (int i = 0; attribute && i < ippGetCount(attribute); ++i)
-        values.append(QString::fromUtf8(ippGetString(attribute, i, nullptr)));
+    ipp_attribute_t* attribute = cups.ippFindAttribute(message, name, IPP_TAG_ZERO);
+    for (int i = 0; attribute && i < cups.ippGetCount(attribute); ++i)
+        values.append(QString::fromUtf8(cups.ippGetString(attribute, i, nullptr)));
     return values;
 }
 
 QueueAttributes queueAttributes(IppConnection& http)
 {
+    const CupsLibrary& cups = cupsLibrary();
     static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs", "printer-state-reasons",
                                          "document-format-supported", "printer-make-and-model", "printer-info",
                                          "printer-state-message", "media-default"};
     IppMessage request = http.request(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(std::size(wanted)), nullptr, wanted);
+    cups.ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       int(std::size(wanted)), nullptr, wanted);
     const IppMessage response = http.call(std::move(request), QStringLiteral("menanyakan keadaan printer"));
     QueueAttributes queue;
-    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
-        queue.state = ippGetInteger(a, 0);
-    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
-        queue.accepting = ippGetBoolean(a, 0);
+    if (ipp_attribute_t* a = cups.ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
+        queue.state = cups.ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = cups.ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        queue.accepting = cups.ippGetBoolean(a, 0);
     queue.reasons = ippStrings(response.get(), "printer-state-reasons");
     queue.formats = ippStrings(response.get(), "document-format-supported");
     const QStringList model = ippStrings(response.get(), "printer-make-and-model");

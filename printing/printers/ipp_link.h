@@ -4,16 +4,16 @@
 // layer only.
 #pragma once
 
+#include "printers/cups_library.h"
 #include "printers/printer_name.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <cups/cups.h>
 #include <memory>
 
 struct IppDeleter {
-    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+    void operator()(ipp_t* ipp) const { cupsLibrary().ippDelete(ipp); }
 };
 using IppMessage = std::unique_ptr<ipp_t, IppDeleter>;
 
@@ -48,6 +48,7 @@ public:
 
 private:
     static int giveUpWaiting(http_t*, void* connection);
+    const CupsLibrary& cups_ = cupsLibrary();  // first: a missing libcups stops here
     http_t* http_ = nullptr;
     QString printer_;
     QByteArray printerUri_;

@@ -12,16 +12,17 @@ struct JobLook {
 
 JobLook lookAtJob(IppConnection& http, int jobId)
 {
+    const CupsLibrary& cups = cupsLibrary();
     static const char* const wanted[] = {"job-state", "job-state-reasons"};
     IppMessage request = http.request(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
-                  nullptr, wanted);
+    cups.ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    cups.ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       int(std::size(wanted)), nullptr, wanted);
     JobLook look;
     try {
         const IppMessage response = http.call(std::move(request), QStringLiteral("menanyakan keadaan struk"));
-        if (ipp_attribute_t* a = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM))
-            look.state = ippGetInteger(a, 0);
+        if (ipp_attribute_t* a = cups.ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM))
+            look.state = cups.ippGetInteger(a, 0);
     } catch (const TolvaneError&) {
         if (!http.lastWasNotFound()) throw;
         look.gone = true;
@@ -87,14 +88,15 @@ JobProgress JobFollower::poll()
 
 void JobFollower::cancel()
 {
+    const CupsLibrary& cups = cupsLibrary();
     if (sent_.jobId <= 0) return;
     IppConnection http(parsePrinterName(sent_.printer), callTimeout_);
     IppMessage request = http.request(IPP_OP_CANCEL_JOB);
-    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", sent_.jobId);
+    cups.ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", sent_.jobId);
     try {
         http.call(std::move(request), QStringLiteral("membatalkan struk nomor %1").arg(sent_.jobId));
     } catch (const TolvaneError&) {
         // A job that finished or was cancelled meanwhile cannot print twice.
-        if (cupsLastError() != IPP_STATUS_ERROR_NOT_POSSIBLE && !http.lastWasNotFound()) throw;
+        if (cups.cupsLastError() != IPP_STATUS_ERROR_NOT_POSSIBLE && !http.lastWasNotFound()) throw;
     }
 }

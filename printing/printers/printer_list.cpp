@@ -50,9 +50,10 @@ std::vector<PrinterListing> listCupsQueues(double timeoutSeconds)
 {
     std::vector<PrinterListing> queues;
     try {
+        const CupsLibrary& cups = cupsLibrary();
         const IppConnection http(scheduler(), timeoutSeconds);
         cups_dest_t* dests = nullptr;
-        const int count = cupsGetDests2(http.get(), &dests);
+        const int count = cups.cupsGetDests2(http.get(), &dests);
         for (int i = 0; i < count; ++i) {
             const cups_dest_t& dest = dests[i];
             if (dest.instance) continue;  // instances share their printer's queue
@@ -60,9 +61,10 @@ std::vector<PrinterListing> listCupsQueues(double timeoutSeconds)
             queue.name = QString::fromUtf8(dest.name);
             queue.kind = PrinterKind::CupsQueue;
             queue.isDefault = dest.is_default;
-            QString detail = QString::fromUtf8(cupsGetOption("printer-info", dest.num_options, dest.options));
+            QString detail = QString::fromUtf8(cups.cupsGetOption("printer-info", dest.num_options, dest.options));
             if (detail.isEmpty() || detail == queue.name)
-                detail = QString::fromUtf8(cupsGetOption("printer-make-and-model", dest.num_options, dest.options));
+                detail = QString::fromUtf8(
+                    cups.cupsGetOption("printer-make-and-model", dest.num_options, dest.options));
             if (detail == LocalRawPrinter) detail = QStringLiteral("tanpa driver (RAW)");  // CUPS' own English words
             queue.description = QStringLiteral("Antrean CUPS");
             if (!detail.isEmpty()) queue.description += QStringLiteral(": ") + detail;
@@ -72,9 +74,9 @@ std::vector<PrinterListing> listCupsQueues(double timeoutSeconds)
             else
                 queues.push_back(queue);
         }
-        cupsFreeDests(count, dests);
+        cups.cupsFreeDests(count, dests);
     } catch (const TolvaneError&) {
-        // No scheduler: no queues.
+        // No scheduler, or no libcups: no queues.
     }
     return queues;
 }

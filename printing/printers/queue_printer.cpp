@@ -61,16 +61,18 @@ void QueueJob::checkReady()
 
 void QueueJob::send(const QByteArray& document, PrintResult& result)
 {
+    const CupsLibrary& cups = cupsLibrary();
     IppMessage request = http_->request(IPP_OP_PRINT_JOB);
     const QByteArray title = request_.title.toUtf8();
     const QByteArray format = format_.toUtf8();
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format.constData());
+    cups.ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+    cups.ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                      format.constData());
     const IppMessage response = http_->call(std::move(request), QStringLiteral("mengirim struk"), &document);
-    ipp_attribute_t* jobId = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
+    ipp_attribute_t* jobId = cups.ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
     if (!jobId)
         throw TolvaneError(QStringLiteral("Printer \"%1\" tidak memberi nomor pekerjaan cetak.").arg(address_.name));
-    result.jobId = ippGetInteger(jobId, 0);
+    result.jobId = cups.ippGetInteger(jobId, 0);
     result.jobPrinterUri = QString::fromUtf8(http_->printerUri());
     result.warning = nearEndWarning(statusBefore_);
 }

@@ -136,8 +136,9 @@ private slots:
                             "Atur Baris Spasi 90dot | Tentukan Sendiri | - | Printer AutoCut Aktiv | Printer=Kasir",
                             "Bantuan: Petunjuk Tag | Tentang Program",
                         }));
-        for (const char* name : {"MenuBuka", "MenuSimpan", "MenuCetakRaw"}) QVERIFY(!f.action(name)->icon().isNull());
+        // "Cetak" has its picture from the start; the theme's icons come right after the first paint.
         QVERIFY(!f.main().BitBtn1->icon().isNull());
+        for (const char* name : {"MenuBuka", "MenuSimpan", "MenuCetakRaw"}) QTRY_VERIFY(!f.action(name)->icon().isNull());
     }
 
     // A key works wherever the cashier types: a panel of the main window,

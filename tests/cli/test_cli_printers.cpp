@@ -12,9 +12,11 @@
 #include "scheduler_faults.h"
 
 #include <QImage>
+#include <QProcess>
 #include <QSettings>
 #include <QUrl>
 #include <QTemporaryDir>
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -277,6 +279,38 @@ TEST_F(CliPrinters, PrintersListsNameTabDescription)
     EXPECT_TRUE(lines[1].startsWith("Dapur\tAntrean CUPS")) << lines[1].toStdString();
     for (const QByteArray& line : lines.mid(0, lines.size() - 1)) EXPECT_EQ(line.count('\t'), 1);
     EXPECT_TRUE(run.out.endsWith('\n'));
+}
+
+// libcups is loaded at the first print to a queue, not linked: without it the
+// program still starts and prints to a network printer, and a print to a CUPS
+// queue fails in words that name the library.
+TEST_F(CliPrinters, WithoutLibcupsOnlyQueuesFailNamingTheLibrary)
+{
+    if (QProcess::execute(QStringLiteral("unshare"), {"--mount", "true"}) != 0)
+        GTEST_SKIP() << "no mount namespace of our own (the tests must run as root)";
+    Dl_info libcups{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&cupsServer), &libcups), 0);
+    // The program alone sees an empty file where libcups lies.
+    const auto withoutLibcups = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral("unshare"),
+                      QStringList{"--mount", "sh", "-c", "mount --bind /dev/null \"$0\" && exec \"$@\"",
+                                  QString::fromLocal8Bit(libcups.dli_fname), QStringLiteral(TOLVANE_CLI)}
+                          + arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return CliRun{process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    };
+
+    FakeReceiptPrinter network(State::Ready);
+    const CliRun printed = withoutLibcups({"print", document, "--printer", network.name()});
+    EXPECT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+    ASSERT_TRUE(network.waitForConnections(1));
+    EXPECT_EQ(network.jobs().size(), 1u);
+
+    const CliRun refused = withoutLibcups({"print", document, "--printer", "Kasir"});
+    expectOneErrorLine(refused, 1, QStringLiteral("libcups.so.2"), "Pasang paket libcups2");
+    EXPECT_TRUE(kasir.jobs().empty());
 }
 
 }  // namespace
