@@ -7,12 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,19 +78,52 @@ QString writeFully(int fd, const QByteArray& bytes)
 
 namespace {
 
+// The file a write to NAME replaces: where NAME is a symbolic link, its
+// target (followed by its bytes, even when it does not exist yet), so that the
+// link stays a link.
+QByteArray replacedFile(QByteArray name)
+{
+    constexpr int MostLinks = 40;  // as the system follows
+    for (int link = 0; link < MostLinks; ++link) {
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.constData(), target.data(), std::size_t(target.size()));
+        if (length < 0) return name;
+        target.truncate(length);
+        if (const qsizetype slash = name.lastIndexOf('/'); !target.startsWith('/') && slash >= 0)
+            target.prepend(name.left(slash + 1));
+        name = target;
+    }
+    return name;
+}
+
+// A new file beside NAME under a name of its own, with the mode a new file
+// gets (the system applies the umask); -1 with errno set on failure.
+int createBeside(const QByteArray& name, QByteArray& temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 // QSaveFile would name the file by other bytes than a name that carries bytes
-// that are not UTF-8: such a file is written beside under a temporary name and
-// renamed over, as QSaveFile does.
+// that are not UTF-8: such a file is written as QSaveFile does, beside its
+// target under a temporary name, with the old file's mode, synced, and
+// renamed over.
 QString writeWholeCarriedName(const QByteArray& name, const QByteArray& bytes)
 {
-    QByteArray temporary = name + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    const QByteArray target = replacedFile(name);
+    QByteArray temporary;
+    const int fd = createBeside(target, temporary);
     if (fd < 0) return systemReason(errno);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    QString failure = ::fchmod(fd, 0666 & ~mask) == 0 ? writeFully(fd, bytes) : systemReason(errno);
+    struct stat old {};
+    QString failure;
+    if (::stat(target.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) failure = systemReason(errno);
+    if (failure.isEmpty()) failure = writeFully(fd, bytes);  // syncs
     if (::close(fd) != 0 && failure.isEmpty()) failure = systemReason(errno);
-    if (failure.isEmpty() && std::rename(temporary.constData(), name.constData()) != 0) failure = systemReason(errno);
+    if (failure.isEmpty() && std::rename(temporary.constData(), target.constData()) != 0) failure = systemReason(errno);
     if (!failure.isEmpty()) ::unlink(temporary.constData());
     return failure;
 }

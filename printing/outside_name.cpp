@@ -1,6 +1,9 @@
 #include "outside_name.h"
 
+#include <QDir>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +75,14 @@ QByteArray bytesOfName(const QString& name)
 }
 
 int carriedByte(char32_t c) { return c >= FirstCarrier && c <= LastCarrier ? int(c - CarrierBase) : -1; }
+
+QString absoluteName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(u'/')) return QDir::cleanPath(name);
+    const std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+    if (!folder) return name;
+    return QDir::cleanPath(nameFromBytes(folder.get()) + u'/' + name);
+}
 
 FileFacts fileFacts(const QString& name)
 {

@@ -22,6 +22,11 @@ QByteArray bytesOfName(const QString& name);
 // The byte code point C carries, or -1 for an ordinary character.
 int carriedByte(char32_t c);
 
+// NAME made absolute against the current folder, read as bytes: Qt reads a
+// folder whose name is not UTF-8 with U+FFFD and so would name another file.
+// NAME comes back as it is when the current folder is gone.
+QString absoluteName(const QString& name);
+
 // What the system says of the file NAME, symbolic links followed.
 struct FileFacts {
     bool exists = false;

@@ -3,10 +3,6 @@
 // at their boundary and show it in the standard error box.
 #pragma once
 
-#include "outside_name.h"
-
-#include <QDir>
-#include <QFileInfo>
 #include <QString>
 #include <new>
 #include <stdexcept>
@@ -68,23 +64,8 @@ public:
 // TEXT with its control characters (00-1F, 7F) and the bytes a name carries
 // that are not UTF-8 as \xNN, uppercase: a name in a message never breaks
 // the line or moves the cursor, and shows the bytes it really has.
-inline QString visibleText(const QString& text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) {
-        const int carried = carriedByte(c);
-        if (c < 0x20 || c == 0x7F || carried >= 0)
-            result += QStringLiteral("\\x") + QString::number(carried >= 0 ? carried : int(c), 16).toUpper().rightJustified(2, u'0');
-        else
-            result += QString::fromUcs4(&c, 1);
-    }
-    return result;
-}
+QString visibleText(const QString& text);
 
 // A file as messages name it: its absolute path, with the system's
 // separators and its control characters made visible.
-inline QString fullName(const QString& path)
-{
-    return visibleText(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
-}
+QString fullName(const QString& path);

@@ -126,7 +126,7 @@ CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
             options.choices.logo = LogoRequest::File;
             const QString logo = value();
             if (logo.isEmpty()) badOption(QStringLiteral("Opsi --logo memerlukan nama file gambar"));
-            options.choices.logoFile = QFileInfo(logo).absoluteFilePath();
+            options.choices.logoFile = absoluteName(logo);
         } else if (!arg.startsWith(u'-') && !arg.isEmpty()) {
             setOnce(options.document, nameFromBytes(args[i]), QStringLiteral("DOKUMEN"), seenDocument);
         } else {
@@ -205,7 +205,7 @@ QString printerForPrint(const QString& given, const QString& paramPath)
     if (fallback.isEmpty())
         throw TolvaneError(QStringLiteral("Tidak ada printer: --printer tidak diberikan, baris 19 file \"%1\" kosong, "
                                           "dan CUPS tidak punya printer default")
-                               .arg(QFileInfo(paramPath).absoluteFilePath()));
+                               .arg(fullName(paramPath)));
     return fallback;
 }
 
@@ -309,7 +309,7 @@ int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err)
 
     JournalAttempt attempt;
     attempt.takesNumber = true;
-    attempt.document = QFileInfo(options.document).absoluteFilePath();
+    attempt.document = absoluteName(options.document);
     attempt.drawerKick = receiptKick(receipt.profile);
     PrintRequest request = printRequestFor(printer);
     request.drawer.watch = !attempt.drawerKick.isEmpty();

@@ -54,14 +54,16 @@ protected:
     }
     CliRun cli(const QStringList& arguments) { return runTolvaneCli(dir.path(), arguments); }
 
-    // Runs tolvane-cli with ARGUMENTS as bytes, as a shell passes them:
-    // QProcess would turn a byte that is not UTF-8 into U+FFFD on the way.
-    CliRun cliBytes(const QByteArrayList& arguments)
+    // Runs tolvane-cli with ARGUMENTS as bytes, as a shell passes them, in
+    // FOLDER (the test's folder when empty): QProcess would turn a byte that is
+    // not UTF-8 into U+FFFD on the way.
+    CliRun cliBytes(const QByteArrayList& arguments, const QByteArray& folder = {})
     {
         const QByteArray out = QFile::encodeName(dir.filePath("stdout")), err = QFile::encodeName(dir.filePath("stderr"));
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(dir.path()).constData());
+        const QByteArray workingFolder = folder.isEmpty() ? QFile::encodeName(dir.path()) : folder;
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.constData());
         posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         QByteArrayList words = QByteArrayList{TOLVANE_CLI} + arguments;
@@ -313,12 +315,46 @@ TEST_F(CliBadInput, FilesNamedWithBytesThatAreNotUtf8AreOpened)
     const QByteArrayList names = namesInFolder();
     EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const QByteArray& n) { return n.startsWith("keluar"); }), 1)
         << "a temporary file was left";
+    // Written again as QSaveFile would: the old file's mode stays, and a
+    // symbolic link stays a link whose target gets the bytes.
+    ASSERT_EQ(::chmod(output.constData(), 0640), 0);
+    ASSERT_EQ(cliBytes({"job", oddDocument, "-o", output}).exitCode, 0);
+    ASSERT_EQ(::stat(output.constData(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, 0640u);
+    const QByteArray link = folder + "tautan\xFF.bin", target = folder + "sasaran\xFF.bin";
+    ASSERT_EQ(::symlink("sasaran\xFF.bin", link.constData()), 0);
+    ASSERT_EQ(cliBytes({"job", oddDocument, "-o", link}).exitCode, 0);
+    ASSERT_EQ(::lstat(link.constData(), &written), 0);
+    EXPECT_TRUE(S_ISLNK(written.st_mode));
+    ASSERT_EQ(::stat(target.constData(), &written), 0);
+    EXPECT_EQ(qsizetype(written.st_size), plainJob.out.size());
+    ::unlink(link.constData());
 
     FakeReceiptPrinter printer(FakeReceiptPrinter::State::Ready);
     const CliRun print = cliBytes({"print", oddDocument, "--printer", printer.name().toUtf8()});
     EXPECT_EQ(print.exitCode, 0) << print.err.toStdString();
     ASSERT_EQ(printer.jobs().size(), 1u);
     EXPECT_TRUE(printer.jobs().front().contains("Toko Maju"));
+
+    // Relative names in a working folder whose own name is not UTF-8.
+    const QByteArray oddFolder = folder + "toko\xE9";
+    ASSERT_EQ(::mkdir(oddFolder.constData(), 0700), 0);
+    QByteArrayList linked{"logo.png"};
+    ASSERT_EQ(::link(QFile::encodeName(picture).constData(), (oddFolder + "/logo.png").constData()), 0);
+    for (const QString& member : QDir(dir.path()).entryList({"struk.zqk*"}, QDir::Files)) {
+        linked << QFile::encodeName(member);
+        ASSERT_EQ(::link(QFile::encodeName(dir.filePath(member)).constData(), (oddFolder + '/' + linked.back()).constData()), 0);
+    }
+    const CliRun relative = cliBytes({"job", "struk.zqk", "--logo", "logo.png"}, oddFolder);
+    EXPECT_EQ(relative.exitCode, 0) << relative.err.toStdString();
+    EXPECT_EQ(relative.out, cliBytes({"job", plainDocument, "--logo", plainPicture}).out);
+    const CliRun missing = cliBytes({"job", "struk.zqk", "--logo", "hilang.png"}, oddFolder);
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_THAT(missing.err.toStdString(), HasSubstr("/toko\\xE9/hilang.png"));
+    const CliRun relativePrint = cliBytes({"print", "struk.zqk", "--printer", printer.name().toUtf8()}, oddFolder);
+    EXPECT_EQ(relativePrint.exitCode, 0) << relativePrint.err.toStdString();
+    for (const QByteArray& name : linked) ::unlink((oddFolder + '/' + name).constData());
+    ::rmdir(oddFolder.constData());
 
     for (const QByteArray& name : namesInFolder())
         if (name.contains('\xFF')) ::unlink((folder + name).constData());
