@@ -19,13 +19,13 @@
 #include "journal/journal_settings.h"
 #include "journal/recorded_print.h"
 #include "journal/shared_journal.h"
+#include "outside_name.h"
 #include "tolvane_error.h"
 #include "version.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
@@ -55,7 +55,7 @@ const QString PrintDialog1 = QStringLiteral("PrintDialog1");
 const QString PrinterPrefix = QStringLiteral("Printer=");
 const QString LogoPageTitle = QStringLiteral("ZQoK");
 
-QString paramPath() { return QDir::current().absoluteFilePath(ParamFileName); }
+QString paramPath() { return absoluteName(ParamFileName); }
 
 // The status line's note while no receipt printer is chosen.
 QString systemPrinterNote(const QString& printer)
@@ -125,12 +125,14 @@ void TFormMain::showEvent(QShowEvent* event)
     shownOnce_ = true;
     FormShow();
     windowHandle()->installEventFilter(this);
+    // A window started minimised or on another workspace is not painted:
+    // the work still runs, a little later.
+    QTimer::singleShot(AfterFirstPaintLatestMs, this, &TFormMain::afterFirstPaint);
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
-        watched->removeEventFilter(this);
         // Queued: the expose paints the window before it runs.
         QTimer::singleShot(0, this, &TFormMain::afterFirstPaint);
     }
@@ -139,6 +141,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 
 void TFormMain::afterFirstPaint()
 {
+    if (afterFirstPaintDone_) return;
+    afterFirstPaintDone_ = true;
+    windowHandle()->removeEventFilter(this);
     useThemeIcons();
     tidyJournal();
     tmrRiwayatBersama->start();

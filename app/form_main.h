@@ -176,8 +176,11 @@ private:
     void buildStatusBar();
     // What the first paint does not need, right after it: the desktop theme's
     // icons (reading the theme costs more than the rest of the window), the
-    // journal's tidying and its copies to the shared journal.
+    // journal's tidying and its copies to the shared journal. Runs once, at
+    // the first paint or AfterFirstPaintLatestMs after the window shows.
     void afterFirstPaint();
+    static constexpr int AfterFirstPaintLatestMs = 2000;
+    bool afterFirstPaintDone_ = false;
     void useThemeIcons();
 
     // Every panel, 1 to 15; 10 to 15 make their window.

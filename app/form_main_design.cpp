@@ -253,7 +253,7 @@ void TFormMain::useThemeIcons()
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
     BitBtn1->setIcon(printerIcon());
     for (const Command& c : Commands)
-        if (c.icon) (this->*c.item)->setIcon(c.icon());
+        if (c.icon && c.item) (this->*c.item)->setIcon(c.icon());
 }
 
 void TFormMain::bindCommand(QAction* action, void (TFormMain::*handler)())

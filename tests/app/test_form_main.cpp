@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QWindow>
 #include <csignal>
@@ -139,6 +140,20 @@ private slots:
         // "Cetak" has its picture from the start; the theme's icons come right after the first paint.
         QVERIFY(!f.main().BitBtn1->icon().isNull());
         for (const char* name : {"MenuBuka", "MenuSimpan", "MenuCetakRaw"}) QTRY_VERIFY(!f.action(name)->icon().isNull());
+    }
+
+    // A window that is never painted still gets its icons and starts copying
+    // to the shared journal, a little later.
+    void workAfterFirstPaintWithoutPaint()
+    {
+        WindowFixture f;
+        f.start(false);
+        QVERIFY(f.main().isVisible());
+        QTest::qWait(300);
+        QVERIFY(!f.main().windowHandle()->isExposed());
+        QVERIFY(!f.main().tmrRiwayatBersama->isActive());
+        QTRY_VERIFY(f.main().tmrRiwayatBersama->isActive());
+        QVERIFY(!f.action("MenuBuka")->icon().isNull());
     }
 
     // A key works wherever the cashier types: a panel of the main window,

@@ -54,14 +54,17 @@ public:
         Dialogs::resetProgramEnd();
     }
 
-    // Start-up as in the program: create, then show the main window.
-    void start()
+    // Start-up as in the program: create, then show the main window. A
+    // window not ON SCREEN is shown but never mapped, as one started
+    // minimised or on another workspace.
+    void start(bool onScreen = true)
     {
         // A fresh program: the printer access layer follows the CUPS default.
         clearPrinterSelection();
         windows = createWindows();
+        main().setAttribute(Qt::WA_DontShowOnScreen, !onScreen);
         main().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main()));
+        if (onScreen) QVERIFY(QTest::qWaitForWindowExposed(&main()));
     }
 
     TFormMain& main() { return *windows.FormMain; }
