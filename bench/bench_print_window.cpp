@@ -80,6 +80,18 @@ private:
     qint64 longestNs_ = 0;
 };
 
+// Works in FOLDER while it lives, and goes back on every way out.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const QString& folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~WorkingFolder() { QDir::setCurrent(previous_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    QString previous_;
+};
+
 void BM_WindowWhilePrinting(benchmark::State& state)
 {
     FakeReceiptPrinter printer;
@@ -88,8 +100,7 @@ void BM_WindowWhilePrinting(benchmark::State& state)
 
     // The window in a working folder of its own, its param.cfg naming the printer.
     QTemporaryDir folder;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(folder.path());
+    const WorkingFolder workingFolder(folder.path());
     QByteArray param;
     for (int line = 0; line < 19; ++line) param += (line == 18 ? printer.name().toUtf8() : QByteArray("-")) + "\r\n";
     QFile file(folder.filePath(QStringLiteral("param.cfg")));
@@ -130,8 +141,6 @@ void BM_WindowWhilePrinting(benchmark::State& state)
         }
     }
     state.counters["max_gap_ms"] = longestMs;
-    windows = {};
-    QDir::setCurrent(previous);
 }
 BENCHMARK(BM_WindowWhilePrinting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
