@@ -48,8 +48,6 @@ const Reason Reasons[] = {
     {EHOSTUNREACH, "No route to host", "Host tidak dapat dicapai"},
     {ENETUNREACH, "Network is unreachable", "Jaringan tidak dapat dicapai"},
     {0, "file to open is a directory", "Yang dibuka adalah folder"},
-    {0, "Name or service not known", "Nama host tidak dikenal"},
-    {0, "Temporary failure in name resolution", "Nama host untuk sementara tidak dapat dicari"},
 };
 
 }  // namespace

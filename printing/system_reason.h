@@ -9,7 +9,7 @@
 QString systemReason(int errnum);
 
 // REASON as a library gave it (QFile, QSaveFile or QTemporaryDir
-// errorString, a name lookup's gai_strerror): the C library's reasons and
+// errorString): the C library's reasons and
 // Qt's untranslated file texts in Indonesian; anything else as it is (Qt's
 // translated texts already are).
 QString libraryReason(const QString& reason);

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -19,6 +21,7 @@ struct Lookup {
     std::condition_variable done;
     bool finished = false;
     int result = 0;
+    int systemError = 0;  // errno, for EAI_SYSTEM
     addrinfo* found = nullptr;
     ~Lookup()
     {
@@ -26,7 +29,31 @@ struct Lookup {
     }
 };
 
+struct LookupFailure {
+    int code;
+    const char* words;
+};
+
+// By code, not by gai_strerror's text: that is English whatever the locale.
+const LookupFailure LookupFailures[] = {
+    {EAI_NONAME, "nama tidak dikenal"},
+    {EAI_NODATA, "nama tidak dikenal"},
+    {EAI_ADDRFAMILY, "nama tidak punya alamat jaringan"},
+    {EAI_AGAIN, "server nama tidak menjawab"},
+    {EAI_FAIL, "server nama gagal"},
+    {EAI_SERVICE, "nomor port tidak dapat dipakai"},
+    {EAI_MEMORY, "memori tidak cukup"},
+};
+
 }  // namespace
+
+QString nameLookupReason(int code, int systemError)
+{
+    if (code == EAI_SYSTEM) return systemReason(systemError);
+    for (const LookupFailure& f : LookupFailures)
+        if (f.code == code) return QString::fromUtf8(f.words);
+    return QStringLiteral("kesalahan pencarian nama nomor %1").arg(code);
+}
 
 QString unreachableMessage(const QString& printer, const QString& reason)
 {
@@ -43,8 +70,10 @@ AddressList lookUpHost(const QString& printer, const QString& host, int port, do
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
         const int result = ::getaddrinfo(name.constData(), service.constData(), &hints, &found);
+        const int systemError = errno;
         std::lock_guard lock(lookup->mutex);
         lookup->result = result;
+        lookup->systemError = systemError;
         lookup->found = found;
         lookup->finished = true;
         lookup->done.notify_all();
@@ -59,6 +88,6 @@ AddressList lookUpHost(const QString& printer, const QString& host, int port, do
     if (!lookup->done.wait_for(lock, limit, [&] { return lookup->finished; }))
         throw notFound(QStringLiteral("dalam %1 detik").arg(limitSeconds));
     if (lookup->result != 0)
-        throw notFound(QStringLiteral("(%1)").arg(libraryReason(QString::fromLocal8Bit(::gai_strerror(lookup->result)))));
+        throw notFound(QStringLiteral("(%1)").arg(nameLookupReason(lookup->result, lookup->systemError)));
     return AddressList(std::exchange(lookup->found, nullptr));
 }

@@ -28,6 +28,10 @@ using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 // "Printer "PRINTER" tidak dapat dihubungi: REASON."
 QString unreachableMessage(const QString& printer, const QString& reason);
 
+// Why a name lookup failed, in the cashier's words: CODE is getaddrinfo's
+// result, SYSTEMERROR the errno that goes with EAI_SYSTEM.
+QString nameLookupReason(int code, int systemError);
+
 // The TCP addresses of HOST:PORT, for PRINTER. The lookup takes at most
 // TIMEOUTSECONDS and never longer than ConnectSeconds; throws
 // NameNotFoundError naming the printer and the host otherwise.

@@ -6,6 +6,8 @@
 #include "printers/printer_kinds.h"
 #include "tolvane_error.h"
 
+#include <algorithm>
+
 namespace {
 
 std::unique_ptr<PrintJob> openJob(const PrintRequest& request, const PrinterAddress& address)
@@ -89,6 +91,23 @@ ReceiptPrinterProbe probeAndRefuse(const PrinterAddress& address, double timeout
     return found;
 }
 
+// How long a printer just chosen has to answer in IPP: an IPP printer
+// answers at once, and one that does not is probed again at its first print.
+constexpr double IppAnswerSeconds = 2.0;
+
+// Whether ADDRESS answers Get-Printer-Attributes in IPP. Taking the
+// connection is no proof: a busy receipt printer takes it and stays silent.
+bool answersInIpp(const PrinterAddress& address, double timeoutSeconds)
+{
+    try {
+        IppConnection http(address, std::min(timeoutSeconds, IppAnswerSeconds));
+        queueAttributes(http);
+        return true;
+    } catch (const TolvaneError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void refuseReceiptPrinterAsIpp(const PrinterAddress& address, double timeoutSeconds)
@@ -101,7 +120,8 @@ bool checkIppPrinter(const QString& printer, double timeoutSeconds)
     const PrinterAddress address = parsePrinterName(printer);
     try {
         return address.kind == PrinterKind::Ipp
-               && probeAndRefuse(address, timeoutSeconds) == ReceiptPrinterProbe::NoReceiptPrinter;
+               && probeAndRefuse(address, timeoutSeconds) == ReceiptPrinterProbe::NoReceiptPrinter
+               && answersInIpp(address, timeoutSeconds);
     } catch (const NameNotFoundError&) {
         return false;  // not reached now, as a printer switched off: it may be chosen
     }

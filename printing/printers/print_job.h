@@ -140,10 +140,11 @@ PrinterStatus queryPrinterStatus(const QString& printer, StatusReplies replies,
 void refuseReceiptPrinterAsIpp(const PrinterAddress& address, double timeoutSeconds);
 
 // The same probe when an ipp:// or ipps:// PRINTER is chosen: true when it
-// took the connection without answering as a receipt printer, so that it is
-// not probed again (its ippChecked setting); false when it could not be
-// reached or is no IPP name. Throws the same TolvaneError for a receipt
-// printer. Waits up to the timeout, so never on a window's thread.
+// gave no status reply and then answered an IPP request, so that it is not
+// probed again (its ippChecked setting); false when it could not be reached,
+// did not answer in IPP (a busy or silent receipt printer) or is no IPP name.
+// Throws the same TolvaneError for a receipt printer. Waits up to the
+// timeout, so never on a window's thread.
 bool checkIppPrinter(const QString& printer, double timeoutSeconds = DefaultPrintTimeoutSeconds);
 
 // The error for a printer that is not ready: "Printer \"Kasir58\" tidak siap:

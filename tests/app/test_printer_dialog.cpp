@@ -376,7 +376,8 @@ private slots:
     // "Pilih" on an ipp:// printer probes it once, off the window's thread: a
     // plain receipt printer behind the address is refused in the status line
     // and never sees more than DLE EOT 1; an IPP printer is chosen with
-    // ippChecked saved in its settings, so its first receipt is not probed.
+    // ippChecked saved in its settings, so its first receipt is not probed,
+    // but only once it answered in IPP.
     void choosingAnIppPrinterProbesIt()
     {
         WindowFixture f;
@@ -402,6 +403,21 @@ private slots:
         for (const QByteArray& connection : raw.connections()) QCOMPARE(connection, QByteArray("\x10\x04\x01", 3));
         QVERIFY(raw.jobs().empty());
         QVERIFY(!loadPrinterSettings(rawIpp).ippChecked);
+
+        // A receipt printer that is busy or never answers status takes the
+        // connection and says nothing: it is chosen, but not taken for IPP
+        // on that alone, so its first receipt is probed again.
+        FakeReceiptPrinter silent(FakeReceiptPrinter::State::NeverAnswers);
+        const QString silentIpp = QStringLiteral("ipp://127.0.0.1:%1/").arg(silent.port());
+        {
+            TFormPilihPrinter dialog(listPrinters(), QString());
+            typeAddress(dialog, silentIpp);
+            QTest::mouseClick(button(dialog, QStringLiteral("Pilih")), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 10000);
+            QCOMPARE(dialog.choice().name, silentIpp);
+            QVERIFY(!dialog.choice().settings.ippChecked);
+            QVERIFY(f.dialogs.errors().isEmpty());
+        }
 
         cups().addRawQueue(QStringLiteral("Kasir"), capture_->port());
         const QString ipp = cups().ippUri(QStringLiteral("Kasir"));

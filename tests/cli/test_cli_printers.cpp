@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using State = FakeReceiptPrinter::State;
 
 namespace {
@@ -309,7 +310,10 @@ TEST_F(CliPrinters, WithoutLibcupsOnlyQueuesFailNamingTheLibrary)
     EXPECT_EQ(network.jobs().size(), 1u);
 
     const CliRun refused = withoutLibcups({"print", document, "--printer", "Kasir"});
-    expectOneErrorLine(refused, 1, QStringLiteral("libcups.so.2"), "Pasang paket libcups2");
+    expectOneErrorLine(refused, 1, QStringLiteral("libcups.so.2"), "tidak ditemukan atau rusak. Pasang paket libcups2");
+    // The loader's own English stays out of the cashier's message.
+    for (const char* english : {"cannot", "file", "No such", "too short"})
+        EXPECT_THAT(refused.err.toStdString(), Not(HasSubstr(english)));
     EXPECT_TRUE(kasir.jobs().empty());
 }
 

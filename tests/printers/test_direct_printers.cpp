@@ -5,6 +5,7 @@
 #include "error_of.h"
 #include "fake_receipt_printer.h"
 #include "hex.h"
+#include "printers/host_lookup.h"
 #include "printers/print_job.h"
 #include "printers/printer_list.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <fcntl.h>
@@ -251,6 +253,34 @@ TEST(DevicePrinter, UsbAndSerialPrinterLists)
         serial << QFileInfo(p.name).fileName() + ": " + p.description;
     }
     EXPECT_EQ(serial, (QStringList{"rfcomm0: Printer Bluetooth", "ttyACM1: Printer serial USB", "ttyUSB0: Printer serial USB"}));
+}
+
+// A printer's name that was not found says why in the cashier's words,
+// whatever the name server or the C library answered.
+TEST(NameLookup, EveryFailureIsSaidInIndonesian)
+{
+    const struct {
+        int code;
+        int systemError;
+        const char* words;
+    } cases[] = {
+        {EAI_NONAME, 0, "nama tidak dikenal"},
+        {EAI_NODATA, 0, "nama tidak dikenal"},
+        {EAI_AGAIN, 0, "server nama tidak menjawab"},
+        {EAI_FAIL, 0, "server nama gagal"},
+        {EAI_SERVICE, 0, "nomor port tidak dapat dipakai"},
+        {EAI_MEMORY, 0, "memori tidak cukup"},
+        {EAI_SYSTEM, EACCES, "Izin ditolak"},
+        {EAI_SYSTEM, ECONNREFUSED, "Koneksi ditolak"},
+        {EAI_OVERFLOW, 0, "kesalahan pencarian nama nomor -12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::gai_strerror(c.code));
+        const QString said = nameLookupReason(c.code, c.systemError);
+        EXPECT_EQ(said.toStdString(), c.words);
+        for (const char* english : {"name", "Name", "address", "failure", "error", "Unknown", "not", "System"})
+            EXPECT_FALSE(said.contains(QLatin1String(english))) << said.toStdString();
+    }
 }
 
 }  // namespace
