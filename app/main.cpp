@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <fontconfig/fontconfig.h>
+#include <system_error>
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -20,7 +23,17 @@ int main(int argc, char** argv)
     }
 
     QApplication::setApplicationDisplayName(QStringLiteral("ZQK ") + QLatin1String(TolvaneVersion));
+    // The first window needs fontconfig's configuration and font caches,
+    // about 10 ms of reading: it is read on a second core while the
+    // application connects to the display, and ready before any widget asks.
+    std::jthread fontSetUp;
+    try {
+        fontSetUp = std::jthread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the toolkit reads it itself when first asked.
+    }
     QApplication app(argc, argv);
+    if (fontSetUp.joinable()) fontSetUp.join();
     useIndonesian();
     QApplication::setApplicationVersion(QLatin1String(TolvaneVersion));
     QApplication::setDesktopFileName(QStringLiteral("tolvane"));

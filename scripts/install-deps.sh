@@ -15,7 +15,7 @@ running=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-tools-dev qt6-l10n-tools
   libcups2-dev cups cups-client
-  libqrencode-dev
+  libqrencode-dev libfontconfig-dev
   libqt6sql6-sqlite libqt6sql6-psql
   fonts-dejavu-core
 )
