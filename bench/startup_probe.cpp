@@ -1,5 +1,7 @@
 // Starts a program and prints the milliseconds from its exec to the moment
 // its window whose title starts with TITLE is mapped on the X server of $DISPLAY, then ends it.
+// Only the started program's own windows count (by _NET_WM_PID), so other
+// programs may show windows on the same server meanwhile.
 //
 //   bench_startup_probe TITLE PROGRAM [ARGUMENTS...]
 //
@@ -66,6 +68,7 @@ int main(int argc, char** argv)
     xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &events);
     const xcb_atom_t netWmName = atom(x, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(x, "UTF8_STRING");
+    const xcb_atom_t netWmPid = atom(x, "_NET_WM_PID");
     xcb_flush(x);
 
     const Clock::time_point start = Clock::now();
@@ -88,7 +91,13 @@ int main(int argc, char** argv)
         const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
         const xcb_window_t window = mapped ? reinterpret_cast<xcb_map_notify_event_t*>(event)->window : 0;
         std::free(event);
-        if (mapped && property(x, window, netWmName, utf8).starts_with(title)) {
+        const auto ownedByChild = [&] {
+            const std::string pid = property(x, window, netWmPid, XCB_ATOM_CARDINAL);
+            std::uint32_t value = 0;
+            if (pid.size() == sizeof value) std::memcpy(&value, pid.data(), sizeof value);
+            return value == std::uint32_t(child);
+        };
+        if (mapped && ownedByChild() && property(x, window, netWmName, utf8).starts_with(title)) {
             std::printf("%.1f\n", std::chrono::duration<double, std::milli>(seen - start).count());
             stop(child);
             return 0;
