@@ -91,18 +91,30 @@ TFormPanelPlus& TFormMain::formPanelPlus()
     return *panelPlus_;
 }
 
+const ReceiptPanel& TFormMain::panel(int n)
+{
+    if (!panels_.at(n - 1).container) makeLaterPanels();
+    return panels_.at(n - 1);
+}
+
 const ReceiptPanel& TFormMain::anyPanel(int n)
 {
     return n < FirstExtraPanel ? panel(n) : formPanelPlus().panel(n);
 }
 
-int TFormMain::madePanels() const { return panelPlus_ ? PanelCount : FirstExtraPanel - 1; }
+const ReceiptPanel* TFormMain::madePanel(int n) const
+{
+    if (n >= FirstExtraPanel) return panelPlus_ ? &panelPlus_->panel(n) : nullptr;
+    const ReceiptPanel& p = panels_.at(n - 1);
+    return p.container ? &p : nullptr;
+}
 
 // ---- Start-up and closing ------------------------------------------------
 
 void TFormMain::FormCreate()
 {
-    for (const ReceiptPanel& p : panels_) p.memo->clear();
+    for (const ReceiptPanel& p : panels_)
+        if (p.memo) p.memo->clear();
     showPanels(PanelsShownAtStart);
     Dialogs::runCommand(this, [this] {
         const QString path = paramPath();
@@ -206,8 +218,10 @@ void TFormMain::MenuItem5Click() { close(); }
 ShownPanels TFormMain::shownPanels() const
 {
     ShownPanels shown{};
-    for (int n = FirstHideablePanel; n < FirstExtraPanel; ++n)
-        shown[shownIndex(n)] = panel(n).container->isVisibleTo(this);
+    for (int n = FirstHideablePanel; n < FirstExtraPanel; ++n) {
+        const ReceiptPanel* p = madePanel(n);
+        shown[shownIndex(n)] = p && p->container->isVisibleTo(this);
+    }
     return shown;
 }
 
@@ -216,7 +230,7 @@ void TFormMain::showPanels(const ShownPanels& shown)
     for (int n = FirstHideablePanel; n < FirstExtraPanel; ++n) {
         const bool show = shown[shownIndex(n)];
         findChild<QAction*>(QStringLiteral("MenuPanel%1").arg(n))->setChecked(show);
-        panel(n).container->setVisible(show);
+        if (show || madePanel(n)) panel(n).container->setVisible(show);
     }
 }
 
@@ -303,10 +317,11 @@ void TFormMain::lookUpDefaultPrinter()
 ReceiptDocument TFormMain::screenDocument() const
 {
     ReceiptDocument doc;
-    for (int n = 1; n <= madePanels(); ++n) {
-        const ReceiptPanel& p = n < FirstExtraPanel ? panel(n) : panelPlus_->panel(n);
-        doc.panelTexts.at(n - 1) = panelText(p);
-        doc.flags.at(n - 1) = panelFlags(p);
+    for (int n = 1; n <= PanelCount; ++n) {
+        if (const ReceiptPanel* p = madePanel(n)) {
+            doc.panelTexts.at(n - 1) = panelText(*p);
+            doc.flags.at(n - 1) = panelFlags(*p);
+        }
     }
     doc.autoCut = MenuAutoCut->isChecked();
     doc.spacingLine = spacingLine(lineSpacing());
@@ -632,9 +647,11 @@ void TFormMain::MenuPrinterClick()
 
 void TFormMain::showDocument(const ReceiptDocument& doc)
 {
-    for (int n = 1; n <= madePanels(); ++n) {
-        setPanelText(anyPanel(n), doc.panelTexts.at(n - 1));
-        setPanelFlags(anyPanel(n), doc.flags.at(n - 1));
+    for (int n = 1; n <= PanelCount; ++n) {
+        if (const ReceiptPanel* p = madePanel(n)) {
+            setPanelText(*p, doc.panelTexts.at(n - 1));
+            setPanelFlags(*p, doc.flags.at(n - 1));
+        }
     }
     MenuAutoCut->setChecked(doc.autoCut);
     const LineSpacing spacing = spacingFromLine(doc.spacingLine);
@@ -675,7 +692,9 @@ void TFormMain::MenuBukaClick()
         const OpenedDocument opened = readDocument(*path);
         ReceiptDocument doc = screenDocument();
         applyOpened(opened, doc);
-        formPanelPlus();  // the document fills panels 10 to 15 too
+        // The document fills every panel, those not made yet too.
+        makeLaterPanels();
+        formPanelPlus();
         showDocument(doc);
         MemoSeting->setLines(opened.settings);
         documentPath_ = *path;

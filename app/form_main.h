@@ -12,7 +12,8 @@
 // The commands of the menus are one table in form_main.cpp; every check mark
 // is set by the commands alone: the toolkit's own turn-over on a click is
 // undone before a handler runs (see bindCommand).
-// The logo preview and the extra-panels window are made on first use, the
+// Panels 6 to 9, the logo preview and the extra-panels window are made on
+// first use, the
 // CUPS default printer is looked up off the window's thread, and the theme's
 // icons and the journal wait for the first paint, so the window shows without
 // waiting for any of them.
@@ -39,6 +40,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QVBoxLayout;
 class QThread;
 class QTimer;
 class TFormCetakLogo;
@@ -53,8 +55,8 @@ public:
     TFormMain();  // runs FormCreate
     ~TFormMain() override;
 
-    // Panel N, 1 to 9.
-    const ReceiptPanel& panel(int n) const { return panels_.at(n - 1); }
+    // Panel N, 1 to 9; asking for one of 6 to 9 makes them.
+    const ReceiptPanel& panel(int n);
 
     // Runs the prints off the window's thread, one at a time.
     PrintRunner* printRunner() const { return printRunner_; }
@@ -171,6 +173,10 @@ protected:
 
 private:
     void buildPanels();
+    // Panels 6 to 9, hidden at the start, are made the first time anything
+    // asks for them, in their place in the column and the Tab order.
+    void makeLaterPanels();
+    QVBoxLayout* panelColumn_ = nullptr;
     void buildMenus();
     void bindCommand(QAction* action, void (TFormMain::*handler)());
     void buildStatusBar();
@@ -183,11 +189,11 @@ private:
     bool afterFirstPaintDone_ = false;
     void useThemeIcons();
 
-    // Every panel, 1 to 15; 10 to 15 make their window.
+    // Every panel, 1 to 15; 6 to 9 and 10 to 15 are made when asked for.
     const ReceiptPanel& anyPanel(int n);
-    // The panels that exist: 1 to 9, and 10 to 15 once their window is made
-    // (before, they are empty and unmarked).
-    int madePanels() const;
+    // Panel N if it exists, else null: a panel not made yet is empty,
+    // unmarked and hidden.
+    const ReceiptPanel* madePanel(int n) const;
 
     // Panels 4 to 9 as the screen shows them, and showing them with their marks.
     ShownPanels shownPanels() const;

@@ -4,11 +4,13 @@
 
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
+#include "form_pratinjau.h"
 #include "line_memo.h"
 #include "print_status_bar.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QIcon>
 #include <QTimer>
@@ -24,6 +26,7 @@ namespace {
 constexpr int ClientWidth = 643;
 constexpr int ClientHeight = 670;
 constexpr int FillingPanel = 3;
+constexpr int FirstLaterPanel = 6;  // hidden at the start, made on first use
 
 struct MainPanelLayout {
     ReceiptPanelNames names;
@@ -42,6 +45,15 @@ const MainPanelLayout MainPanels[] = {
     {{8, QStringLiteral("Panel1b7"), QStringLiteral("Label8"), {127, -5}, 13}, 74},
     {{9, QStringLiteral("Panel1b8"), QStringLiteral("Label9"), {127, -5}, 13}, 74},
 };
+
+// Builds a panel of the column, in its place by number.
+ReceiptPanel addMainPanel(QVBoxLayout* column, const MainPanelLayout& layout)
+{
+    ReceiptPanel p = buildReceiptPanel(column->parentWidget(), layout.names);
+    if (layout.height > 0) p.container->setFixedHeight(layout.height);
+    column->insertWidget(layout.names.number - 1, p.container, layout.height > 0 ? 0 : 1);
+    return p;
+}
 
 // A small printer, drawn: the "Cetak" button's until the theme is read, and
 // for desktops whose icon theme has none.
@@ -181,16 +193,9 @@ void TFormMain::buildPanels()
     auto* column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    for (const MainPanelLayout& layout : MainPanels) {
-        ReceiptPanel& p = panels_.at(layout.names.number - 1);
-        p = buildReceiptPanel(client, layout.names);
-        if (layout.height > 0) {
-            p.container->setFixedHeight(layout.height);
-            column->addWidget(p.container);
-        } else {
-            column->addWidget(p.container, 1);
-        }
-    }
+    panelColumn_ = column;
+    for (const MainPanelLayout& layout : MainPanels)
+        if (layout.names.number < FirstLaterPanel) panels_.at(layout.names.number - 1) = addMainPanel(column, layout);
     setCentralWidget(client);
 
     const ReceiptPanel& third = panel(FillingPanel);
@@ -200,8 +205,7 @@ void TFormMain::buildPanels()
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
     QWidget* focus = nullptr;
-    for (const ReceiptPanel& p : panels_)
-        focus = chainPanelFocus(p, focus, p.container == third.container ? BitBtn1 : nullptr);
+    for (int n = 1; n < FirstLaterPanel; ++n) focus = chainPanelFocus(panel(n), focus, n == FillingPanel ? BitBtn1 : nullptr);
 
     // Never shown: the settings buffer, the scratch list and the custom spacing.
     QFrame* first = panel(1).container;
@@ -210,6 +214,20 @@ void TFormMain::buildPanels()
     edSpasiBaris = new QLineEdit(QStringLiteral("edSpasiBaris"), first);
     edSpasiBaris->setObjectName(QStringLiteral("edSpasiBaris"));
     edSpasiBaris->hide();
+}
+
+void TFormMain::makeLaterPanels()
+{
+    if (panels_.at(FirstLaterPanel - 1).container) return;
+    QWidget* focus = panel(FirstLaterPanel - 1).tengah;
+    for (const MainPanelLayout& layout : MainPanels) {
+        if (layout.names.number < FirstLaterPanel) continue;
+        ReceiptPanel& p = panels_.at(layout.names.number - 1);
+        p = addMainPanel(panelColumn_, layout);
+        p.container->hide();
+        focus = chainPanelFocus(p, focus, nullptr);
+        if (FormPratinjau) FormPratinjau->watch(p.container);
+    }
 }
 
 void TFormMain::buildStatusBar()

@@ -141,6 +141,16 @@ private slots:
             {"a style flag", [&] { f.panel(1).tengah->setChecked(true); }, [&] { expected.panels[0].flags.tengah = true; }},
             {"a spacing command", [&] { f.click(QStringLiteral("MenuBarisSpasi90")); },
              [&] { expected.spacing = {SpacingChoice::Dots90, QStringLiteral("0")}; }},
+            {"a panel shown for the first time", [&] { f.click(QStringLiteral("MenuPanel8")); },
+             [&] { expected.panels.resize(6); }},
+            {"typing in that panel",
+             [&] {
+                 f.memo(8)->setFocus();
+                 QTest::keyClicks(f.memo(8), QStringLiteral("Teh"));
+             },
+             [&] { expected.panels[5].lines = {QStringLiteral("Teh")}; }},
+            {"that panel hidden again", [&] { f.click(QStringLiteral("MenuPanel8")); },
+             [&] { expected.panels.pop_back(); }},
             {"a panel hidden", [&] { f.click(QStringLiteral("MenuPanel5")); }, [&] { expected.panels.pop_back(); }},
             {"the extra panels shown",
              [&] {
@@ -171,6 +181,8 @@ private slots:
              [&] { expected = saved; }},
         };
         for (const Step& step : steps) {
+            // No refresh still pending from the step before: this change alone starts one.
+            QTRY_VERIFY2(!preview->tmrSegarkan->isActive(), step.name);
             const QImage before = preview->paper();
             step.change();
             step.expect();
