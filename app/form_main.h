@@ -13,10 +13,9 @@
 // is set by the commands alone: the toolkit's own turn-over on a click is
 // undone before a handler runs (see bindCommand).
 // Panels 6 to 9, the logo preview and the extra-panels window are made on
-// first use, the
-// CUPS default printer is looked up off the window's thread, and the theme's
-// icons and the journal wait for the first paint, so the window shows without
-// waiting for any of them.
+// first use, the CUPS default printer is looked up off the window's thread,
+// and the theme's icons and the journal wait for the first paint, so the
+// window shows without waiting for any of them.
 #pragma once
 
 #include "documents/document_job.h"

@@ -26,7 +26,8 @@ namespace {
 constexpr int ClientWidth = 643;
 constexpr int ClientHeight = 670;
 constexpr int FillingPanel = 3;
-constexpr int FirstLaterPanel = 6;  // hidden at the start, made on first use
+// Hidden at the start (PanelsShownAtStart), so made on first use.
+constexpr int FirstLaterPanel = 6;
 
 struct MainPanelLayout {
     ReceiptPanelNames names;

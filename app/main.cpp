@@ -7,6 +7,7 @@
 #include "version.h"
 
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <fontconfig/fontconfig.h>
@@ -26,6 +27,9 @@ int main(int argc, char** argv)
     // The first window needs fontconfig's configuration and font caches,
     // about 10 ms of reading: it is read on a second core while the
     // application connects to the display, and ready before any widget asks.
+    // The application sets the user's locale as it starts; set first, it
+    // never changes while fontconfig reads it.
+    std::setlocale(LC_ALL, "");
     std::jthread fontSetUp;
     try {
         fontSetUp = std::jthread([] { FcInit(); });

@@ -302,24 +302,26 @@ private slots:
     }
 
     // Panels 6 to 9 shown after the start take their turn after panel 5, in
-    // number order, and Tab goes round to panel 1 after the last one shown.
+    // number order, before the status line's "Batalkan struk" (shown while a
+    // receipt waits for its printer); then Tab goes round to panel 1.
     void focusOrderThroughPanelsShownLater()
     {
         WindowFixture f;
         f.start();
+        f.main().findChild<QPushButton*>(QStringLiteral("BatalkanStruk"))->show();
         f.click(QStringLiteral("MenuPanel7"));
         f.click(QStringLiteral("MenuPanel6"));
         QApplication::setActiveWindow(&f.main());
         f.panel(5).tengah->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), f.panel(5).tengah);
         QStringList order;
-        for (int i = 0; i < 13; ++i) {
+        for (int i = 0; i < 14; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << QApplication::focusWidget()->objectName();
         }
         QCOMPARE(order, QStringList({"Memo6", "cbxTebal6", "cbxGarisBawah6", "cbxTinggi6", "cbxGemuk6", "cbxTengah6",
                                      "Memo7", "cbxTebal7", "cbxGarisBawah7", "cbxTinggi7", "cbxGemuk7", "cbxTengah7",
-                                     "Memo1"}));
+                                     "BatalkanStruk", "Memo1"}));
     }
 
     void showAndHideKeepTextAndFlags()
