@@ -388,7 +388,6 @@ void TFormMain::BitBtn1Click()
         attempt.document = documentPath_;
         attempt.drawerKick = receiptKick(settings.profile);
         PrintRequest request = printRequestFor(printer, settings);
-        request.drawer.watch = !attempt.drawerKick.isEmpty();
         auto logoFailed = std::make_shared<bool>(false);
         auto notes = std::make_shared<QStringList>();
         startPrint(
@@ -464,14 +463,7 @@ void TFormMain::MenuBukaLaciClick()
         QStringLiteral("Membuka laci…"),
         [printer = menuPrinter(), notes](const auto&) {
             Journal journal;
-            PrintOutcome outcome;
-            try {
-                outcome = sentOutcome(openCashDrawer(journal, printer).result);
-            } catch (const UncertainPrintError& e) {
-                outcome = failedOutcome(OutcomeKind::Uncertain, printer, e.reason());
-            } catch (const TolvaneError& e) {
-                outcome = failedOutcome(OutcomeKind::NotPrinted, printer, e.message());
-            }
+            const PrintOutcome outcome = recordedOutcome(printer, [&] { return openCashDrawer(journal, printer); });
             *notes = journal.takeNotes();
             return outcome;
         },

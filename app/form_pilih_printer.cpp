@@ -376,14 +376,14 @@ void TFormPilihPrinter::BtnTesClick()
         QPointer<TFormPilihPrinter> self(this);
         QThreadPool::globalInstance()->start([self, name, settings] {
             const TesReplies replies = askForTes(name, settings);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, name, settings, replies] {
-                if (self) self->showTesReplies(name, settings, replies);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, name, replies] {
+                if (self) self->showTesReplies(name, replies);
             });
         });
     });
 }
 
-void TFormPilihPrinter::showTesReplies(const QString& name, const PrinterSettings&, const TesReplies& replies)
+void TFormPilihPrinter::showTesReplies(const QString& name, const TesReplies& replies)
 {
     BtnTes->setEnabled(true);
     rememberPrinterIdentity(name, replies.identity);

@@ -81,7 +81,7 @@ private:
     void checkIppThenAccept(const QString& name);
     void acceptAfterIppCheck(const QString& name, const IppCheck& check);
     // Back on the window's thread with what NAME answered to "Tes".
-    void showTesReplies(const QString& name, const PrinterSettings& settings, const TesReplies& replies);
+    void showTesReplies(const QString& name, const TesReplies& replies);
 
     QString current_;
     QString logo_;

@@ -16,6 +16,7 @@
 #include "form_main.h"
 #include "printers/print_outcome.h"
 #include "printers/printer_list.h"
+#include "private_folders.h"
 #include "receipt_panel.h"
 #include "scripted_dialogs.h"
 #include "startup.h"
@@ -149,9 +150,7 @@ BENCHMARK(BM_WindowWhilePrinting)->Unit(benchmark::kMillisecond)->UseRealTime()-
 int main(int argc, char** argv)
 {
     // The settings, the journal and the screen are this run's own.
-    QTemporaryDir config, data;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const PrivateFolders folders(PrivateFolders::Settings | PrivateFolders::Data);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -5,6 +5,9 @@
 #
 #   bench/startup.sh [BUILD_DIR] [RUNS]      (default: build-release, 30)
 #
+# RUNS 0 starts tolvane once and only says whether its window showed (the
+# test that the program itself starts).
+#
 # The program starts in a folder of its own with a param.cfg naming a printer,
 # its settings and data in folders of their own, and a CUPS_SERVER where no
 # scheduler listens: the machine's own CUPS is never asked.
@@ -37,6 +40,10 @@ export CUPS_SERVER=$work/no-scheduler.sock
 
 cd "$work"
 measure() { "$probe" Tolvane "$@"; }
+if [ "$runs" -eq 0 ]; then
+  measure "$program" >/dev/null
+  exit
+fi
 measure "$floor" >/dev/null && measure "$program" >/dev/null  # warm the file cache
 : > floor.ms
 : > words.ms

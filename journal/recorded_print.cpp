@@ -32,10 +32,12 @@ RecordedPrint printRecorded(Journal& journal, const PrintRequest& request, Journ
                             const ComposeReceipt& compose, const std::function<void(const PrinterAddress&)>& opened)
 {
     attempt.printer = request.printer;
+    PrintRequest watched = request;
+    watched.drawer.watch = !attempt.drawerKick.isEmpty();
     std::unique_ptr<PrintJob> job;
     try {
         attempt.printerKind = printerKindName(parsePrinterName(request.printer).kind);
-        job = PrintJob::begin(request);
+        job = PrintJob::begin(watched);
     } catch (const NotReadyError& e) {
         attempt.statusBefore = statusWords(e.status());
         journal.refused(attempt, e.message());
@@ -73,16 +75,21 @@ RecordedPrint printRecorded(Journal& journal, const PrintRequest& request, Journ
     return print;
 }
 
+PrintOutcome recordedOutcome(const QString& printer, const std::function<RecordedPrint()>& print)
+{
+    try {
+        return sentOutcome(print().result);
+    } catch (const UncertainPrintError& e) {
+        return failedOutcome(OutcomeKind::Uncertain, printer, e.reason());
+    } catch (const TolvaneError& e) {
+        return failedOutcome(OutcomeKind::NotPrinted, printer, e.message());
+    }
+}
+
 PrintOutcome printRecordedOutcome(Journal& journal, const PrintRequest& request, const JournalAttempt& attempt,
                                   const ComposeReceipt& compose)
 {
-    try {
-        return sentOutcome(printRecorded(journal, request, attempt, compose).result);
-    } catch (const UncertainPrintError& e) {
-        return failedOutcome(OutcomeKind::Uncertain, request.printer, e.reason());
-    } catch (const TolvaneError& e) {
-        return failedOutcome(OutcomeKind::NotPrinted, request.printer, e.message());
-    }
+    return recordedOutcome(request.printer, [&] { return printRecorded(journal, request, attempt, compose); });
 }
 
 RecordedPrint openCashDrawer(Journal& journal, const QString& printer)
@@ -96,7 +103,6 @@ RecordedPrint openCashDrawer(Journal& journal, const QString& printer)
                                .arg(printer));
     PrintRequest request = printRequestFor(printer, settings);
     request.title = QStringLiteral("Tolvane: buka laci");
-    request.drawer.watch = true;
     return printRecorded(journal, request, attempt, [](const QString&) { return ComposedReceipt{}; });
 }
 

@@ -28,15 +28,20 @@ struct RecordedPrint {
 QString printerKindName(PrinterKind kind);
 
 // Prints what COMPOSE makes to REQUEST's printer, followed by the attempt's
-// drawer kick if it has one, recorded in JOURNAL as ATTEMPT (its printer,
-// kind and status are filled in here). OPENED runs once the printer accepted
-// the job. Throws TolvaneError after recording.
+// drawer kick if it has one (and then the drawer is watched), recorded in
+// JOURNAL as ATTEMPT (its printer, kind and status are filled in here).
+// OPENED runs once the printer accepted the job. Throws TolvaneError after
+// recording.
 RecordedPrint printRecorded(Journal& journal, const PrintRequest& request, JournalAttempt attempt,
                             const ComposeReceipt& compose,
                             const std::function<void(const PrinterAddress&)>& opened = {});
 
-// printRecorded with every failure as its outcome: not printed before the
-// first receipt byte left, uncertain after.
+// What PRINT (a printRecorded or openCashDrawer to PRINTER) came to, with
+// every failure as its outcome: not printed before the first byte left,
+// uncertain after.
+PrintOutcome recordedOutcome(const QString& printer, const std::function<RecordedPrint()>& print);
+
+// printRecorded with every failure as its outcome, as recordedOutcome.
 PrintOutcome printRecordedOutcome(Journal& journal, const PrintRequest& request, const JournalAttempt& attempt,
                                   const ComposeReceipt& compose);
 

@@ -311,7 +311,5 @@ int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err)
     attempt.takesNumber = true;
     attempt.document = absoluteName(options.document);
     attempt.drawerKick = receiptKick(receipt.profile);
-    PrintRequest request = printRequestFor(printer);
-    request.drawer.watch = !attempt.drawerKick.isEmpty();
-    return reportOutcome(printWithJournal(request, attempt, compose, err), options.waitSeconds, out, err);
+    return reportOutcome(printWithJournal(printRequestFor(printer), attempt, compose, err), options.waitSeconds, out, err);
 }

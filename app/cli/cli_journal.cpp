@@ -10,7 +10,6 @@
 #include "journal/shared_journal.h"
 #include "outside_name.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <ostream>
 

@@ -8,7 +8,6 @@
 #include "version.h"
 #include "outside_name.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,7 +15,6 @@
 #include <functional>
 #include <string_view>
 #include <ostream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {

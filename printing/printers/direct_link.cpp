@@ -230,6 +230,26 @@ std::optional<std::uint8_t> DirectLink::ask(std::string_view request, int waitMs
     }
 }
 
+QByteArray DirectLink::askReply(std::string_view request, const std::function<bool(QByteArrayView)>& ended)
+{
+    QByteArray reply;
+    if (!canRead_) return reply;
+    discardInput();
+    writeAll(byteView(request));
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended(reply)) {
+        const int left = status_request::ReplyTimeoutMs - int(clock.elapsed());
+        if (left <= 0) break;
+        if (!waitFor(fd_, POLLIN, left)) break;
+        char buffer[256];
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) reply.append(buffer, n);
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;  // no way back, or hung up
+    }
+    return reply;
+}
+
 ReceiptPrinterProbe probeForReceiptPrinter(const PrinterAddress& address, double timeoutSeconds)
 {
     int fd = -1;

@@ -55,6 +55,10 @@ public:
     // as for askStatus.
     std::optional<std::uint8_t> ask(std::string_view request, int waitMs = status_request::ReplyTimeoutMs,
                                     const std::function<void()>& waiting = {});
+    // Sends REQUEST and reads its reply of several bytes until ENDED says it
+    // is whole or 500 ms are over: what came by then. Empty where the link
+    // cannot read.
+    QByteArray askReply(std::string_view request, const std::function<bool(QByteArrayView)>& ended);
     // Waits until the printer acknowledged every byte written (a socket) or
     // the line sent them (a terminal); throws when nothing moves for the timeout.
     void waitSent();

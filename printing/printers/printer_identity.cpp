@@ -1,51 +1,17 @@
 #include "printers/printer_identity.h"
 
-#include "byte_view.h"
 #include "escpos.h"
 #include "printers/direct_link.h"
 #include "printers/printer_name.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <algorithm>
-#include <cerrno>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
 // 5F, the longest text, 00.
 constexpr qsizetype LongestTextReply = 1 + escpos::PrinterIdTextMaxBytes + 1;
-
-// Drops whatever the printer sent before this request.
-void discardInput(int fd)
-{
-    char buffer[256];
-    while (::read(fd, buffer, sizeof buffer) > 0) {
-    }
-}
-
-// Reads the reply to REQUEST until it is whole or the wait is over.
-QByteArray readReply(int fd, std::string_view request)
-{
-    QByteArray reply;
-    QElapsedTimer clock;
-    clock.start();
-    while (!identityReplyEnded(request, reply)) {
-        const int left = status_request::ReplyTimeoutMs - int(clock.elapsed());
-        if (left <= 0) break;
-        pollfd pfd{fd, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, left);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        char buffer[LongestTextReply + 1];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) reply.append(buffer, n);
-        else if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;  // no way back, or hung up
-    }
-    return reply;
-}
 
 }  // namespace
 
@@ -92,9 +58,7 @@ PrinterIdentity askPrinterIdentity(const QString& printer, int serialBaud, doubl
     if (!canRead) return identity;
 
     auto ask = [&](std::string_view request) {
-        discardInput(fd);
-        link.writeAll(byteView(request));
-        return readReply(fd, request);
+        return link.askReply(request, [request](QByteArrayView reply) { return identityReplyEnded(request, reply); });
     };
     identity.modelId = decodeModelIdReply(ask(escpos::PrinterIdModelId));
     if (!identity.modelId) return identity;
