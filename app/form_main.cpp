@@ -7,6 +7,8 @@
 #include "documents/print_options.h"
 #include "documents/printer_settings.h"
 #include "escpos/raw_pages.h"
+#include "current_printer.h"
+#include "journal_upkeep.h"
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
@@ -14,11 +16,8 @@
 #include "form_petunjuk_tag.h"
 #include "line_memo.h"
 #include "print_status_bar.h"
-#include "printers/page_print.h"
 #include "printers/printer_list.h"
-#include "journal/journal_settings.h"
-#include "journal/recorded_print.h"
-#include "journal/shared_journal.h"
+#include "prints/logo_page.h"
 #include "outside_name.h"
 #include "tolvane_error.h"
 #include "version.h"
@@ -45,33 +44,20 @@ const QString ZqkFilter = QStringLiteral("ZQK Files (*.zqk)|*.zqk");
 const QString ZqkSuffix = QStringLiteral(".zqk");
 const FileDialogDesign OpenDialog1{QStringLiteral("OpenDialog1"), ZqkFilter, ZqkSuffix};
 const FileDialogDesign SaveDialog1{QStringLiteral("SaveDialog1"), ZqkFilter, ZqkSuffix};
-const FileDialogDesign OpenPictureDialog1{
+const QString PrintDialog1 = QStringLiteral("PrintDialog1");
+
+QString paramPath() { return absoluteName(ParamFileName); }
+
+}  // namespace
+
+const FileDialogDesign TFormMain::OpenPictureDialog1{
     QStringLiteral("OpenPictureDialog1"),
     QStringLiteral("Graphic (*.png;*.bmp;*.ico;*.jpeg;*.jpg;*.jpe)|*.png;*.bmp;*.ico;*.jpeg;*.jpg;*.jpe|Portable "
                    "Network Graphic (*.png)|*.png|Bitmaps (*.bmp)|*.bmp|Icon (*.ico)|*.ico|Joint Picture Expert Group "
                    "(*.jpeg;*.jpg;*.jpe;*.jfif)|*.jpeg;*.jpg;*.jpe"),
     QString()};
-const QString PrintDialog1 = QStringLiteral("PrintDialog1");
-const QString PrinterPrefix = QStringLiteral("Printer=");
-const QString LogoPageTitle = QStringLiteral("ZQoK");
 
-QString paramPath() { return absoluteName(ParamFileName); }
-
-// The status line's note while no receipt printer is chosen.
-QString systemPrinterNote(const QString& printer)
-{
-    return QStringLiteral("Printer struk belum dipilih; memakai printer bawaan sistem: %1 (Seting → Printer)").arg(printer);
-}
-
-const QString LogoDroppedNote =
-    QStringLiteral("\r\nPermintaan logo dibatalkan: \"Cetak\" berikutnya mencetak tanpa logo.");
-
-}  // namespace
-
-TFormMain::~TFormMain()
-{
-    if (defaultLookup_) defaultLookup_->wait();  // it answers within the list timeout
-}
+TFormMain::~TFormMain() = default;
 
 TFormCetakLogo& TFormMain::formCetakLogo()
 {
@@ -120,10 +106,7 @@ void TFormMain::FormCreate()
         const QString path = paramPath();
         const QStringList lines = readParamFile(path);
         MemoStatus->setLines(lines);
-        const QString printer = printerFromParam(lines, path);
-        setMenuPrinter(printer);
-        usingSystemPrinter_ = printer.isEmpty();
-        if (usingSystemPrinter_) lookUpDefaultPrinter();
+        printer_->choose(printerFromParam(lines, path));
     });
     edSpasiBaris->setText(QStringLiteral("0"));
     edSpasiBaris->hide();
@@ -157,44 +140,7 @@ void TFormMain::afterFirstPaint()
     afterFirstPaintDone_ = true;
     windowHandle()->removeEventFilter(this);
     useThemeIcons();
-    tidyJournal();
-    tmrRiwayatBersama->start();
-}
-
-void TFormMain::tidyJournal()
-{
-    // Off the window's thread: a large journal takes a while to prune.
-    QPointer<TFormMain> self(this);
-    QThreadPool::globalInstance()->start([self, path = Journal::defaultPath(), keepDays = loadJournalSettings().keepDays] {
-        Journal journal(path);
-        journal.settleAbandoned();
-        journal.prune(keepDays);
-        // A damaged journal found now is told, as a print would tell it; the
-        // entries settled just now are copied too.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, notes = journal.takeNotes()] {
-            if (!self) return;
-            if (!notes.isEmpty()) self->StatusBar1->showText(notes.join(QStringLiteral("; ")));
-            self->copyJournalToServer();
-        });
-    });
-}
-
-void TFormMain::copyJournalToServer()
-{
-    const JournalSettings settings = loadJournalSettings();
-    if (copyingJournal_ || settings.shared.isEmpty()) return;
-    copyingJournal_ = true;
-    QPointer<TFormMain> self(this);
-    // Off the window's thread: a server away on the network may take seconds to answer.
-    QThreadPool::globalInstance()->start([self, settings, path = Journal::defaultPath()] {
-        Journal journal(path);
-        const SharedCopy copy = copyWaitingEntries(journal, settings);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, copy] {
-            if (!self) return;
-            self->copyingJournal_ = false;
-            self->StatusBar1->showSharedJournal(waitingText(copy), copy.problem);
-        });
-    });
+    journalUpkeep_->tidy();
 }
 
 void TFormMain::FormShow() { MenuSiapkanBaru->trigger(); }
@@ -291,28 +237,7 @@ void TFormMain::showPanelLine(int n, int line)
 
 // ---- Printing --------------------------------------------------------------
 
-QString TFormMain::menuPrinter() const { return MenuPrinter->text().remove(PrinterPrefix); }
-
-void TFormMain::setMenuPrinter(const QString& printer) { MenuPrinter->setText(PrinterPrefix + printer); }
-
-void TFormMain::lookUpDefaultPrinter()
-{
-    auto answer = std::make_shared<QString>();
-    defaultLookup_ = QThread::create([answer] { *answer = defaultCupsQueue(); });
-    defaultLookup_->setParent(this);
-    connect(defaultLookup_, &QThread::finished, this, [this, answer] {
-        defaultLookup_->deleteLater();
-        defaultLookup_ = nullptr;
-        // A printer chosen in the meantime stays.
-        if (menuPrinter().isEmpty()) {
-            setMenuPrinter(*answer);
-            if (!answer->isEmpty()) StatusBar1->showText(systemPrinterNote(*answer));
-        }
-        emit defaultPrinterKnown();
-        for (const auto& command : std::exchange(waitingForPrinter_, {})) command();
-    });
-    defaultLookup_->start();
-}
+QString TFormMain::menuPrinter() const { return printer_->name(); }
 
 ReceiptDocument TFormMain::screenDocument() const
 {
@@ -341,195 +266,6 @@ PrintChoices TFormMain::printChoices(const PrintProfile& profile) const
     choices.smallFont = MenuFontKecil->isChecked();
     choices.profile = profile;
     return choices;
-}
-
-bool TFormMain::printMayStart(PrintRunner::Trigger trigger)
-{
-    const auto refused = printRunner_->refusal(trigger);
-    if (refused != PrintRunner::Refusal::None) StatusBar1->showText(refusalWords(refused));
-    return refused == PrintRunner::Refusal::None;
-}
-
-void TFormMain::startPrint(const QString& busyWords, PrintRunner::Work work,
-                           std::function<void(const PrintOutcome&)> done, PrintRunner::Trigger trigger)
-{
-    if (printRunner_->start(std::move(work), std::move(done), trigger) == PrintRunner::Refusal::None)
-        StatusBar1->showText(busyWords);
-}
-
-void TFormMain::printStarted()
-{
-    BitBtn1->setEnabled(false);
-    centralWidget()->setCursor(Qt::BusyCursor);
-}
-
-void TFormMain::printFinished()
-{
-    BitBtn1->setEnabled(true);
-    centralWidget()->unsetCursor();
-}
-
-void TFormMain::BitBtn1Click()
-{
-    if (defaultLookup_) {
-        // The printer is not known yet: the print follows the answer.
-        waitingForPrinter_.push_back([this] { BitBtn1Click(); });
-        return;
-    }
-    if (!printMayStart()) return;
-    Dialogs::runCommand(this, [this] {
-        // Everything the print needs is read here, on the window's thread;
-        // composing and sending run on the printing thread from these values.
-        const QString printer = menuPrinter();
-        const PrinterSettings settings = loadPrinterSettings(printer);
-        const Receipt receipt = receiptOf(screenDocument(), printChoices(settings.profile));
-        JournalAttempt attempt;
-        attempt.takesNumber = true;
-        attempt.document = documentPath_;
-        attempt.drawerKick = receiptKick(settings.profile);
-        PrintRequest request = printRequestFor(printer, settings);
-        auto logoFailed = std::make_shared<bool>(false);
-        auto notes = std::make_shared<QStringList>();
-        startPrint(
-            QStringLiteral("Mencetak ke %1…").arg(printer),
-            [receipt, request, attempt, logoFailed, notes](const auto& progress) mutable {
-                request.onProgress = progress;
-                Journal journal;  // one connection per thread: this one's own
-                const PrintOutcome outcome =
-                    printRecordedOutcome(journal, request, attempt, [&](const QString& number) {
-                        try {
-                            return composeReceipt(receipt)(number);
-                        } catch (const LogoPictureError&) {
-                            *logoFailed = true;
-                            throw;
-                        }
-                    });
-                *notes = journal.takeNotes();
-                return outcome;
-            },
-            [this, logoFailed, notes](const PrintOutcome& outcome) { receiptPrinted(outcome, *logoFailed, *notes); });
-    });
-}
-
-void TFormMain::receiptPrinted(const PrintOutcome& outcome, bool logoFailed, const QStringList& journalNotes)
-{
-    // An unreadable logo would fail every later "Cetak" as well: it is dropped.
-    if (logoFailed) MemoStatus->clearLines();
-    StatusBar1->setJournalNotes(journalNotes);
-    QString note;
-    if (outcome.sentWhole()) {
-        // The printer printed to is current, as after a selection.
-        setCurrentPrinter(outcome.printer);
-        note = learnFromPrint(outcome.printer, outcome.sent.statusBefore);
-        lastPrint_ = outcome.sent;
-        MemoStatus->clearLines();
-    }
-    if (usingSystemPrinter_) note = systemPrinterNote(outcome.printer);
-    StatusBar1->showOutcome(outcome, note);
-    emit printDone(outcome);
-    if (!outcome.sentWhole())
-        Dialogs::runCommand(this, [&outcome, logoFailed] {
-            throw TolvaneError(outcome.words() + (logoFailed ? LogoDroppedNote : QString()));
-        });
-}
-
-void TFormMain::MenuCetakLogoSebelumDataClick()
-{
-    if (!printMayStart()) return;  // a logo request must not wait for a later print
-    const auto named = logoFromCaption(MenuLogo->text());
-    QString fileLogo = named && isLogoFile(*named) ? *named : QString();
-    if (!named) {
-        if (auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1)) fileLogo = *chosen;
-    }
-    if (fileLogo.isEmpty()) {
-        Dialogs::provider().message(this, MessageKind::Information, QStringLiteral("Peringatan"), MissingLogoMessage,
-                                    MessageButtons::Ok);
-        return;
-    }
-    MemoStatus->setLines(pendingLogoLines(fileLogo));
-    MenuCetakRaw->trigger();
-}
-
-void TFormMain::MenuBukaLaciClick()
-{
-    if (defaultLookup_) {
-        waitingForPrinter_.push_back([this] { MenuBukaLaciClick(); });
-        return;
-    }
-    if (!printMayStart()) return;
-    auto notes = std::make_shared<QStringList>();
-    // On the printing thread: the drawer's switch is watched for up to 3 s.
-    startPrint(
-        QStringLiteral("Membuka laci…"),
-        [printer = menuPrinter(), notes](const auto&) {
-            Journal journal;
-            const PrintOutcome outcome = recordedOutcome(printer, [&] { return openCashDrawer(journal, printer); });
-            *notes = journal.takeNotes();
-            return outcome;
-        },
-        [this, notes](const PrintOutcome& outcome) {
-            StatusBar1->setJournalNotes(*notes);
-            // A kick a silent printer stays silent through counts as a silent print.
-            if (outcome.sentWhole())
-                return StatusBar1->showOutcome(outcome, learnFromPrint(outcome.printer, outcome.sent.statusBefore));
-            StatusBar1->showText(QStringLiteral("Laci gagal dibuka: ") + outcome.reason);
-            Dialogs::showError(this, outcome.reason);
-        });
-}
-
-void TFormMain::MenuCetakLogoBWClick()
-{
-    // The picture dialog stands between this and any earlier click, also
-    // for "Pilih file lagi" right after a print: only a print on its way stops it.
-    if (!printMayStart(PrintRunner::Trigger::ThroughDialog)) return;
-    Dialogs::runCommand(this, [this] {
-        const auto chosen = Dialogs::provider().openFile(this, OpenPictureDialog1);
-        if (!chosen) return;
-        TFormCetakLogo& preview = formCetakLogo();
-        preview.loadPicture(*chosen);
-        preview.showPreview();
-        // Asking which printer is current, and whether it has a page driver,
-        // may wait on the scheduler: that runs on the printing thread too.
-        startPrint(
-            QStringLiteral("Mencetak logo…"),
-            [picture = preview.picture(), autoCut = MenuAutoCut->isChecked(), menu = menuPrinter()](const auto& progress) {
-                // The printer that is current now: the system default until a
-                // printer was chosen or printed to; with neither, the menu's.
-                QString printer = currentPrinter();
-                if (printer.isEmpty()) printer = menu;
-                try {
-                    if (hasPageDriver(printer))
-                        return sentOutcome(printPicturePage(printer, LogoPageTitle, picture));
-                    // A receipt printer without a page driver prints dots we make ourselves.
-                    const PrinterSettings settings = loadPrinterSettings(printer);
-                    PrintRequest request = printRequestFor(printer, settings);
-                    request.title = LogoPageTitle;
-                    request.onProgress = progress;
-                    return sendReceipt(request, rawPicturePage(picture, settings.profile.paperDots, autoCut,
-                                                                         settings.profile.endFeedLines));
-                } catch (const TolvaneError& e) {
-                    return failedOutcome(OutcomeKind::NotPrinted, printer, e.message());
-                }
-            },
-            [this](const PrintOutcome& outcome) {
-                StatusBar1->showOutcome(outcome);
-                if (!outcome.sentWhole())
-                    Dialogs::runCommand(this, [&outcome] { throw TolvaneError(outcome.words()); });
-            },
-            PrintRunner::Trigger::ThroughDialog);
-    });
-}
-
-void TFormMain::MenuRiwayatCetakClick()
-{
-    if (!FormRiwayat) {
-        FormRiwayat = new TFormRiwayat([this] { return menuPrinter(); }, printRunner_, this);
-        connect(FormRiwayat, &TFormRiwayat::reprinted, this, [this](const PrintOutcome& outcome, const QStringList& notes) {
-            StatusBar1->setJournalNotes(notes);
-            StatusBar1->showOutcome(outcome);
-        });
-    }
-    FormRiwayat->open();
 }
 
 void TFormMain::MenuPetunjukTagClick()
@@ -628,8 +364,7 @@ void TFormMain::MenuPrinterClick()
         MemoStatus->setLines(withPrinter(MemoStatus->lines(), chosen->name, path));
         writeParamFile(path, MemoStatus->lines());
         savePrinterSettings(chosen->name, chosen->settings);
-        setMenuPrinter(chosen->name);
-        usingSystemPrinter_ = false;
+        printer_->choose(chosen->name);
         // The failure shown was about the printer before.
         StatusBar1->showText(QString());
     });

@@ -33,6 +33,9 @@
 #include <optional>
 #include <vector>
 
+class CurrentPrinter;
+struct FileDialogDesign;
+class JournalUpkeep;
 class LineMemo;
 class PrintStatusBar;
 class QAction;
@@ -65,13 +68,10 @@ public:
     TFormCetakLogo& formCetakLogo();
     TFormPanelPlus& formPanelPlus();
 
-    // The last receipt the printer or its queue took whole in this run.
-    const std::optional<PrintResult>& lastPrint() const { return lastPrint_; }
-
     // The printer MenuPrinter names: its caption without "Printer=".
     QString menuPrinter() const;
     // Whether the CUPS default printer is still being looked up for the caption.
-    bool lookingUpDefaultPrinter() const { return defaultLookup_ != nullptr; }
+    bool lookingUpDefaultPrinter() const;
 
     // Controls the commands read and write.
     QPushButton* BitBtn1 = nullptr;
@@ -114,15 +114,10 @@ public:
     PrintStatusBar* StatusBar1 = nullptr;
     // Sends the journal's waiting entries to the shared journal's server.
     QTimer* tmrRiwayatBersama = nullptr;
-    static constexpr int SharedCopyIntervalMs = 60000;
 
 signals:
     // After every receipt print, whatever its outcome.
     void printDone(const PrintOutcome& outcome);
-    // The CUPS default printer has answered (MenuPrinter shows it, if it was
-    // still empty).
-    void defaultPrinterKnown();
-
 public slots:
     void FormCreate();
     void FormShow();
@@ -204,9 +199,6 @@ private:
     void setSpacingMarks(const SpacingMarks& marks);
     LineSpacing lineSpacing() const;
 
-    void setMenuPrinter(const QString& printer);
-    // The caption follows the CUPS default printer once it answers.
-    void lookUpDefaultPrinter();
 
     // The receipt as "Simpan" saves it, and the choices that live only on
     // screen: together what "Cetak" prints, read from the controls now.
@@ -216,7 +208,7 @@ private:
     void showDocument(const ReceiptDocument& doc);
     // Starts WORK on the print runner, BUSYWORDS in the status line; DONE
     // gets its outcome on the window's thread.
-    void startPrint(const QString& busyWords, PrintRunner::Work work, std::function<void(const PrintOutcome&)> done,
+    void startPrint(const QString& busyWords, PrintRunner::Work work, PrintRunner::Done done,
                     PrintRunner::Trigger trigger = PrintRunner::Trigger::Direct);
     // False, with the reason in the status line, while a print runs or just
     // started (for a print through a dialog: while one runs).
@@ -224,25 +216,21 @@ private:
     // "Cetak" is off and the cursor busy while any print runs.
     void printStarted();
     void printFinished();
-    void receiptPrinted(const PrintOutcome& outcome, bool logoFailed, const QStringList& journalNotes);
-    // Entries a killed program left "mengirim" become "tidak pasti", and old
-    // ones are pruned.
-    void tidyJournal();
-    // Copies the journal's waiting entries to the shared journal off the
-    // window's thread, when the settings name one, and shows how many wait.
-    void copyJournalToServer();
-    bool copyingJournal_ = false;
+    void receiptPrinted(const SendResult& result);
+    // The outcome of a send in the status line, with the journal's notes and
+    // what the printer taught; a failure in the standard error box too.
+    void showSent(const SendResult& result);
+    JournalUpkeep* journalUpkeep_ = nullptr;
+
+    static const FileDialogDesign OpenPictureDialog1;
 
     std::array<ReceiptPanel, 9> panels_;
     std::unique_ptr<TFormCetakLogo> cetakLogo_;
     std::unique_ptr<TFormPanelPlus> panelPlus_;
     bool shownOnce_ = false;
     PrintRunner* printRunner_ = nullptr;
-    bool usingSystemPrinter_ = false;  // line 19 of param.cfg is empty: the system's default printer
-    std::optional<PrintResult> lastPrint_;
+    CurrentPrinter* printer_ = nullptr;  // the caption of MenuPrinter
     // The .zqk the receipt on screen was opened from or saved to; empty for
     // a new one. The journal keeps it with each receipt printed.
     QString documentPath_;
-    QThread* defaultLookup_ = nullptr;  // while the CUPS default is asked for
-    std::vector<std::function<void()>> waitingForPrinter_;  // prints asked for meanwhile
 };

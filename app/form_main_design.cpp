@@ -2,6 +2,8 @@
 // commands, the status bar. What the commands do is in form_main.cpp.
 #include "form_main.h"
 
+#include "current_printer.h"
+#include "journal_upkeep.h"
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
@@ -182,6 +184,10 @@ TFormMain::TFormMain()
     buildPanels();
     buildMenus();
     buildStatusBar();
+    printer_ = new CurrentPrinter(MenuPrinter, this);
+    connect(printer_, &CurrentPrinter::systemDefaultFound, this, [this](const QString& name) {
+        if (!name.isEmpty()) StatusBar1->showText(CurrentPrinter::systemDefaultNote(name));
+    });
     // The status bar adds to the design's client area, so the panels keep their size.
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height() + StatusBar1->sizeHint().height());
     FormCreate();
@@ -235,10 +241,12 @@ void TFormMain::buildStatusBar()
 {
     StatusBar1 = new PrintStatusBar(this);
     setStatusBar(StatusBar1);
-    tmrRiwayatBersama = new QTimer(this);
-    tmrRiwayatBersama->setObjectName(QStringLiteral("tmrRiwayatBersama"));
-    tmrRiwayatBersama->setInterval(SharedCopyIntervalMs);
-    connect(tmrRiwayatBersama, &QTimer::timeout, this, &TFormMain::copyJournalToServer);
+    journalUpkeep_ = new JournalUpkeep(this);
+    tmrRiwayatBersama = journalUpkeep_->timer();
+    connect(journalUpkeep_, &JournalUpkeep::notes, this,
+            [this](const QStringList& lines) { StatusBar1->showText(lines.join(QStringLiteral("; "))); });
+    connect(journalUpkeep_, &JournalUpkeep::sharedJournal, StatusBar1, &PrintStatusBar::showSharedJournal);
+    connect(StatusBar1, &PrintStatusBar::jobEnded, journalUpkeep_, &JournalUpkeep::settle);
     printRunner_ = new PrintRunner(this);
     connect(printRunner_, &PrintRunner::started, this, &TFormMain::printStarted);
     connect(printRunner_, &PrintRunner::finished, this, &TFormMain::printFinished);
@@ -286,3 +294,4 @@ void TFormMain::bindCommand(QAction* action, void (TFormMain::*handler)())
     });
 }
 
+bool TFormMain::lookingUpDefaultPrinter() const { return printer_->lookingUp(); }

@@ -1,20 +1,16 @@
 #include "form_pilih_printer.h"
 
 #include "dialogs.h"
-#include "printers/print_job.h"
 #include "printers/printer_name.h"
 #include "printer_settings_editor.h"
-#include "printers/printer_identity.h"
+#include "prints/sends.h"
 #include "printers/printer_status.h"
-#include "escpos/raw_pages.h"
 #include "escpos/stored_logo.h"
-#include "escpos.h"
 #include "documents/document_job.h"
 #include "documents/text_file.h"
 #include "tolvane_error.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -40,14 +36,6 @@ PrinterKind kindOf(const QString& name)
     }
 }
 
-// Sends BYTES to the chosen printer as one job, with the settings shown.
-void sendToPrinter(const QString& name, const PrinterSettings& settings, const QByteArray& bytes)
-{
-    const auto job = PrintJob::begin(printRequestFor(name, settings));
-    job->write(bytes);
-    job->end();
-}
-
 }  // namespace
 
 // What the probe of an ipp:// printer found as it was chosen.
@@ -56,40 +44,9 @@ struct IppCheck {
     QString refusal;       // a receipt printer: "NAME bukan printer IPP (...)"
 };
 
-// What "Tes" learns from the printer.
-struct TesReplies {
-    std::optional<PrinterStatus> status;  // none: FAILURE says why
-    QString failure;
-    PrinterIdentity identity;
-};
-
-namespace {
-
-// Asks NAME its status, then who it is; slow, so never on the window's thread.
-TesReplies askForTes(const QString& name, const PrinterSettings& settings)
-{
-    TesReplies replies;
-    try {
-        replies.status = queryPrinterStatus(name, settings.statusReplies, DefaultPrintTimeoutSeconds, settings.ippChecked);
-    } catch (const TolvaneError& e) {
-        replies.failure = e.message();
-        return replies;
-    }
-    // A printer whose requests the cashier turned off is asked nothing more.
-    if (settings.statusReplies == StatusReplies::Off) return replies;
-    try {
-        replies.identity = askPrinterIdentity(name, settings.serialBaud, DefaultPrintTimeoutSeconds);
-    } catch (const TolvaneError&) {
-        // It answered its status a moment ago; unnamed is all that follows.
-    }
-    return replies;
-}
-
-}  // namespace
-
 TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers, const QString& current,
                                      QWidget* parent)
-    : QDialog(parent), current_(current)
+    : QDialog(parent), current_(current), runner_(new PrintRunner(this))
 {
     auto* column = new QVBoxLayout(this);
 
@@ -127,9 +84,9 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
 
     // The printer in use, whatever its form, is what the dialog opens on.
     if (!listedChoice() && !current.isEmpty()) {
-        const PrinterKind currentKind = kindOf(current);
-        if (currentKind == PrinterKind::Socket || currentKind == PrinterKind::Ipp) edAlamat->setText(current);
-        if (currentKind == PrinterKind::Device) edPerangkat->setText(current);
+        const PrinterField field = printerKindRow(kindOf(current)).field;
+        if (field == PrinterField::Address) edAlamat->setText(current);
+        if (field == PrinterField::Device) edPerangkat->setText(current);
     }
 
     GroupSeting = new QGroupBox(this);
@@ -300,18 +257,28 @@ void TFormPilihPrinter::BtnSimpanLogoClick()
     Dialogs::runCommand(this, [this] {
         const QString name = chosenName();
         if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih."));
-        if (!isLogoFile(logo_)) throw TolvaneError(MissingLogoMessage + QStringLiteral(": \"%1\"").arg(fullName(logo_)));
-        const TBitmapData dots = dotMask(loadPicture(logo_));
-        const QByteArray upload = storedLogoUpload(dots, logo_);
-        const QString hash = fileSha256(logo_);
-        sendToPrinter(name, Seting->settings(), upload);
-        const auto answer = Dialogs::provider().message(
-            this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"),
-            QStringLiteral("Logo dikirim ke %1 dan dicetak sekali sebagai tes. Apakah logonya tercetak dengan benar?").arg(name),
-            MessageButtons::YesNo);
-        if (answer != MessageAnswer::Yes) return;
-        saveStoredLogo(name, {StoredLogoKey, hash, QSize(dots.Width, dots.Height), QFileInfo(logo_).absoluteFilePath()});
-        showStoredLogo();
+        auto logo = std::make_shared<StoredLogo>();
+        startSend(QStringLiteral("Menyimpan logo di printer %1…").arg(name),
+                  [name, settings = Seting->settings(), file = logo_, logo](const SendProgress& progress) {
+                      LogoStored stored = storeLogo(name, settings, file, progress);
+                      *logo = stored.logo;
+                      return stored.sent;
+                  },
+                  [this, name, logo](const SendResult& result) {
+                      showStoredLogo();  // a failed upload forgot the logo kept before
+                      if (!result.outcome.sentWhole()) return Dialogs::showError(this, result.outcome.words());
+                      const auto answer = Dialogs::provider().message(
+                          this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"),
+                          QStringLiteral("Logo dikirim ke %1 dan dicetak sekali sebagai tes. Apakah logonya tercetak "
+                                         "dengan benar?")
+                              .arg(name),
+                          MessageButtons::YesNo);
+                      if (answer != MessageAnswer::Yes) return;
+                      Dialogs::runCommand(this, [&] {
+                          saveStoredLogo(name, *logo);
+                          showStoredLogo();
+                      });
+                  });
     });
 }
 
@@ -320,10 +287,24 @@ void TFormPilihPrinter::BtnHapusLogoClick()
     Dialogs::runCommand(this, [this] {
         const QString name = chosenName();
         if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih."));
-        sendToPrinter(name, Seting->settings(), QByteArray(escpos::StoredLogoDelete.data(), qsizetype(escpos::StoredLogoDelete.size())));
-        clearStoredLogo(name);
-        showStoredLogo();
+        startSend(QStringLiteral("Menghapus logo di printer %1…").arg(name),
+                  [name, settings = Seting->settings()](const SendProgress& progress) {
+                      return deleteStoredLogo(name, settings, progress);
+                  },
+                  [this](const SendResult& result) {
+                      showStoredLogo();
+                      if (!result.outcome.sentWhole()) Dialogs::showError(this, result.outcome.words());
+                  });
     });
+}
+
+void TFormPilihPrinter::startSend(const QString& busyWords, PrintRunner::Work work, PrintRunner::Done done)
+{
+    const auto refused = runner_->start(std::move(work), [this, done = std::move(done)](const SendResult& result) {
+        LabelStatus->setText(result.outcome.words());
+        done(result);
+    });
+    LabelStatus->setText(refused == PrintRunner::Refusal::None ? busyWords : refusalWords(refused));
 }
 
 void TFormPilihPrinter::checkIppThenAccept(const QString& name)
@@ -375,41 +356,39 @@ void TFormPilihPrinter::BtnTesClick()
         // on, and one that ignores the identity requests half a second more.
         QPointer<TFormPilihPrinter> self(this);
         QThreadPool::globalInstance()->start([self, name, settings] {
-            const TesReplies replies = askForTes(name, settings);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, name, replies] {
-                if (self) self->showTesReplies(name, replies);
+            const PrinterAnswer answer = askPrinter(name, settings, true, false);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, name, answer] {
+                if (self) self->showTesAnswer(name, answer);
             });
         });
     });
 }
 
-void TFormPilihPrinter::showTesReplies(const QString& name, const TesReplies& replies)
+void TFormPilihPrinter::showTesAnswer(const QString& name, const PrinterAnswer& answer)
 {
     BtnTes->setEnabled(true);
-    rememberPrinterIdentity(name, replies.identity);
     if (name != settingsOf_) return;  // another printer was chosen meanwhile
-    if (!replies.status) {
-        LabelStatus->setText(replies.failure);  // unknown or unreachable: said here, not in a box
+    if (!answer.status) {
+        LabelStatus->setText(answer.failure);  // unknown or unreachable: said here, not in a box
         return;
     }
-    const PrinterStatus& status = *replies.status;
+    const PrinterStatus& status = *answer.status;
     // What the answer taught is kept with the choice ("Pilih" saves it):
     // an ipp:// printer is not probed again.
     Seting->setSettings(withLearned(Seting->settings(), name, status));
-    const PrinterSettings settings = Seting->settings();
     QString statusLine = QStringLiteral("Status %1: %2").arg(name, statusWords(status));
-    if (const QString who = identityWords(replies.identity); !who.isEmpty()) statusLine += QLatin1Char('\n') + who;
+    if (const QString who = identityWords(answer.identity); !who.isEmpty()) statusLine += QLatin1Char('\n') + who;
     LabelStatus->setText(statusLine);
     if (!status.ready()) return;
-    Dialogs::runCommand(this, [&] {
-        const auto answer = Dialogs::provider().message(this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"),
-                                                        QStringLiteral("Cetak struk tes ke %1?").arg(name),
-                                                        MessageButtons::YesNo);
-        if (answer != MessageAnswer::Yes) return;
-        const auto job = PrintJob::begin(printRequestFor(name, settings));
-        job->write(printerTestReceipt(name, QDateTime::currentDateTime()));
-        const PrintResult sent = job->end();
-        LabelStatus->setText(statusLine + QStringLiteral("\nStruk tes terkirim")
-                             + (sent.warning.isEmpty() ? QStringLiteral(".") : QStringLiteral(" — ") + sent.warning));
-    });
+    const auto confirmed = Dialogs::provider().message(this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"),
+                                                       QStringLiteral("Cetak struk tes ke %1?").arg(name),
+                                                       MessageButtons::YesNo);
+    if (confirmed != MessageAnswer::Yes) return;
+    startSend(statusLine + QStringLiteral("\nMencetak struk tes…"),
+              [name, settings = Seting->settings()](const SendProgress& progress) {
+                  return printTestReceipt(name, settings, progress);
+              },
+              [this, statusLine](const SendResult& result) {
+                  LabelStatus->setText(statusLine + QLatin1Char('\n') + result.outcome.words());
+              });
 }

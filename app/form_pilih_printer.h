@@ -8,6 +8,7 @@
 #pragma once
 
 #include "dialogs.h"
+#include "print_runner.h"
 #include "printers/printer_list.h"
 
 #include <QDialog>
@@ -16,7 +17,7 @@
 
 class PrinterSettingsEditor;
 struct PrinterSettings;
-struct TesReplies;
+struct PrinterAnswer;
 struct IppCheck;
 class QDialogButtonBox;
 class QGroupBox;
@@ -81,10 +82,14 @@ private:
     void checkIppThenAccept(const QString& name);
     void acceptAfterIppCheck(const QString& name, const IppCheck& check);
     // Back on the window's thread with what NAME answered to "Tes".
-    void showTesReplies(const QString& name, const TesReplies& replies);
+    void showTesAnswer(const QString& name, const PrinterAnswer& answer);
+    // Runs WORK, a send, on the dialog's runner with BUSYWORDS in the status
+    // line; its outcome's words replace them, then DONE runs.
+    void startSend(const QString& busyWords, PrintRunner::Work work, PrintRunner::Done done);
 
     QString current_;
     QString logo_;
     QString settingsOf_;  // the printer whose settings are shown
     QPushButton* choose_ = nullptr;  // "Pilih"
+    PrintRunner* runner_;
 };

@@ -3,7 +3,8 @@
 #include "dialogs.h"
 #include "form_pratinjau.h"
 #include "documents/printer_settings.h"
-#include "journal/recorded_print.h"
+#include "journal/journal.h"
+#include "prints/sends.h"
 #include "preview/escpos_renderer.h"
 #include "tolvane_error.h"
 
@@ -33,7 +34,7 @@ QStringList riwayatColumns(const JournalEntry& entry)
             entry.outcome, QString::number(entry.byteCount)};
 }
 
-bool canReprint(const JournalEntry& entry) { return entry.kind != journal_kind::DrawerKick && entry.byteCount > 0; }
+bool canReprint(const JournalEntry& entry) { return entry.kind != SendKind::DrawerKick && entry.byteCount > 0; }
 
 TFormRiwayat::TFormRiwayat(PrinterSource currentPrinter, PrintRunner* runner, QWidget* parent)
     : QWidget(parent, Qt::Window), currentPrinter_(std::move(currentPrinter)), runner_(runner)
@@ -172,7 +173,7 @@ void TFormRiwayat::btnCetakUlangClick()
 {
     const std::optional<JournalEntry> entry = selected();
     if (sending_ || !entry || !canReprint(*entry)) return;
-    if (entry->outcome == journal_outcome::Uncertain
+    if (entry->outcome == journalWordOf(OutcomeKind::Uncertain)
         && Dialogs::provider().message(this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"), UncertainQuestion,
                                        MessageButtons::YesNo)
                != MessageAnswer::Yes)
@@ -184,25 +185,12 @@ void TFormRiwayat::reprint(const JournalEntry& entry)
 {
     // The printer may take seconds to answer: the window does not wait for it.
     QPointer<TFormRiwayat> self(this);
-    auto notes = std::make_shared<QStringList>();
     const auto refused = runner_->start(
-        [id = entry.id, copyMark = cbxSalinan->isChecked(), request = printRequestFor(currentPrinter_()),
-         notes](const auto& progress) mutable {
-            Journal journal;  // this thread's own connection
-            PrintOutcome outcome;
-            try {
-                const Reprint again = reprintOf(journal, id, copyMark);
-                request.onProgress = progress;
-                outcome = printRecordedOutcome(journal, request, again.attempt,
-                                               [receipt = again.receipt](const QString&) { return receipt; });
-            } catch (const TolvaneError& e) {
-                outcome = failedOutcome(OutcomeKind::NotPrinted, request.printer, e.message());
-            }
-            *notes = journal.takeNotes();
-            return outcome;
+        [id = entry.id, copyMark = cbxSalinan->isChecked(), printer = currentPrinter_()](const SendProgress& progress) {
+            return ::reprint(id, copyMark, printer, progress);
         },
-        [self, notes](const PrintOutcome& outcome) {
-            if (self) self->reprintEnded(outcome, *notes);
+        [self](const SendResult& result) {
+            if (self) self->reprintEnded(result);
         });
     if (refused != PrintRunner::Refusal::None) {
         lblStatus->setText(refusalWords(refused));
@@ -213,13 +201,14 @@ void TFormRiwayat::reprint(const JournalEntry& entry)
     lblStatus->setText(QStringLiteral("Mencetak ulang struk %1…").arg(entry.number));
 }
 
-void TFormRiwayat::reprintEnded(const PrintOutcome& outcome, const QStringList& notes)
+void TFormRiwayat::reprintEnded(const SendResult& result)
 {
+    const PrintOutcome& outcome = result.outcome;
     sending_ = false;
     QStringList status{outcome.statusLine()};
-    status += notes;
+    status += result.journalNotes;
     lblStatus->setText(status.join(QStringLiteral(" — ")));
     refreshList();
-    emit reprinted(outcome, notes);
+    emit reprinted(result);
     if (!outcome.sentWhole()) Dialogs::showError(this, outcome.words());
 }

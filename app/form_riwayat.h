@@ -59,7 +59,7 @@ public:
 
 signals:
     // A reprint ended; NOTES are the journal's troubles, if any.
-    void reprinted(const PrintOutcome& outcome, const QStringList& notes);
+    void reprinted(const SendResult& result);
 
 public slots:
     void btnCetakUlangClick();
@@ -68,7 +68,7 @@ private:
     std::optional<JournalEntry> selected() const;
     void showSelected();
     void reprint(const JournalEntry& entry);
-    void reprintEnded(const PrintOutcome& outcome, const QStringList& notes);
+    void reprintEnded(const SendResult& result);
 
     PrinterSource currentPrinter_;
     PrintRunner* runner_;

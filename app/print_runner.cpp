@@ -36,19 +36,19 @@ PrintRunner::Refusal PrintRunner::start(Work work, Done done, Trigger trigger)
         auto progress = [onWindowThread](const QString& words) {
             onWindowThread([words](PrintRunner& runner) { emit runner.progress(words); });
         };
-        PrintOutcome outcome;
+        SendResult result;
         try {
-            outcome = work(progress);
+            result = work(progress);
         } catch (const std::exception& e) {
-            // A thread must not end in an exception; the work turns its own
+            // A thread must not end in an exception; the sends turn their own
             // failures into outcomes, this is the last guard.
-            outcome = failedOutcome(OutcomeKind::NotPrinted, QString(), QString::fromLocal8Bit(e.what()));
+            result.outcome = failedOutcome(OutcomeKind::NotPrinted, QString(), QString::fromLocal8Bit(e.what()));
         }
-        onWindowThread([outcome, done](PrintRunner& runner) {
+        onWindowThread([result, done](PrintRunner& runner) {
             runner.running_ = false;
             // "Cetak" answers again before DONE shows a failure's message box.
-            emit runner.finished(outcome);
-            if (done) done(outcome);
+            emit runner.finished(result.outcome);
+            if (done) done(result);
         });
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);

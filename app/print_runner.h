@@ -8,7 +8,7 @@
 // is no repeat.
 #pragma once
 
-#include "printers/print_outcome.h"
+#include "prints/sends.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -17,9 +17,9 @@
 class PrintRunner : public QObject {
     Q_OBJECT
 public:
-    // Runs on the printing thread. PROGRESS may be called there with words
-    // for the cashier.
-    using Work = std::function<PrintOutcome(const std::function<void(const QString&)>& progress)>;
+    // Runs on the printing thread: one of the sends (prints/sends.h).
+    // PROGRESS may be called there with words for the cashier.
+    using Work = std::function<SendResult(const SendProgress& progress)>;
 
     enum class Refusal {
         None,
@@ -36,8 +36,8 @@ public:
 
     // Why a print cannot start now; None when it can.
     Refusal refusal(Trigger trigger = Trigger::Direct) const;
-    // On the window's thread, with the outcome of one print.
-    using Done = std::function<void(const PrintOutcome& outcome)>;
+    // On the window's thread, with the result of one send.
+    using Done = std::function<void(const SendResult& result)>;
 
     // Starts WORK unless refusal(TRIGGER) says otherwise; returns the
     // refusal. DONE gets the outcome, after finished() is emitted.

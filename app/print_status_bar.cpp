@@ -64,7 +64,7 @@ void PrintStatusBar::showOutcome(const PrintOutcome& outcome, const QString& not
 {
     showText(note.isEmpty() ? outcome.statusLine() : outcome.statusLine() + QStringLiteral(" — ") + note);
     if (!outcome.sentWhole() || outcome.sent.jobId == 0) return;  // nothing waits in a queue
-    follower_ = std::make_shared<JobFollower>(outcome.sent);
+    follower_ = std::make_shared<JobFollower>(outcome);
     timer_.start();
 }
 
@@ -103,7 +103,7 @@ void PrintStatusBar::looked(const std::shared_ptr<JobFollower>& follower, const 
     // The time changes only with the words, so the line says since when.
     if (!progress.words.isEmpty() && !text().endsWith(progress.words))
         setLabel(QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + progress.words);
-    BatalkanStruk->setVisible(progress.outcome == JobOutcome::WaitingForDevice);
+    BatalkanStruk->setVisible(progress.outcome == JobState::WaitingForDevice);
 }
 
 void PrintStatusBar::cancelJob()

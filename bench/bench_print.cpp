@@ -10,7 +10,7 @@
 // between the two is the journal's own.
 #include "bench_receipt.h"
 #include "printers/print_job.h"
-#include "journal/recorded_print.h"
+#include "prints/recorded_print.h"
 #include "escpos/receipt.h"
 
 #include <QGuiApplication>
@@ -160,7 +160,7 @@ void BM_PrintRecorded(benchmark::State& state)
     for (auto _ : state) {
         const ComposeReceipt compose = composeReceipt(receipt);
         qsizetype sent = 0;
-        printRecorded(journal, request, attempt, [&](const QString& number) {
+        sendRecorded(journal, request, attempt, [&](const QString& number) {
             ComposedReceipt composed = compose(number);
             sent = composed.bytes.size();
             return composed;

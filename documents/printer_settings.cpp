@@ -294,8 +294,8 @@ void learnStatusReplies(const QString& printer, const PrinterStatus& status)
 
 QString learnFromPrint(const QString& printer, const PrinterStatus& status)
 {
-    const PrinterKind kind = parsePrinterName(printer).kind;
-    if (status.known || kind == PrinterKind::CupsQueue || kind == PrinterKind::Ipp) {
+    // Only a two-way printer's silence counts: a queue answers for it.
+    if (status.known || !printerKindRow(parsePrinterName(printer).kind).twoWay) {
         learnStatusReplies(printer, status);
         return {};
     }

@@ -13,7 +13,7 @@ JournalEntry entryFrom(const QSqlQuery& query, int first)
     e.time = time.typeId() == QMetaType::QDateTime ? time.toDateTime().toUTC()
                                                    : QDateTime::fromString(time.toString(), Qt::ISODateWithMs);
     e.number = value(2).toString();
-    e.kind = value(3).toString();
+    e.kind = sendKindFromJournalName(value(3).toString());
     e.printer = value(4).toString();
     e.printerKind = value(5).toString();
     e.document = value(6).toString();

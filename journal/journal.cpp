@@ -74,7 +74,9 @@ const std::vector<QStringList>& migrations()
             QStringLiteral("CREATE TABLE receipt_bytes(entry INTEGER PRIMARY KEY, bytes BLOB NOT NULL, drawer_kick BLOB)"),
             QStringLiteral("CREATE INDEX entries_number ON entries(number)"),
             QStringLiteral("CREATE INDEX entries_time ON entries(time)"),
-            QStringLiteral("CREATE INDEX entries_sending ON entries(outcome) WHERE outcome = 'mengirim'"),
+            // An index's condition takes no bound value.
+            QStringLiteral("CREATE INDEX entries_sending ON entries(outcome) WHERE outcome = '%1'")
+                .arg(QLatin1String(SendingJournalWord)),
         },
         {
             // The entries the shared journal has not got yet, found without a scan.
@@ -187,6 +189,9 @@ qint64 lastNumber(QSqlDatabase& db, const JournalSettings& settings)
 // Text columns hold "" rather than NULL for a text never set.
 QVariant text(const QString& value) { return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value); }
 
+QString sendingWord() { return QString::fromLatin1(SendingJournalWord); }
+QVariant kindName(SendKind kind) { return QString::fromUtf8(sendKindRow(kind).journalName); }
+
 QVariant optionalId(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant(QMetaType::fromType<qint64>()); }
 
 }  // namespace
@@ -251,8 +256,8 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
                            "byte_count, status_before, outcome, reprint_of, version, pid, process_start, text) "
                            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {nowText(), taken > 0 ? QVariant(taken) : QVariant(QMetaType::fromType<qint64>()), text(started.number),
-             text(attempt.kind), text(attempt.printer), text(attempt.printerKind), text(attempt.document),
-             qint64(started.receipt.bytes.size()), text(attempt.statusBefore), journal_outcome::Sending,
+             kindName(attempt.kind), text(attempt.printer), text(attempt.printerKind), text(attempt.document),
+             qint64(started.receipt.bytes.size()), text(attempt.statusBefore), sendingWord(),
              optionalId(attempt.reprintOf), QString::fromLatin1(TolvaneVersion), thisProcessId(),
              processStartMark(thisProcessId()), text(started.receipt.text)});
         const qint64 id = insert.lastInsertId().toLongLong();
@@ -277,12 +282,22 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
     return started;
 }
 
-void Journal::finish(std::optional<qint64> id, const QString& outcome, const QString& message, int jobId)
+void Journal::finish(std::optional<qint64> id, const PrintOutcome& outcome)
 {
     if (!id) return;
     withJournal(path_, notes_, [&](QSqlDatabase& db) {
         run(db, QStringLiteral("UPDATE entries SET outcome = ?, message = ?, job_id = ? WHERE id = ?"),
-            {outcome, text(message), jobId, *id});
+            {outcome.journalWord(), text(outcome.words()), outcome.sent.jobId, *id});
+        return true;
+    }, false);
+}
+
+void Journal::settle(const PrintOutcome& ended)
+{
+    if (!ended.entry) return;
+    withJournal(path_, notes_, [&](QSqlDatabase& db) {
+        run(db, QStringLiteral("UPDATE entries SET outcome = ?, message = ? WHERE id = ? AND outcome = ?"),
+            {ended.journalWord(), text(ended.words()), *ended.entry, journalWordOf(OutcomeKind::SentUnconfirmed)});
         return true;
     }, false);
 }
@@ -293,8 +308,8 @@ void Journal::refused(const JournalAttempt& attempt, const QString& message)
         run(db,
             QStringLiteral("INSERT INTO entries(time, kind, printer, printer_kind, document, status_before, outcome, "
                            "message, reprint_of, version) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {nowText(), text(attempt.kind), text(attempt.printer), text(attempt.printerKind), text(attempt.document),
-             text(attempt.statusBefore), journal_outcome::NotPrinted, text(message), optionalId(attempt.reprintOf), QString::fromLatin1(TolvaneVersion)});
+            {nowText(), kindName(attempt.kind), text(attempt.printer), text(attempt.printerKind), text(attempt.document),
+             text(attempt.statusBefore), journalWordOf(OutcomeKind::NotPrinted), text(message), optionalId(attempt.reprintOf), QString::fromLatin1(TolvaneVersion)});
         return true;
     }, false);
 }
@@ -346,15 +361,15 @@ std::optional<QByteArray> Journal::bytes(qint64 id)
 int Journal::settleAbandoned()
 {
     return withJournal(path_, notes_, [&](QSqlDatabase& db) {
-        QSqlQuery sending = run(db, QStringLiteral("SELECT id, pid, process_start FROM entries WHERE outcome = 'mengirim'"));
+        QSqlQuery sending = run(db, QStringLiteral("SELECT id, pid, process_start FROM entries WHERE outcome = ?"), {sendingWord()});
         std::vector<qint64> abandoned;
         while (sending.next())
             if (processStartMark(sending.value(1).toLongLong()) != sending.value(2).toString())
                 abandoned.push_back(sending.value(0).toLongLong());
         for (const qint64 id : abandoned)
             run(db,
-                QStringLiteral("UPDATE entries SET outcome = ?, message = ? WHERE id = ? AND outcome = 'mengirim'"),
-                {journal_outcome::Uncertain, QStringLiteral("program berhenti saat mengirim"), id});
+                QStringLiteral("UPDATE entries SET outcome = ?, message = ? WHERE id = ? AND outcome = ?"),
+                {journalWordOf(OutcomeKind::Uncertain), QStringLiteral("program berhenti saat mengirim"), id, sendingWord()});
         return int(abandoned.size());
     }, 0);
 }
@@ -385,9 +400,9 @@ std::vector<JournalCopy> Journal::waitingForCopy(int limit, qint64 after)
         QSqlQuery query = run(db,
                               QStringLiteral("SELECT %1, text, bytes, drawer_kick FROM entries "
                                              "LEFT JOIN receipt_bytes ON receipt_bytes.entry = entries.id "
-                                             "WHERE copied_at IS NULL AND outcome <> 'mengirim' AND id > ? ORDER BY id LIMIT ?")
+                                             "WHERE copied_at IS NULL AND outcome <> ? AND id > ? ORDER BY id LIMIT ?")
                                   .arg(EntryColumns),
-                              {after, limit});
+                              {sendingWord(), after, limit});
         while (query.next())
             copies.push_back({entryFrom(query), query.value(15).toByteArray(), query.value(16).toByteArray()});
         return copies;

@@ -15,6 +15,8 @@
 // connection belongs to the thread that opened it: each thread has its own.
 #pragma once
 
+#include "printers/print_outcome.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -23,27 +25,9 @@
 #include <optional>
 #include <vector>
 
-// The outcome words an entry holds.
-namespace journal_outcome {
-inline const QString Sending = QStringLiteral("mengirim");
-inline const QString Sent = QStringLiteral("terkirim");
-inline const QString NotPrinted = QStringLiteral("tidak dicetak");
-inline const QString Cancelled = QStringLiteral("dibatalkan");
-inline const QString Uncertain = QStringLiteral("tidak pasti");
-}  // namespace journal_outcome
-
-// What was printed.
-namespace journal_kind {
-inline const QString Receipt = QStringLiteral("struk");
-inline const QString TestReceipt = QStringLiteral("tes");
-inline const QString LogoPage = QStringLiteral("logo");
-inline const QString Reprint = QStringLiteral("cetak ulang");
-inline const QString DrawerKick = QStringLiteral("laci");
-}  // namespace journal_kind
-
 // One print attempt as the print path knows it before composing.
 struct JournalAttempt {
-    QString kind = journal_kind::Receipt;
+    SendKind kind = SendKind::Receipt;
     QString printer;
     QString printerKind;   // "cups", "socket", "device", "ipp"
     QString document;      // the .zqk the receipt came from; empty when none
@@ -73,12 +57,12 @@ struct JournalEntry {
     qint64 id = 0;
     QDateTime time;  // UTC
     QString number;
-    QString kind;
+    SendKind kind = SendKind::Receipt;
     QString printer;
     QString printerKind;
     QString document;
     QString statusBefore;
-    QString outcome;
+    QString outcome;  // PrintOutcome::journalWord(), or SendingJournalWord
     QString message;
     int jobId = 0;
     qint64 byteCount = 0;
@@ -116,7 +100,11 @@ public:
     // one the settings remember) and the entry has no id.
     StartedEntry start(const JournalAttempt& attempt, const ComposeReceipt& compose);
     // The outcome of a started entry; nothing for an entry without id.
-    void finish(std::optional<qint64> id, const QString& outcome, const QString& message, int jobId = 0);
+    void finish(std::optional<qint64> id, const PrintOutcome& outcome);
+    // How a queued job really ended (ENDED.entry's job completed, was
+    // cancelled or stopped in its queue): replaces the outcome it was sent
+    // with, and only that one.
+    void settle(const PrintOutcome& ended);
     // An attempt refused before sending: "tidak dicetak", no number.
     void refused(const JournalAttempt& attempt, const QString& message);
 

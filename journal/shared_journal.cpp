@@ -131,7 +131,7 @@ void copyBatch(QSqlDatabase& db, const std::vector<JournalCopy>& copies, const Q
         const JournalEntry& e = copy.entry;
         for (const QVariant& value :
              {QVariant(counter), QVariant(uuid), QVariant(e.id), QVariant(e.time.toUTC().toString(Qt::ISODateWithMs)),
-              text(e.number), text(e.kind), text(e.printer), text(e.printerKind), text(e.document), QVariant(e.byteCount),
+              text(e.number), text(QString::fromUtf8(sendKindRow(e.kind).journalName)), text(e.printer), text(e.printerKind), text(e.document), QVariant(e.byteCount),
               text(e.statusBefore), text(e.outcome), text(e.message), QVariant(e.jobId),
               e.reprintOf ? QVariant(*e.reprintOf) : QVariant(QMetaType::fromType<qint64>()), text(e.version),
               text(e.text), QVariant(copy.bytes.isNull() ? QByteArray("") : copy.bytes), optional(copy.drawerKick)})

@@ -2,14 +2,13 @@
 
 #include "exit_codes.h"
 #include "documents/param_file.h"
-#include "printers/job_follow.h"
 #include "printers/printer_list.h"
 #include "documents/printer_settings.h"
 #include "escpos/raw_pages.h"
 #include "escpos/receipt.h"
 #include "documents/text_file.h"
 #include "journal/journal_settings.h"
-#include "journal/recorded_print.h"
+#include "prints/sends.h"
 #include "journal/shared_journal.h"
 #include "tolvane_error.h"
 #include "outside_name.h"
@@ -224,49 +223,9 @@ int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
     return exit_code::Success;
 }
 
-namespace {
-
-// Follows the sent job until it completes or stops, or the time is up:
-// then the job is cancelled, so that a retry cannot print the receipt twice.
-PrintOutcome waitForJob(const PrintOutcome& queued, int seconds)
+void reportJournalNotes(const QStringList& notes, std::ostream& err)
 {
-    JobFollower follower(queued.sent);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        const JobProgress progress = follower.poll();
-        if (progress.ended) return *progress.ended;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            follower.cancel();
-            PrintOutcome cancelled = failedOutcome(
-                OutcomeKind::Cancelled, queued.printer,
-                QStringLiteral("struk nomor %1 belum selesai dalam %2 detik (%3)")
-                    .arg(queued.sent.jobId)
-                    .arg(seconds)
-                    .arg(progress.words));
-            cancelled.sent = queued.sent;
-            return cancelled;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(250),
-                                                                                 deadline - now));
-    }
-}
-
-}  // namespace
-
-void reportJournalNotes(Journal& journal, std::ostream& err)
-{
-    for (const QString& note : journal.takeNotes()) err << "tolvane-cli: " << note.toStdString() << "\n";
-}
-
-// The print, recorded in the journal, as its outcome: failures included.
-PrintOutcome printWithJournal(const PrintRequest& request, const JournalAttempt& attempt, const ComposeReceipt& compose,
-                              std::ostream& err)
-{
-    Journal journal;
-    const PrintOutcome outcome = printRecordedOutcome(journal, request, attempt, compose);
-    reportJournalNotes(journal, err);
-    return outcome;
+    for (const QString& note : notes) err << "tolvane-cli: " << visibleText(note).toStdString() << "\n";
 }
 
 // Once the receipt's outcome is out; when the server cannot be reached, the
@@ -277,24 +236,28 @@ void copyToSharedJournal(std::ostream& err)
     const SharedCopy copy = copyWaitingEntries(journal, loadJournalSettings());
     if (copy.problem.isEmpty()) return;
     const QString waiting = waitingText(copy);
-    err << "tolvane-cli: " << (waiting.isEmpty() ? copy.problem : waiting + QStringLiteral(": ") + copy.problem).toStdString()
+    err << "tolvane-cli: "
+        << visibleText(waiting.isEmpty() ? copy.problem : waiting + QStringLiteral(": ") + copy.problem).toStdString()
         << "\n";
 }
 
-// Learns from a sent receipt, follows it with --wait, and prints the
-// outcome in the window's words: sent on standard output, the rest as one
-// line on standard error. The exit code is the outcome's.
-int reportOutcome(PrintOutcome outcome, int waitSeconds, std::ostream& out, std::ostream& err)
+int reportSent(const SendResult& sent, int waitSeconds, std::ostream& out, std::ostream& err)
 {
-    if (outcome.sentWhole()) {
-        if (const QString note = learnFromPrint(outcome.printer, outcome.sent.statusBefore); !note.isEmpty())
-            err << "tolvane-cli: " << note.toStdString() << "\n";
-        if (waitSeconds > 0 && outcome.sent.jobId > 0) outcome = waitForJob(outcome, waitSeconds);
+    reportJournalNotes(sent.journalNotes, err);
+    if (!sent.learned.isEmpty()) err << "tolvane-cli: " << visibleText(sent.learned).toStdString() << "\n";
+    PrintOutcome outcome = sent.outcome;
+    if (outcome.sentWhole() && waitSeconds > 0 && outcome.sent.jobId > 0) {
+        QStringList notes;
+        outcome = followQueuedJob(outcome, waitSeconds, notes);
+        reportJournalNotes(notes, err);
     }
     if (outcome.sentWhole())
-        out << outcome.words().toStdString() << "\n";
+        out << visibleText(outcome.words()).toStdString() << "\n";
     else
-        err << "tolvane-cli: " << outcome.words().toStdString() << "\n";
+        err << "tolvane-cli: " << visibleText(outcome.words()).toStdString() << "\n";
+    // The outcome is out before any copy starts.
+    out.flush();
+    err.flush();
     copyToSharedJournal(err);
     return outcome.exitCode();
 }
@@ -302,14 +265,8 @@ int reportOutcome(PrintOutcome outcome, int waitSeconds, std::ostream& out, std:
 int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
-    // Everything that can fail on our side fails before the job exists.
+    // Everything that can fail on our side fails before the printer is asked.
     const QString printer = printerForPrint(options.printer, ParamFileName);
-    const Receipt receipt = documentReceipt(options, printer);
-    const ComposeReceipt compose = composeReceipt(receipt);
-
-    JournalAttempt attempt;
-    attempt.takesNumber = true;
-    attempt.document = absoluteName(options.document);
-    attempt.drawerKick = receiptKick(receipt.profile);
-    return reportOutcome(printWithJournal(printRequestFor(printer), attempt, compose, err), options.waitSeconds, out, err);
+    const ReceiptToPrint print{printer, documentReceipt(options, printer), absoluteName(options.document)};
+    return reportSent(printReceipt(print), options.waitSeconds, out, err);
 }

@@ -5,9 +5,7 @@
 
 #include "cli_commands.h"
 #include "documents/document_job.h"
-#include "printers/print_outcome.h"
-#include "journal/journal.h"
-#include "printers/print_job.h"
+#include "prints/sends.h"
 
 #include <QString>
 #include <iosfwd>
@@ -72,15 +70,12 @@ inline constexpr int DefaultWaitSeconds = 60;
 QString printerForPrint(const QString& given, const QString& paramPath);
 
 // The journal's notes ("Riwayat tidak tersimpan: ..."), one line each on ERR.
-void reportJournalNotes(Journal& journal, std::ostream& err);
+void reportJournalNotes(const QStringList& notes, std::ostream& err);
 // Copies the entries that wait to the shared journal, when there is one;
 // says on ERR why they still wait.
 void copyToSharedJournal(std::ostream& err);
-// Prints what COMPOSE makes to REQUEST's printer, recorded in the journal as
-// ATTEMPT; the journal's notes go to ERR. Every failure is its outcome.
-PrintOutcome printWithJournal(const PrintRequest& request, const JournalAttempt& attempt,
-                              const ComposeReceipt& compose, std::ostream& err);
-// The end of print and reprint: follows a queue's job for WAITSECONDS when
-// not 0, and writes the outcome's words (sent on OUT, the rest on ERR).
+// The end of every send: the journal's notes and what the printer taught on
+// ERR, a queue's job followed for WAITSECONDS when not 0, and the outcome's
+// words (sent on OUT, the rest on ERR); then the copy to the shared journal.
 // Returns the outcome's exit code.
-int reportOutcome(PrintOutcome outcome, int waitSeconds, std::ostream& out, std::ostream& err);
+int reportSent(const SendResult& sent, int waitSeconds, std::ostream& out, std::ostream& err);

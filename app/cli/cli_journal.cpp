@@ -6,7 +6,7 @@
 #include "documents/param_file.h"
 #include "documents/printer_settings.h"
 #include "journal/journal_settings.h"
-#include "journal/recorded_print.h"
+#include "prints/sends.h"
 #include "journal/shared_journal.h"
 #include "outside_name.h"
 
@@ -75,7 +75,7 @@ int listJournal(const CliArgs& args, std::ostream& out, std::ostream& err)
     Journal journal;
     journal.settleAbandoned();
     const std::vector<JournalEntry> entries = journal.list(limit);
-    reportJournalNotes(journal, err);
+    reportJournalNotes(journal.takeNotes(), err);
     std::string text;
     for (const JournalEntry& entry : entries) text += listLine(entry) + "\n";
     writeStandardOutput(out, QByteArray::fromStdString(text));
@@ -88,7 +88,7 @@ int showEntry(const CliArgs& args, std::ostream& err)
     const qint64 id = entryId(args[0]);
     Journal journal;
     const std::optional<QByteArray> bytes = journal.bytes(id);
-    reportJournalNotes(journal, err);
+    reportJournalNotes(journal.takeNotes(), err);
     if (!bytes) throw TolvaneError(QStringLiteral("Riwayat nomor %1 tidak ada").arg(id));
     writeOutputFile(nameFromBytes(args[2]), *bytes);
     return exit_code::Success;
@@ -122,12 +122,5 @@ int cliReprint(const CliArgs& args, std::ostream& out, std::ostream& err)
     }
     if (!id) badOption(QStringLiteral("Perintah reprint memerlukan nomor riwayat"));
 
-    Journal journal;
-    const Reprint reprint = reprintOf(journal, *id, copyMark);
-    reportJournalNotes(journal, err);
-    const ComposedReceipt receipt = reprint.receipt;
-    const QString target = printerForPrint(printer, ParamFileName);
-    return reportOutcome(printWithJournal(printRequestFor(target), reprint.attempt,
-                                          [receipt](const QString&) { return receipt; }, err),
-                         0, out, err);
+    return reportSent(reprint(*id, copyMark, printerForPrint(printer, ParamFileName)), 0, out, err);
 }

@@ -1,11 +1,10 @@
 // tolvane-cli status, drawer and printers: what a printer says, its cash drawer, and which printers there are.
-#include "journal/recorded_print.h"
 #include "cli_commands.h"
 #include "cli_job.h"
 #include "exit_codes.h"
 #include "documents/param_file.h"
 #include "documents/printer_settings.h"
-#include "printers/print_outcome.h"
+#include "prints/sends.h"
 #include "printers/printer_list.h"
 #include "outside_name.h"
 
@@ -35,17 +34,15 @@ QString givenPrinter(const CliArgs& args, const char* command)
 int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const QString printer = normalisedPrinterName(printerForPrint(givenPrinter(args, "status"), ParamFileName));
-    const PrintRequest request = printRequestFor(printer);
-    PrinterStatus status;
-    try {
-        status = queryPrinterStatus(printer, request.statusReplies, request.timeoutSeconds, request.ippChecked);
-    } catch (const UnreachableError& e) {
+    const PrinterAnswer answer = askPrinter(printer, loadPrinterSettings(printer), false, true);
+    if (!answer.status) {
         // No status came; an unknown queue or a malformed name is a failure.
-        err << "tolvane-cli: " << e.message().toStdString() << "\n";
+        if (!answer.unreachable) throw TolvaneError(answer.failure);
+        err << "tolvane-cli: " << visibleText(answer.failure).toStdString() << "\n";
         return exit_code::StatusUnknown;
     }
-    learnStatusReplies(printer, status);
-    out << QStringLiteral("%1: %2").arg(printer, statusWords(status)).toStdString() << "\n";
+    const PrinterStatus& status = *answer.status;
+    out << visibleText(QStringLiteral("%1: %2").arg(printer, statusWords(status))).toStdString() << "\n";
     out.flush();
     if (!status.known) return exit_code::StatusUnknown;
     return status.ready() ? exit_code::Success : exit_code::Failure;
@@ -54,23 +51,7 @@ int cliStatus(const CliArgs& args, std::ostream& out, std::ostream& err)
 int cliDrawer(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
     const QString printer = printerForPrint(givenPrinter(args, "drawer"), ParamFileName);
-    Journal journal;
-    RecordedPrint kick;
-    try {
-        kick = openCashDrawer(journal, printer);
-    } catch (...) {
-        reportJournalNotes(journal, err);
-        throw;
-    }
-    reportJournalNotes(journal, err);
-    // A kick a silent printer stays silent through counts as a silent print.
-    if (const QString note = learnFromPrint(kick.result.printer, kick.result.statusBefore); !note.isEmpty())
-        err << "tolvane-cli: " << note.toStdString() << "\n";
-    // The same line the status bar shows after "Buka Laci".
-    out << sentOutcome(kick.result).words().toStdString() << "\n";
-    out.flush();
-    copyToSharedJournal(err);
-    return exit_code::Success;
+    return reportSent(kickDrawer(printer), 0, out, err);
 }
 
 int cliPrinters(const CliArgs& args, std::ostream& out, std::ostream&)

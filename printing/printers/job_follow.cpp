@@ -32,38 +32,39 @@ JobLook lookAtJob(IppConnection& http, int jobId)
 
 }  // namespace
 
-JobFollower::JobFollower(const PrintResult& sent, double callTimeoutSeconds)
-    : sent_(sent), callTimeout_(callTimeoutSeconds)
+JobFollower::JobFollower(const PrintOutcome& queued, double callTimeoutSeconds)
+    : queued_(queued), callTimeout_(callTimeoutSeconds)
 {
 }
 
 JobProgress JobFollower::poll()
 {
-    const QString& printer = sent_.printer;
-    const QString number = QString::number(sent_.jobId);
-    const PrintOutcome queued = sentOutcome(sent_);
-    if (sent_.jobId <= 0) return {JobOutcome::Completed, queued.words(), queued};
+    const PrintResult& sent = queued_.sent;
+    const QString& printer = sent.printer;
+    const QString number = QString::number(sent.jobId);
+    if (sent.jobId <= 0) return {JobState::Completed, queued_.words(), queued_};
 
-    auto ended = [&](JobOutcome how, OutcomeKind kind, const QString& reason) {
-        PrintOutcome outcome = kind == OutcomeKind::SentReady ? sentOutcome(sent_) : failedOutcome(kind, printer, reason);
+    auto ended = [&](JobState how, OutcomeKind kind, const QString& reason) {
+        PrintOutcome outcome = queued_;
         outcome.kind = kind;
-        outcome.sent = sent_;
+        outcome.reason = reason;
+        outcome.at = QDateTime::currentDateTime();
         return JobProgress{how, outcome.words(), outcome};
     };
     try {
         IppConnection http(parsePrinterName(printer), callTimeout_);
-        const JobLook job = lookAtJob(http, sent_.jobId);
+        const JobLook job = lookAtJob(http, sent.jobId);
         if (job.gone)
-            return ended(JobOutcome::Stopped, OutcomeKind::Uncertain,
+            return ended(JobState::Stopped, OutcomeKind::Uncertain,
                          QStringLiteral("struk nomor %1 tidak ada lagi di antrean %2").arg(number, printer));
         switch (job.state) {
-        case IPP_JSTATE_COMPLETED: return ended(JobOutcome::Completed, OutcomeKind::SentReady, {});
+        case IPP_JSTATE_COMPLETED: return ended(JobState::Completed, OutcomeKind::SentReady, {});
         case IPP_JSTATE_CANCELED:
-            return ended(JobOutcome::Stopped, OutcomeKind::Cancelled,
+            return ended(JobState::Stopped, OutcomeKind::Cancelled,
                          QStringLiteral("struk nomor %1 dibatalkan di antrean %2").arg(number, printer));
         case IPP_JSTATE_STOPPED:
         case IPP_JSTATE_ABORTED:
-            return ended(JobOutcome::Stopped, OutcomeKind::Uncertain,
+            return ended(JobState::Stopped, OutcomeKind::Uncertain,
                          QStringLiteral("struk nomor %1 berhenti di antrean %2").arg(number, printer));
         default: break;
         }
@@ -73,28 +74,28 @@ JobProgress JobFollower::poll()
         // it when the printer comes back, maybe after the cashier printed again.
         const bool stuck = deviceUnreachable(queue.reasons) || !queue.stateMessage.isEmpty();
         if (stuck && std::chrono::steady_clock::now() - since_ > DeviceWaitLimit)
-            return {JobOutcome::WaitingForDevice,
+            return {JobState::WaitingForDevice,
                     QStringLiteral("Printer %1 tidak dapat dihubungi; struk nomor %2 menunggu di antrean").arg(printer, number),
                     std::nullopt};
         if (queue.state == IPP_PSTATE_STOPPED)
-            return {JobOutcome::Going,
+            return {JobState::Going,
                     QStringLiteral("Antrean printer %1 dihentikan — struk nomor %2 menunggu di antrean").arg(printer, number),
                     std::nullopt};
-        return {JobOutcome::Going, queued.words(), std::nullopt};
+        return {JobState::Going, queued_.words(), std::nullopt};
     } catch (const TolvaneError& error) {
-        return {JobOutcome::Going, QStringLiteral("Keadaan struk nomor %1 belum diketahui: %2").arg(number, error.message()), std::nullopt};
+        return {JobState::Going, QStringLiteral("Keadaan struk nomor %1 belum diketahui: %2").arg(number, error.message()), std::nullopt};
     }
 }
 
 void JobFollower::cancel()
 {
     const CupsLibrary& cups = cupsLibrary();
-    if (sent_.jobId <= 0) return;
-    IppConnection http(parsePrinterName(sent_.printer), callTimeout_);
+    if (queued_.sent.jobId <= 0) return;
+    IppConnection http(parsePrinterName(queued_.sent.printer), callTimeout_);
     IppMessage request = http.request(IPP_OP_CANCEL_JOB);
-    cups.ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", sent_.jobId);
+    cups.ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", queued_.sent.jobId);
     try {
-        http.call(std::move(request), QStringLiteral("membatalkan struk nomor %1").arg(sent_.jobId));
+        http.call(std::move(request), QStringLiteral("membatalkan struk nomor %1").arg(queued_.sent.jobId));
     } catch (const TolvaneError&) {
         // A job that finished or was cancelled meanwhile cannot print twice.
         if (cups.cupsLastError() != IPP_STATUS_ERROR_NOT_POSSIBLE && !http.lastWasNotFound()) throw;

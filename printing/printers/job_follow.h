@@ -9,7 +9,7 @@
 #include <chrono>
 #include <optional>
 
-enum class JobOutcome {
+enum class JobState {
     Going,             // pending or printing, nothing wrong seen
     WaitingForDevice,  // the queue cannot reach its printer for more than 5 s
     Completed,
@@ -17,13 +17,13 @@ enum class JobOutcome {
 };
 
 struct JobProgress {
-    JobOutcome outcome = JobOutcome::Going;
+    JobState outcome = JobState::Going;
     // For the status bar: "Struk masuk antrean Kasir58 (nomor 12)", "Printer
     // Kasir58 tidak dapat dihubungi; struk nomor 12 menunggu di antrean", ...
     QString words;
     // How the job ended, once it did.
     std::optional<PrintOutcome> ended;
-    bool finished() const { return outcome == JobOutcome::Completed || outcome == JobOutcome::Stopped; }
+    bool finished() const { return outcome == JobState::Completed || outcome == JobState::Stopped; }
 };
 
 inline constexpr double FollowCallSeconds = 2.0;
@@ -31,8 +31,13 @@ inline constexpr std::chrono::seconds DeviceWaitLimit{5};
 
 class JobFollower {
 public:
-    // Follows the job of SENT; a direct printer's job is complete at once.
-    explicit JobFollower(const PrintResult& sent, double callTimeoutSeconds = FollowCallSeconds);
+    // Follows the job of QUEUED; a direct printer's job is complete at once.
+    // How it ended keeps what was sent and its journal entry.
+    explicit JobFollower(const PrintOutcome& queued, double callTimeoutSeconds = FollowCallSeconds);
+    explicit JobFollower(const PrintResult& sent, double callTimeoutSeconds = FollowCallSeconds)
+        : JobFollower(sentOutcome(sent), callTimeoutSeconds)
+    {
+    }
 
     // One look at job-state and the queue's printer-state-reasons. A look
     // that cannot reach the scheduler reports Going with words that say so.
@@ -41,10 +46,11 @@ public:
     // Throws TolvaneError naming the printer when the cancel did not reach it.
     void cancel();
 
-    const PrintResult& sent() const { return sent_; }
+    const PrintResult& sent() const { return queued_.sent; }
+    const PrintOutcome& queued() const { return queued_; }
 
 private:
-    PrintResult sent_;
+    PrintOutcome queued_;
     double callTimeout_;
     std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
 };

@@ -131,7 +131,7 @@ PrinterStatus queryPrinterStatus(const QString& printer, StatusReplies replies, 
 {
     const PrinterAddress address = parsePrinterName(printer);
     if (address.kind == PrinterKind::Ipp && !ippChecked) refuseReceiptPrinterAsIpp(address, timeoutSeconds);
-    if (address.kind == PrinterKind::CupsQueue || address.kind == PrinterKind::Ipp) {
+    if (printerKindRow(address.kind).queue) {
         IppConnection http(address, timeoutSeconds);
         return queueStatus(queueAttributes(http));
     }

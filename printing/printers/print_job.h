@@ -75,14 +75,12 @@ struct PrintResult {
     QString printer;  // the normalised name
     PrinterKind kind = PrinterKind::CupsQueue;
     int jobId = 0;        // CUPS and IPP; 0 for a direct printer
-    QString jobPrinterUri;  // CUPS and IPP: the printer-uri the job is followed on
     PrinterStatus statusBefore;
     PrinterStatus statusAfter;  // two-way printers; unknown otherwise
     QString warning;  // one Indonesian line (near end), empty when none
     // Read after the send when the request watched the drawer; nullopt when
     // the printer did not say.
     std::optional<bool> drawerOpen;
-    QString what = QStringLiteral("Struk");  // what was sent, for the outcome's words
 };
 
 class PrintJob {
@@ -113,7 +111,7 @@ public:
 
 protected:
     PrintJob(const PrintRequest& request, const PrinterAddress& address);
-    // Sends DOCUMENT whole; fills jobId, jobPrinterUri and statusAfter.
+    // Sends DOCUMENT whole; fills jobId and statusAfter.
     virtual void send(const QByteArray& document, PrintResult& result) = 0;
     // Releases the connection without sending anything more.
     virtual void close() noexcept = 0;

@@ -17,7 +17,21 @@ QString reasonOf(const QString& message)
 
 }  // namespace
 
-QString PrintOutcome::journalWord() const
+const SendKindRow& sendKindRow(SendKind kind)
+{
+    for (const SendKindRow& row : SendKinds)
+        if (row.kind == kind) return row;
+    return SendKinds[0];
+}
+
+SendKind sendKindFromJournalName(const QString& name)
+{
+    for (const SendKindRow& row : SendKinds)
+        if (name == QLatin1String(row.journalName)) return row.kind;
+    return SendKind::Receipt;
+}
+
+QString journalWordOf(OutcomeKind kind)
 {
     switch (kind) {
     case OutcomeKind::SentReady:
@@ -33,22 +47,22 @@ QString PrintOutcome::words() const
 {
     QString text;
     const bool queued = sent.jobId > 0;
+    const SendKindRow& row = sendKindRow(what);
+    const QString noun = QString::fromUtf8(row.noun);
     switch (kind) {
     case OutcomeKind::SentReady:
-        text = queued ? QStringLiteral("%1 terkirim ke %2 (antrean selesai, nomor %3)").arg(sent.what, printer).arg(sent.jobId)
-                      : QStringLiteral("%1 terkirim ke %2; printer siap").arg(sent.what, printer);
+        text = queued ? QStringLiteral("%1 terkirim ke %2 (antrean selesai, nomor %3)").arg(noun, printer).arg(sent.jobId)
+                      : QStringLiteral("%1 terkirim ke %2; printer siap").arg(noun, printer);
         break;
     case OutcomeKind::SentUnconfirmed:
-        text = queued ? QStringLiteral("%1 masuk antrean %2 (nomor %3)").arg(sent.what, printer).arg(sent.jobId)
+        text = queued ? QStringLiteral("%1 masuk antrean %2 (nomor %3)").arg(noun, printer).arg(sent.jobId)
                       : QStringLiteral("%1 terkirim ke %2; printer tidak menjawab status, periksa struknya")
-                            .arg(sent.what, printer);
+                            .arg(noun, printer);
         break;
-    case OutcomeKind::NotPrinted: text = QStringLiteral("Struk tidak dicetak: %1").arg(reason); break;
-    case OutcomeKind::Cancelled: text = QStringLiteral("Struk dibatalkan: %1").arg(reason); break;
+    case OutcomeKind::NotPrinted: text = QStringLiteral("%1: %2").arg(QString::fromUtf8(row.notDone), reason); break;
+    case OutcomeKind::Cancelled: text = QStringLiteral("%1 dibatalkan: %2").arg(noun, reason); break;
     case OutcomeKind::Uncertain:
-        text = QStringLiteral("Struk mungkin terpotong atau sudah tercetak sebagian: %1. Periksa printer sebelum "
-                              "mencetak ulang.")
-                   .arg(reason);
+        text = QStringLiteral("%1: %2. Periksa printer sebelum mencetak ulang.").arg(QString::fromUtf8(row.maybeDone), reason);
         break;
     }
     if (sentWhole() && sent.drawerOpen) text += QStringLiteral(" — ") + drawerWords(*sent.drawerOpen);
@@ -67,9 +81,10 @@ int PrintOutcome::exitCode() const
     return kind == OutcomeKind::Uncertain ? ExitUncertain : ExitFailed;
 }
 
-PrintOutcome sentOutcome(const PrintResult& sent)
+PrintOutcome sentOutcome(const PrintResult& sent, SendKind what)
 {
     PrintOutcome outcome;
+    outcome.what = what;
     outcome.printer = sent.printer;
     outcome.sent = sent;
     const bool answeredReady = sent.jobId == 0 && sent.statusAfter.known && sent.statusAfter.ready();
@@ -77,26 +92,36 @@ PrintOutcome sentOutcome(const PrintResult& sent)
     return outcome;
 }
 
-PrintOutcome failedOutcome(OutcomeKind kind, const QString& printer, const QString& reason)
+PrintOutcome failedOutcome(OutcomeKind kind, const QString& printer, const QString& reason, SendKind what)
 {
     PrintOutcome outcome;
+    outcome.what = what;
     outcome.kind = kind;
     outcome.printer = printer;
     outcome.reason = reasonOf(reason);
     return outcome;
 }
 
-PrintOutcome sendReceipt(const PrintRequest& request, const QByteArray& bytes)
+PrintOutcome outcomeOf(SendKind what, const QString& printer, const std::function<PrintResult()>& beginAndSend)
+{
+    try {
+        return sentOutcome(beginAndSend(), what);
+    } catch (const UncertainPrintError& e) {
+        return failedOutcome(OutcomeKind::Uncertain, printer, e.reason(), what);
+    } catch (const TolvaneError& e) {
+        // Every other failure comes before the first byte left.
+        return failedOutcome(OutcomeKind::NotPrinted, printer, e.message(), what);
+    }
+}
+
+PrintOutcome sendReceipt(const PrintRequest& request, const QByteArray& bytes, SendKind what)
 {
     std::unique_ptr<PrintJob> job;
-    try {
+    PrintOutcome outcome = outcomeOf(what, request.printer, [&] {
         job = PrintJob::begin(request);
         job->write(bytes);
-        return sentOutcome(job->end());
-    } catch (const UncertainPrintError& e) {
-        return failedOutcome(OutcomeKind::Uncertain, job ? job->address().name : request.printer, e.reason());
-    } catch (const TolvaneError& e) {
-        // Every other failure comes before the first receipt byte left.
-        return failedOutcome(OutcomeKind::NotPrinted, job ? job->address().name : request.printer, e.message());
-    }
+        return job->end();
+    });
+    if (job) outcome.printer = job->address().name;
+    return outcome;
 }

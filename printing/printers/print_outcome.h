@@ -11,6 +11,49 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
+#include <optional>
+
+// What was sent: every send a cashier can make.
+enum class SendKind {
+    Receipt,
+    Reprint,
+    DrawerKick,
+    LogoPage,     // "Cetak Logo (BW)"
+    TestReceipt,  // the printer dialog's "Tes"
+    LogoUpload,   // "Simpan logo di printer": stored, then printed once
+    LogoDelete,   // "Hapus logo di printer"
+};
+
+// The facts of one kind of send, in one row each.
+struct SendKindRow {
+    SendKind kind;
+    const char* journalName;  // the journal's kind column
+    const char* noun;         // "Struk terkirim ke ...", "Buka laci terkirim ke ..."
+    const char* notDone;      // "Laci tidak dibuka: REASON"
+    const char* maybeDone;    // "Struk mungkin terpotong ...: REASON"
+};
+inline constexpr SendKindRow SendKinds[] = {
+    {SendKind::Receipt, "struk", "Struk", "Struk tidak dicetak",
+     "Struk mungkin terpotong atau sudah tercetak sebagian"},
+    {SendKind::Reprint, "cetak ulang", "Struk", "Struk tidak dicetak",
+     "Struk mungkin terpotong atau sudah tercetak sebagian"},
+    {SendKind::DrawerKick, "laci", "Buka laci", "Laci tidak dibuka", "Laci mungkin sudah dibuka"},
+    {SendKind::LogoPage, "logo", "Logo", "Logo tidak dicetak", "Logo mungkin terpotong atau sudah tercetak sebagian"},
+    {SendKind::TestReceipt, "tes", "Struk tes", "Struk tes tidak dicetak",
+     "Struk tes mungkin terpotong atau sudah tercetak sebagian"},
+    {SendKind::LogoUpload, "simpan logo", "Logo", "Logo tidak disimpan di printer",
+     "Logo mungkin tersimpan sebagian di printer"},
+    {SendKind::LogoDelete, "hapus logo", "Hapus logo", "Logo di printer tidak dihapus",
+     "Logo di printer mungkin belum terhapus"},
+};
+const SendKindRow& sendKindRow(SendKind kind);
+// The kind a journal's kind column names; a receipt for a name not known.
+SendKind sendKindFromJournalName(const QString& name);
+
+// The journal's word for an entry whose bytes are on their way: it is no
+// outcome yet, and becomes one of the outcomes' words once the send ends.
+inline constexpr char SendingJournalWord[] = "mengirim";
 
 enum class OutcomeKind {
     SentReady,        // every byte taken, and the printer answered ready (or the queue job completed)
@@ -20,15 +63,19 @@ enum class OutcomeKind {
     Uncertain,        // failed after the first receipt byte left: part of it may print
 };
 
+// "terkirim", "tidak dicetak", "dibatalkan", "tidak pasti".
+QString journalWordOf(OutcomeKind kind);
+
 struct PrintOutcome {
     OutcomeKind kind = OutcomeKind::NotPrinted;
+    SendKind what = SendKind::Receipt;
     QString printer;
     QString reason;    // why it was not printed, cancelled or uncertain; in words
     PrintResult sent;  // the sent and unconfirmed outcomes: what the printer took
     QDateTime at = QDateTime::currentDateTime();
+    std::optional<qint64> entry;  // its journal entry; none when not journalled
 
-    // "terkirim", "tidak dicetak", "dibatalkan", "tidak pasti".
-    QString journalWord() const;
+    QString journalWord() const { return journalWordOf(kind); }
     // The sentence: "Struk terkirim ke NAME; printer siap", "Struk tidak
     // dicetak: REASON", ... with a near-end warning after it.
     QString words() const;
@@ -41,8 +88,9 @@ struct PrintOutcome {
 
 // The outcome of a sent job: ready or unconfirmed by the status after it;
 // a queue job that only went into the queue is unconfirmed.
-PrintOutcome sentOutcome(const PrintResult& sent);
-PrintOutcome failedOutcome(OutcomeKind kind, const QString& printer, const QString& reason);
+PrintOutcome sentOutcome(const PrintResult& sent, SendKind what = SendKind::Receipt);
+PrintOutcome failedOutcome(OutcomeKind kind, const QString& printer, const QString& reason,
+                           SendKind what = SendKind::Receipt);
 
 // Thrown by PrintJob::end when the failure came after the first receipt
 // byte left: what the printer took may print. The reason names the printer:
@@ -63,6 +111,10 @@ private:
     QString reason_;
 };
 
-// One receipt, BYTES, to the printer of REQUEST, start to end: every failure
-// becomes its outcome, never an exception.
-PrintOutcome sendReceipt(const PrintRequest& request, const QByteArray& bytes);
+// What BEGIN_AND_SEND came to as WHAT to PRINTER, with every failure as its
+// outcome: not printed before the first byte left, uncertain after.
+PrintOutcome outcomeOf(SendKind what, const QString& printer, const std::function<PrintResult()>& beginAndSend);
+
+// One receipt (or WHAT), BYTES, to the printer of REQUEST, start to end:
+// every failure becomes its outcome, never an exception.
+PrintOutcome sendReceipt(const PrintRequest& request, const QByteArray& bytes, SendKind what = SendKind::Receipt);

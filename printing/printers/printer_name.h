@@ -12,6 +12,32 @@
 
 enum class PrinterKind { CupsQueue, Socket, Device, Ipp };
 
+// Where the printer dialog takes a name of the kind: picked from the list,
+// typed as an address, or typed as a device path.
+enum class PrinterField { List, Address, Device };
+
+// The facts of one kind of printer, one row each.
+struct PrinterKindRow {
+    PrinterKind kind;
+    const char* name;   // the journal's printer kind
+    const char* words;  // for the cashier
+    bool twoWay;        // answers status requests on the link it prints on
+    bool queue;         // a spooler queue: its jobs have numbers and are followed
+    PrinterField field;
+};
+inline constexpr PrinterKindRow PrinterKinds[] = {
+    {PrinterKind::CupsQueue, "cups", "antrean CUPS", false, true, PrinterField::List},
+    {PrinterKind::Socket, "socket", "printer jaringan", true, false, PrinterField::Address},
+    {PrinterKind::Device, "device", "perangkat printer", true, false, PrinterField::Device},
+    {PrinterKind::Ipp, "ipp", "printer IPP", false, true, PrinterField::Address},
+};
+constexpr const PrinterKindRow& printerKindRow(PrinterKind kind)
+{
+    for (const PrinterKindRow& row : PrinterKinds)
+        if (row.kind == kind) return row;
+    return PrinterKinds[0];
+}
+
 inline constexpr int DefaultSocketPort = 9100;
 
 struct PrinterAddress {

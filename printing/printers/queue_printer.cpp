@@ -73,7 +73,6 @@ void QueueJob::send(const QByteArray& document, PrintResult& result)
     if (!jobId)
         throw TolvaneError(QStringLiteral("Printer \"%1\" tidak memberi nomor pekerjaan cetak.").arg(address_.name));
     result.jobId = cups.ippGetInteger(jobId, 0);
-    result.jobPrinterUri = QString::fromUtf8(http_->printerUri());
     result.warning = nearEndWarning(statusBefore_);
 }
 

@@ -100,15 +100,18 @@ private slots:
         QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer="));
         QVERIFY(f.main().lookingUpDefaultPrinter());
         f.memo(1)->setPlainText(QStringLiteral("TOKO MAJU JAYA"));
+        QSignalSpy printed(&f.main(), &TFormMain::printDone);
         f.main().BitBtn1->click();
         QTest::qWait(200);  // the window goes on meanwhile; nothing is printed or refused
-        QVERIFY(!f.main().lastPrint());
+        QCOMPARE(printed.count(), 0);
         QVERIFY(f.dialogs.errors().empty());
 
         ::kill(scheduler, SIGCONT);
         QTRY_COMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=Gudang"));
-        QTRY_VERIFY(f.main().lastPrint().has_value());
-        QCOMPARE(f.main().lastPrint()->printer, QStringLiteral("Gudang"));
+        QTRY_COMPARE(printed.count(), 1);
+        const auto outcome = printed.at(0).at(0).value<PrintOutcome>();
+        QVERIFY(outcome.sentWhole());
+        QCOMPARE(outcome.printer, QStringLiteral("Gudang"));
         QVERIFY(f.dialogs.errors().empty());
         cups().admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
     }

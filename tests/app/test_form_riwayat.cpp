@@ -49,17 +49,19 @@ void select(TFormRiwayat& window, int row) { window.lstRiwayat->setCurrentItem(w
 
 // Records an entry of KIND with BYTES and OUTCOME in the fixture's journal,
 // as another print would have.
-qint64 recordEntry(const QString& kind, const QByteArray& bytes, const QString& outcome, const QString& number = {})
+qint64 recordEntry(SendKind kind, const QByteArray& bytes, OutcomeKind outcome, const QString& number = {})
 {
     Journal journal;
     JournalAttempt attempt;
     attempt.kind = kind;
     attempt.printer = QStringLiteral("Kasir");
     attempt.number = number;
-    if (kind == journal_kind::DrawerKick) attempt.drawerKick = QByteArray("\x1b\x70\x00\x19\xfa", 5);
+    if (kind == SendKind::DrawerKick) attempt.drawerKick = QByteArray("\x1b\x70\x00\x19\xfa", 5);
     const StartedEntry started =
         journal.start(attempt, [bytes](const QString&) { return ComposedReceipt{bytes, QString::fromLatin1(bytes)}; });
-    journal.finish(started.id, outcome, {});
+    PrintOutcome ended;
+    ended.kind = outcome;
+    journal.finish(started.id, ended);
     return *started.id;
 }
 
@@ -160,10 +162,10 @@ private slots:
         COMPARE_BYTES(network.jobs().at(1), copyMark ? withCopyMark(stored) : stored);
         if (copyMark) QVERIFY(network.jobs().at(1).startsWith(QByteArray("\x1b\x61\x01\x1b\x45\x01SALINAN\r\n")));
         const JournalEntry reprint = Journal().list(1).at(0);
-        QCOMPARE(reprint.kind, journal_kind::Reprint);
+        QCOMPARE(reprint.kind, SendKind::Reprint);
         QCOMPARE(reprint.reprintOf, std::optional(original));
         QCOMPARE(reprint.number, QStringLiteral("1"));
-        QCOMPARE(reprint.outcome, journal_outcome::Sent);
+        QCOMPARE(reprint.outcome, journalWordOf(OutcomeKind::SentReady));
         // The list shows the new entry on top, and the main window's bar the outcome.
         QCOMPARE(window.entries().at(0).id, reprint.id);
         QVERIFY2(f.main().StatusBar1->text().contains(QStringLiteral("Struk terkirim ke %1").arg(network.name())),
@@ -179,7 +181,7 @@ private slots:
         FakeReceiptPrinter network;
         WindowFixture f(crlfText(paramLines(network.name())));
         f.start();
-        recordEntry(journal_kind::Receipt, QByteArray("Soto\r\n"), journal_outcome::Sent, QStringLiteral("4"));
+        recordEntry(SendKind::Receipt, QByteArray("Soto\r\n"), OutcomeKind::SentReady, QStringLiteral("4"));
         TFormRiwayat& window = openRiwayat(f);
         QTest::mouseClick(window.btnCetakUlang, Qt::LeftButton);
         f.action(QStringLiteral("MenuCetakRaw"))->trigger();
@@ -208,7 +210,7 @@ private slots:
         WindowFixture f(crlfText(paramLines(network.name())));
         f.start();
         const QByteArray bytes("\x1b\x21\x00Es teh\r\n", 11);
-        recordEntry(journal_kind::Receipt, bytes, journal_outcome::Uncertain, QStringLiteral("7"));
+        recordEntry(SendKind::Receipt, bytes, OutcomeKind::Uncertain, QStringLiteral("7"));
 
         TFormRiwayat& window = openRiwayat(f);
         window.cbxSalinan->setChecked(false);
@@ -229,7 +231,7 @@ private slots:
         FakeReceiptPrinter network;
         WindowFixture f(crlfText(paramLines(network.name())));
         f.start();
-        recordEntry(journal_kind::DrawerKick, {}, journal_outcome::Sent);
+        recordEntry(SendKind::DrawerKick, {}, OutcomeKind::SentReady);
         Journal().refused(JournalAttempt{}, QStringLiteral("Kertas habis."));
         TFormRiwayat& window = openRiwayat(f);
         QCOMPARE(rowTexts(window, 3), (QStringList{"tidak dicetak", "terkirim"}));
@@ -250,7 +252,7 @@ private slots:
         FakeReceiptPrinter network{FakeReceiptPrinter::State::PaperOut};
         WindowFixture f(crlfText(paramLines(network.name())));
         f.start();
-        recordEntry(journal_kind::Receipt, QByteArray("Roti\r\n"), journal_outcome::Sent, QStringLiteral("3"));
+        recordEntry(SendKind::Receipt, QByteArray("Roti\r\n"), OutcomeKind::SentReady, QStringLiteral("3"));
         TFormRiwayat& window = openRiwayat(f);
         QTest::mouseClick(window.btnCetakUlang, Qt::LeftButton);
         QTRY_COMPARE(f.dialogs.errors().size(), 1);

@@ -1,6 +1,7 @@
 // The main window's status bar under the panels: what became of each
 // receipt, from a private CUPS scheduler's queues followed on a timer and
 // from fake network receipt printers answering status requests.
+#include "journal/journal.h"
 #include "fake_receipt_printer.h"
 #include "form_main.h"
 #include "print_status_bar.h"
@@ -106,7 +107,7 @@ private slots:
 
     // A queue whose printer cannot be reached: within ten seconds the bar
     // says the receipt waits and offers "Batalkan struk", which cancels it;
-    // the cancelled job is said, and then no longer followed.
+    // the cancelled job is said, kept in the journal, and then no longer followed.
     void waitingThenCancelledJob()
     {
         WindowFixture f(crlfText(paramLines(QStringLiteral("Gudang"))));
@@ -123,6 +124,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(statusText(f).startsWith(QStringLiteral("Struk dibatalkan: ")), 10000);
         QVERIFY(!f.main().StatusBar1->following());
         QVERIFY(!f.main().StatusBar1->BatalkanStruk->isVisible());
+        // The journal hears it too: the receipt was not printed after all.
+        QTRY_COMPARE(Journal().list(1).front().outcome, journalWordOf(OutcomeKind::Cancelled));
     }
 
     // A newer receipt replaces the one followed: a late look at the old job

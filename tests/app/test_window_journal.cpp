@@ -54,8 +54,8 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("hand-over"));
 
         f.start();
-        QTRY_COMPARE(Journal().entry(abandoned)->outcome, journal_outcome::Uncertain);
-        QCOMPARE(Journal().entry(stillSending)->outcome, journal_outcome::Sending);
+        QTRY_COMPARE(Journal().entry(abandoned)->outcome, journalWordOf(OutcomeKind::Uncertain));
+        QCOMPARE(Journal().entry(stillSending)->outcome, QString::fromLatin1(SendingJournalWord));
     }
 
     void aDamagedJournalNeverStopsAReceipt()

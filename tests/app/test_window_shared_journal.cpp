@@ -34,7 +34,9 @@ void recordSent(const QString& text)
     const StartedEntry started = journal.start(attempt, [text](const QString&) {
         return ComposedReceipt{text.toUtf8(), text};
     });
-    journal.finish(started.id, journal_outcome::Sent, {});
+    PrintOutcome sent;
+    sent.kind = OutcomeKind::SentReady;
+    journal.finish(started.id, sent);
 }
 
 }  // namespace

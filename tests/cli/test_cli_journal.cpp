@@ -217,7 +217,7 @@ TEST_F(CliJournal, AProgramKilledWhileSendingLeavesAnUncertainEntry)
     bool recorded = false;
     for (int i = 0; i < 1200 && !recorded; ++i) {
         const auto entries = journal.list(1);
-        recorded = !entries.empty() && entries[0].outcome == journal_outcome::Sending;
+        recorded = !entries.empty() && entries[0].outcome == QString::fromLatin1(SendingJournalWord);
         if (!recorded) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(recorded) << sending.readAllStandardError().toStdString() << " "

@@ -7,6 +7,7 @@
 #include "documents/document_files.h"
 #include "fake_receipt_printer.h"
 #include "hex.h"
+#include "journal/journal.h"
 #include "private_cups.h"
 #include "private_folders.h"
 #include "scheduler_faults.h"
@@ -218,13 +219,19 @@ TEST_F(CliPrinters, QueuesThatWouldHoldOrRefuseTheReceipt)
     EXPECT_FALSE(kasir.waitForJobs(1, 2000));
 }
 
-// --wait at its limit cancels the job, so that a retry cannot print twice.
+// --wait at its limit cancels the job, so that a retry cannot print twice;
+// the journal says so too.
 TEST_F(CliPrinters, WaitCancelsAJobThatDoesNotPrintInTime)
 {
+    PrivateFolders journalFolder(PrivateFolders::Data);
     cups->addUnreachableQueue("Mati");
     const CliRun run = cli({"print", document, "--printer", "Mati", "--wait=2"});
     expectOneErrorLine(run, 1, "Mati", "dibatalkan");
     EXPECT_TRUE(SchedulerFaults::unfinishedJobs().empty());
+    const std::vector<JournalEntry> newest = Journal().list(1);
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0].outcome, journalWordOf(OutcomeKind::Cancelled));
+    EXPECT_TRUE(newest[0].message.contains(QStringLiteral("belum selesai dalam 2 detik"))) << newest[0].message.toStdString();
     cups->removeQueue("Mati");
 
     for (const char* bad : {"--wait=0", "--wait=abc", "--wait="}) {

@@ -47,14 +47,17 @@ TEST_F(JournalTest, AnEntryIsRecordedBeforeSendingAndUpdatedAfter)
     // Committed before the first byte: another connection already sees it.
     const auto sending = readElsewhere(*started.id);
     ASSERT_TRUE(sending);
-    EXPECT_EQ(sending->outcome, journal_outcome::Sending);
+    EXPECT_EQ(sending->outcome, QString::fromLatin1(SendingJournalWord));
     EXPECT_EQ(sending->byteCount, started.receipt.bytes.size());
     EXPECT_EQ(journal.bytes(*started.id), started.receipt.bytes);
 
-    journal.finish(started.id, journal_outcome::Sent, QStringLiteral("Struk terkirim ke Kasir (nomor 7)"), 7);
+    PrintResult queued;
+    queued.printer = QStringLiteral("Kasir");
+    queued.jobId = 7;
+    journal.finish(started.id, sentOutcome(queued));
     const auto sent = readElsewhere(*started.id);
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->outcome, journal_outcome::Sent);
+    EXPECT_EQ(sent->outcome, journalWordOf(OutcomeKind::SentUnconfirmed));
     EXPECT_EQ(sent->jobId, 7);
     EXPECT_EQ(sent->number, "1");
     EXPECT_LE(qAbs(sent->time.secsTo(QDateTime::currentDateTimeUtc())), 60);
@@ -81,7 +84,7 @@ TEST_F(JournalTest, OnlyReceiptsThatPrintTakeNumbers)
 TEST_F(JournalTest, ADrawerKickAloneIsRecorded)
 {
     JournalAttempt attempt;
-    attempt.kind = journal_kind::DrawerKick;
+    attempt.kind = SendKind::DrawerKick;
     attempt.printer = QStringLiteral("socket://127.0.0.1:9100");
     attempt.drawerKick = QByteArray("\x1B\x70\x00\x19\xFA", 5);
     const StartedEntry started = journal.start(attempt, [](const QString&) { return ComposedReceipt{}; });

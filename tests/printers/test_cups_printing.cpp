@@ -69,7 +69,7 @@ JobProgress followUntilSettled(JobFollower& follower, int limitMs = 30000)
     QElapsedTimer clock;
     clock.start();
     JobProgress progress = follower.poll();
-    while (!progress.finished() && progress.outcome != JobOutcome::WaitingForDevice && clock.elapsed() < limitMs) {
+    while (!progress.finished() && progress.outcome != JobState::WaitingForDevice && clock.elapsed() < limitMs) {
         QThread::msleep(200);
         progress = follower.poll();
     }
@@ -224,7 +224,7 @@ TEST_F(CupsPrinting, JobFollowedToItsEnd)
     const PrintResult sent = print("Kasir", "struk");
     JobFollower follower(sent);
     const JobProgress done = followUntilSettled(follower);
-    EXPECT_EQ(done.outcome, JobOutcome::Completed) << done.words.toStdString();
+    EXPECT_EQ(done.outcome, JobState::Completed) << done.words.toStdString();
     // Completed only means delivered: no outcome says "printed".
     EXPECT_EQ(done.words, QStringLiteral("Struk terkirim ke Kasir (antrean selesai, nomor %1)").arg(sent.jobId));
     ASSERT_TRUE(done.ended);
@@ -234,7 +234,7 @@ TEST_F(CupsPrinting, JobFollowedToItsEnd)
     // A direct printer's job is done once it took the bytes.
     PrintResult direct;
     direct.printer = "socket://127.0.0.1:9100";
-    EXPECT_EQ(JobFollower(direct).poll().outcome, JobOutcome::Completed);
+    EXPECT_EQ(JobFollower(direct).poll().outcome, JobState::Completed);
 }
 
 // A queue whose printer is switched off: the job waits, the cashier is told
@@ -245,13 +245,13 @@ TEST_F(CupsPrinting, JobWaitingOnAnUnreachableDeviceThenCancelled)
     const PrintResult sent = print("Mati", "struk");
     JobFollower follower(sent);
     const JobProgress waiting = followUntilSettled(follower, 60000);
-    EXPECT_EQ(waiting.outcome, JobOutcome::WaitingForDevice) << waiting.words.toStdString();
+    EXPECT_EQ(waiting.outcome, JobState::WaitingForDevice) << waiting.words.toStdString();
     EXPECT_EQ(waiting.words,
               QStringLiteral("Printer Mati tidak dapat dihubungi; struk nomor %1 menunggu di antrean").arg(sent.jobId));
 
     follower.cancel();
     const JobProgress cancelled = follower.poll();
-    EXPECT_EQ(cancelled.outcome, JobOutcome::Stopped);
+    EXPECT_EQ(cancelled.outcome, JobState::Stopped);
     ASSERT_TRUE(cancelled.ended);
     EXPECT_EQ(cancelled.ended->kind, OutcomeKind::Cancelled);
     EXPECT_EQ(cancelled.words, QStringLiteral("Struk dibatalkan: struk nomor %1 dibatalkan di antrean Mati").arg(sent.jobId));
@@ -259,7 +259,7 @@ TEST_F(CupsPrinting, JobWaitingOnAnUnreachableDeviceThenCancelled)
 
     // A job the scheduler no longer knows has stopped too.
     cups.removeQueue("Mati");
-    EXPECT_EQ(follower.poll().outcome, JobOutcome::Stopped);
+    EXPECT_EQ(follower.poll().outcome, JobState::Stopped);
 }
 
 // The same scheduler reached over IPP on 127.0.0.1, as a counter reaches the
@@ -337,7 +337,7 @@ TEST(IppPrinting, ReceiptArrivesUnchangedInTheFormatThePrinterLists)
         EXPECT_EQ(formatSupplied(sent.jobId), declared ? "application/vnd.epson-escpos" : "application/octet-stream");
 
         JobFollower follower(sent);
-        EXPECT_EQ(followUntilSettled(follower).outcome, JobOutcome::Completed);
+        EXPECT_EQ(followUntilSettled(follower).outcome, JobState::Completed);
         EXPECT_EQ(statusWords(queryPrinterStatus(uri, StatusReplies::Unknown)), "Siap");
     }
 }
