@@ -72,12 +72,18 @@ PrintOutcome sendRecordedPage(Journal& journal, JournalAttempt attempt, const QS
 
 // The journal's notes after a send; what the printer's status before it
 // teaches (a silent print counted, or an answer), once every byte went.
-SendResult resultOf(Journal& journal, const PrintOutcome& outcome)
+SendResult resultOf(const PrintOutcome& outcome)
 {
     SendResult result;
     result.outcome = outcome;
-    result.journalNotes = journal.takeNotes();
     if (outcome.sentWhole()) result.learned = learnFromPrint(outcome.printer, outcome.sent.statusBefore);
+    return result;
+}
+
+SendResult resultOf(Journal& journal, const PrintOutcome& outcome)
+{
+    SendResult result = resultOf(outcome);
+    result.journalNotes = journal.takeNotes();
     return result;
 }
 

@@ -34,9 +34,10 @@ PrintOutcome sendRecorded(Journal& journal, const PrintRequest& request, Journal
 PrintOutcome sendRecordedPage(Journal& journal, JournalAttempt attempt, const QString& printer,
                               const std::function<PrintResult()>& beginAndSend);
 
-// JOURNAL's notes after a send that came to OUTCOME, and what the printer's
-// status before it teaches (a silent print counted, or an answer) once
-// every byte went.
+// The result of a send that came to OUTCOME: what the printer's status
+// before it teaches (a silent print counted, or an answer) once every byte
+// went, and JOURNAL's notes.
+SendResult resultOf(const PrintOutcome& outcome);
 SendResult resultOf(Journal& journal, const PrintOutcome& outcome);
 // A send whose values could not even be prepared (a printer's settings, a
 // picture): nothing was sent.

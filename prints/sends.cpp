@@ -124,10 +124,9 @@ LogoStored storeLogo(const QString& printer, const PrinterSettings& settings, co
 SendResult deleteStoredLogo(const QString& printer, const PrinterSettings& settings, const SendProgress& progress)
 {
     // Nothing reaches paper: not journalled.
-    SendResult result;
-    result.outcome = sendReceipt(requestWithProgress(printRequestFor(printer, settings), progress),
-                                 QByteArray(escpos::StoredLogoDelete.data(), qsizetype(escpos::StoredLogoDelete.size())),
-                                 SendKind::LogoDelete);
+    SendResult result = resultOf(sendReceipt(
+        requestWithProgress(printRequestFor(printer, settings), progress),
+        QByteArray(escpos::StoredLogoDelete.data(), qsizetype(escpos::StoredLogoDelete.size())), SendKind::LogoDelete));
     if (result.outcome.sentWhole()) {
         try {
             clearStoredLogo(printer);

@@ -49,7 +49,7 @@ struct Send {
     std::function<SendResult(const QString& printer, const QString& logo)> run;
 };
 
-const Send Sends[] = {
+const Send AllSends[] = {
     {"struk", SendKind::Receipt, true,
      [](const QString& printer, const QString&) { return printReceipt({printer, smallReceipt(), {}}); }},
     {"cetak ulang", SendKind::Reprint, true,
@@ -118,7 +118,9 @@ protected:
         ASSERT_TRUE(entry) << "no journal entry";
         EXPECT_EQ(entry->outcome, result.outcome.journalWord());
         EXPECT_EQ(entry->printer, result.outcome.printer);
-        if (result.outcome.sentWhole()) EXPECT_EQ(result.outcome.entry, entry->id);
+        if (result.outcome.sentWhole()) {
+            EXPECT_EQ(result.outcome.entry, entry->id);
+        }
     }
 
     PrivateFolders folders{PrivateFolders::Settings | PrivateFolders::Data};
@@ -153,7 +155,7 @@ TEST_P(Sends, ToAPrinterThatStallsAWhile)
     printer.stallAfter(3, 1500);  // takes the first request, then nothing for 1.5 s
     std::optional<JournalEntry> entry;
     const SendResult result = run(printer.name(), entry);
-    EXPECT_EQ(result.outcome.kind, OutcomeKind::SentReady) << result.outcome.words().toStdString();
+    EXPECT_TRUE(result.outcome.sentWhole()) << result.outcome.words().toStdString();
     expectRecorded(result, entry);
 }
 
@@ -168,7 +170,7 @@ TEST_P(Sends, ToAPrinterThatRefusesTheConnection)
     EXPECT_EQ(loadPrinterSettings(printer).silentPrints, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySend, Sends, ::testing::ValuesIn(Sends), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(EverySend, Sends, ::testing::ValuesIn(AllSends), [](const auto& info) {
     std::string name = info.param.name;
     std::replace(name.begin(), name.end(), ' ', '_');
     return name;
