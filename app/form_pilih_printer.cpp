@@ -298,12 +298,16 @@ void TFormPilihPrinter::BtnHapusLogoClick()
     });
 }
 
-void TFormPilihPrinter::startSend(const QString& busyWords, PrintRunner::Work work, PrintRunner::Done done)
+void TFormPilihPrinter::startSend(const QString& busyWords, PrintRunner::Work work, PrintRunner::Done done,
+                                  PrintRunner::Trigger trigger)
 {
-    const auto refused = runner_->start(std::move(work), [this, done = std::move(done)](const SendResult& result) {
-        LabelStatus->setText(result.outcome.words());
-        done(result);
-    });
+    const auto refused = runner_->start(
+        std::move(work),
+        [this, done = std::move(done)](const SendResult& result) {
+            LabelStatus->setText(result.outcome.words());
+            done(result);
+        },
+        trigger);
     LabelStatus->setText(refused == PrintRunner::Refusal::None ? busyWords : refusalWords(refused));
 }
 
@@ -390,5 +394,6 @@ void TFormPilihPrinter::showTesAnswer(const QString& name, const PrinterAnswer& 
               },
               [this, statusLine](const SendResult& result) {
                   LabelStatus->setText(statusLine + QLatin1Char('\n') + result.outcome.words());
-              });
+              },
+              PrintRunner::Trigger::ThroughDialog);
 }

@@ -84,8 +84,10 @@ private:
     // Back on the window's thread with what NAME answered to "Tes".
     void showTesAnswer(const QString& name, const PrinterAnswer& answer);
     // Runs WORK, a send, on the dialog's runner with BUSYWORDS in the status
-    // line; its outcome's words replace them, then DONE runs.
-    void startSend(const QString& busyWords, PrintRunner::Work work, PrintRunner::Done done);
+    // line; its outcome's words replace them, then DONE runs. A test receipt
+    // the cashier confirmed in a box is no double-click.
+    void startSend(const QString& busyWords, PrintRunner::Work work, PrintRunner::Done done,
+                   PrintRunner::Trigger trigger = PrintRunner::Trigger::Direct);
 
     QString current_;
     QString logo_;

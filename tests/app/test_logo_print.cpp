@@ -6,6 +6,7 @@
 #include "compare_bytes.h"
 #include "fake_receipt_printer.h"
 #include "hex.h"
+#include "journal/journal.h"
 #include "print_status_bar.h"
 #include "form_cetak_logo.h"
 #include "form_main.h"
@@ -223,8 +224,13 @@ private slots:
         COMPARE_BYTES(dots, expected);
         QCOMPARE(newestTitle("Kasir"), QStringLiteral("ZQoK"));
         QVERIFY(logo().jobs().empty());
-        QVERIFY2(f.main().StatusBar1->text().contains(QStringLiteral("Struk masuk antrean Kasir (nomor ")),
+        QVERIFY2(f.main().StatusBar1->text().contains(QStringLiteral("Logo masuk antrean Kasir (nomor ")),
                  qPrintable(f.main().StatusBar1->text()));
+        // Kept in the journal like every page that reaches paper.
+        const std::vector<JournalEntry> newest = Journal().list(1);
+        QCOMPARE(newest.size(), std::size_t(1));
+        QVERIFY(newest.front().kind == SendKind::LogoPage);
+        QCOMPARE(Journal().bytes(newest.front().id), std::optional<QByteArray>(expected));
         f.main().formCetakLogo().close();
     }
 

@@ -332,7 +332,9 @@ private slots:
             return;
         }
         QCOMPARE(questions[0].text, QStringLiteral("Cetak struk tes ke %1?").arg(printer.name()));
-        QVERIFY(dialog.LabelStatus->text().contains(QStringLiteral("Struk tes terkirim")));
+        // Sent off the dialog's thread.
+        QTRY_VERIFY2(dialog.LabelStatus->text().contains(QStringLiteral("Struk tes terkirim")),
+                     qPrintable(dialog.LabelStatus->text()));
 
         QTRY_COMPARE(printer.jobs().size(), std::size_t(1));
         const QByteArray printed = printer.jobs()[0];
@@ -554,17 +556,19 @@ private slots:
         QVERIFY2(questions[0].text.contains(QStringLiteral("tercetak")), qPrintable(questions[0].text));
 
         f.dialogs.answerMessage(MessageAnswer::Yes);
+        QTest::qWait(PrintRunner::RepeatGuardMs);  // no double-click
         QTest::mouseClick(dialog.BtnSimpanLogo, Qt::LeftButton);
         QTRY_COMPARE(printer.jobs().size(), std::size_t(2));
         QCOMPARE(printer.jobs()[1], upload);
         const QByteArray sha = QCryptographicHash::hash(readBytes(logo), QCryptographicHash::Sha256).toHex();
         QCOMPARE(storedKeys(), QStringList({"TL", QString::fromLatin1(sha), "10x3", QFileInfo(logo).absoluteFilePath()}));
-        QVERIFY(dialog.BtnHapusLogo->isEnabled());
+        QTRY_VERIFY(dialog.BtnHapusLogo->isEnabled());
 
+        QTest::qWait(PrintRunner::RepeatGuardMs);
         QTest::mouseClick(dialog.BtnHapusLogo, Qt::LeftButton);
         QTRY_COMPARE(printer.jobs().size(), std::size_t(3));
         QCOMPARE(printer.jobs()[2], hexBytes("1D 28 4C 04 00 30 42 54 4C"));
-        QCOMPARE(storedKeys(), QStringList({"", "", "", ""}));
+        QTRY_COMPARE(storedKeys(), QStringList({"", "", "", ""}));
         QVERIFY(f.dialogs.errors().isEmpty());
     }
 
