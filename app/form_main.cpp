@@ -165,10 +165,10 @@ void TFormMain::tidyJournal()
 {
     // Off the window's thread: a large journal takes a while to prune.
     QPointer<TFormMain> self(this);
-    QThreadPool::globalInstance()->start([self, path = Journal::defaultPath(), keepDays = loadJournalSettings().keepDays] {
+    QThreadPool::globalInstance()->start([self, path = Journal::defaultPath(), settings = loadJournalSettings()] {
         Journal journal(path);
         journal.settleAbandoned();
-        journal.prune(keepDays);
+        journal.prune(settings.keepDays, !settings.shared.isEmpty());
         // A damaged journal found now is told, as a print would tell it; the
         // entries settled just now are copied too.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, notes = journal.takeNotes()] {
