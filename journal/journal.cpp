@@ -287,29 +287,34 @@ qint64 settingsLastNumber()
     return settings.lastNumber;
 }
 
-// Takes the next receipt number in DB's write transaction. A new block is
-// written ahead in the settings file first, under the number lock; should
-// the file not take it, the journal alone records the number and NOTES say so.
-qint64 takeJournalNumber(QSqlDatabase& db, qint64 settingsLast, QStringList& notes)
+// Takes the next receipt number in DB's write transaction. One that starts
+// a new block takes LOCK, held until writeBlockAhead: another process may
+// have taken numbers from the settings file meanwhile.
+qint64 takeJournalNumber(QSqlDatabase& db, qint64 settingsLast, std::optional<NumberLock>& lock)
 {
     const JournalNumbers numbers = numbersOf(db);
     qint64 taken = numberAfter(numbers, settingsLast);
-    qint64 reserved = numbers.reserved;
     if (startsBlock(numbers, settingsLast)) {
-        const NumberLock lock;
-        // Another process may have taken numbers from the file meanwhile.
+        lock.emplace();
         taken = std::max(numbers.last, settingsLastNumber()) + 1;
-        requireWithinLimit(taken);
-        reserved = std::min(taken + NumberBlock - 1, MaxReceiptNumber);
-        if (const QString problem = raiseLastNumber(reserved); !problem.isEmpty()) {
-            reserved = taken;
-            notes << QStringLiteral("Nomor struk %1 hanya tercatat di riwayat: %2").arg(taken).arg(problem);
-        }
     }
     requireWithinLimit(taken);
-    run(db, QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES('last_number', ?), ('reserved_number', ?)"),
-        {taken, reserved});
+    run(db, QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES('last_number', ?)"), {taken});
     return taken;
+}
+
+// Writes the block that TAKEN starts ahead in the settings file, as the last
+// step before the commit: a transaction that fails sooner writes nothing
+// ahead. Should the file not take it, the journal alone records the number
+// and NOTES say so.
+void writeBlockAhead(QSqlDatabase& db, qint64 taken, QStringList& notes)
+{
+    qint64 reserved = std::min(taken + NumberBlock - 1, MaxReceiptNumber);
+    if (const QString problem = raiseLastNumber(reserved); !problem.isEmpty()) {
+        reserved = taken;
+        notes << QStringLiteral("Nomor struk %1 hanya tercatat di riwayat: %2").arg(taken).arg(problem);
+    }
+    run(db, QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES('reserved_number', ?)"), {reserved});
 }
 
 // Text columns hold "" rather than NULL for a text never set.
@@ -424,10 +429,11 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
     QString journalProblem;
     const bool recorded = withJournal(path_, notes_, [&](QSqlDatabase& db) {
         WriteTransaction transaction(db);
+        std::optional<NumberLock> blockLock;
         started = {};
         taken = 0;
         if (attempt.takesNumber) {
-            taken = takeJournalNumber(db, settings.lastNumber, notes_);
+            taken = takeJournalNumber(db, settings.lastNumber, blockLock);
             started.number = receiptNumberText(settings.prefix, taken);
         } else {
             started.number = attempt.number;
@@ -448,6 +454,7 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
             // A null array binds as NULL: a drawer kick alone keeps empty receipt bytes.
             {id, started.receipt.bytes.isNull() ? QByteArray("") : started.receipt.bytes, attempt.drawerKick.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
                                                                      : QVariant(attempt.drawerKick)});
+        if (blockLock) writeBlockAhead(db, taken, notes_);
         transaction.commit();
         started.id = id;
         return true;

@@ -78,25 +78,27 @@ mode_t modeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-// Another program in the middle of a write to the journal at PATH.
-class HeldLock {
+// Another program with the journal at PATH open, in the middle of a write
+// when WRITING.
+class OtherProgram {
 public:
-    explicit HeldLock(const QString& path)
+    OtherProgram(const QString& path, bool writing)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
         db.setDatabaseName(path);
-        if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"))) ADD_FAILURE() << "no lock taken";
+        const QString statement = writing ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SELECT count(*) FROM entries");
+        if (!db.open() || !QSqlQuery(db).exec(statement)) ADD_FAILURE() << "not opened";
     }
-    ~HeldLock()
+    ~OtherProgram()
     {
         QSqlDatabase::database(Name).close();
         QSqlDatabase::removeDatabase(Name);
     }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
 
 private:
-    static constexpr const char* Name = "held-lock";
+    static constexpr const char* Name = "other-program";
 };
 
 std::shared_ptr<Mount> readOnly(const QString& folder)
@@ -104,6 +106,16 @@ std::shared_ptr<Mount> readOnly(const QString& folder)
     auto mount = std::make_shared<Mount>(Mount::readOnly(folder));
     if (!mount->ok()) ADD_FAILURE() << "mount failed over " << folder.toStdString();
     return mount;
+}
+
+// The folder read-only while another program has the journal open: its -wal
+// and -shm are there, so a connection opened now opens, read-only.
+std::shared_ptr<void> readOnlyWhileOpen(const QString& folder)
+{
+    auto other = std::make_shared<OtherProgram>(folder + QStringLiteral("/journal.sqlite"), /*writing=*/false);
+    auto mount = readOnly(folder);
+    // The mount ends first, then the other program.
+    return std::shared_ptr<void>(nullptr, [other, mount](void*) mutable { mount.reset(); });
 }
 
 // Fills the small file system at FOLDER while the value lives.
@@ -153,9 +165,10 @@ TEST_F(JournalFaults, NumbersNeverRepeatWhileTheJournalCannotBeWritten)
     };
     const Case cases[] = {
         {"folder read-only", false, readOnly},
+        {"folder read-only while the journal is open elsewhere", false, readOnlyWhileOpen},
         {"disk full", true, full},
         {"locked by another program", false,
-         [](const QString& folder) { return std::make_shared<HeldLock>(folder + QStringLiteral("/journal.sqlite")); }},
+         [](const QString& folder) { return std::make_shared<OtherProgram>(folder + QStringLiteral("/journal.sqlite"), true); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
