@@ -407,7 +407,7 @@ TEST_F(JournalFaults, TheJournalNeverOpensWhatIsNotItsOwn)
         EXPECT_TRUE(printed.composed);  // numbered from the settings file
         EXPECT_EQ(printed.error, "");
         EXPECT_THAT(printed.notes, HasSubstr(fullName(folder).toStdString() + c.named));
-        EXPECT_EQ(snapshot(both), before);
+        EXPECT_TRUE(snapshot(both) == before) << "a file changed";
     }
 }
 
