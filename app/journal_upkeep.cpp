@@ -41,10 +41,11 @@ void JournalUpkeep::tidy()
     // A large journal takes a while to prune.
     offThread(
         this,
-        [path = Journal::defaultPath(), keepDays = loadJournalSettings().keepDays] {
+        [path = Journal::defaultPath(), settings = loadJournalSettings()] {
             Journal journal(path);
             journal.settleAbandoned();
-            journal.prune(keepDays);
+            // Entries the shared journal has not got yet stay, however old.
+            journal.prune(settings.keepDays, !settings.shared.isEmpty());
             return journal.takeNotes();
         },
         [](JournalUpkeep& upkeep, const QStringList& lines) {

@@ -1,12 +1,11 @@
 #include "documents/printer_settings.h"
 
 #include "escpos/paper.h"
+#include "outside_name.h"
 #include "printers/direct_link.h"
 #include "tolvane_error.h"
 
-#include <QFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
 #include <array>
@@ -149,12 +148,9 @@ PrinterSettings readGroup(const QSettings& file, const QString& printer, QString
 
 // Only used once settingsFileRefusal() found the file usable: QSettings
 // reads the file as it is made and replaces it by a rename when it saves.
-QSettings programSettings() { return QSettings(printerSettingsPath(), QSettings::IniFormat); }
+QSettings programSettings() { return QSettings(openableName(printerSettingsPath()), QSettings::IniFormat); }
 
-QString printerSettingsPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/tolvane/tolvane.ini");
-}
+QString printerSettingsPath() { return userFolder("XDG_CONFIG_HOME", "/.config") + QStringLiteral("/tolvane/tolvane.ini"); }
 
 QString settingsFileRefusal()
 {
@@ -162,7 +158,7 @@ QString settingsFileRefusal()
     struct stat info {};
     // stat follows a symbolic link: a link to a regular file is used, and a
     // link to a device is refused like the device itself.
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+    if (::stat(bytesOfName(path).constData(), &info) != 0 || S_ISREG(info.st_mode)) return {};
     return QStringLiteral("Pengaturan printer tidak dapat dipakai: \"%1\" bukan file biasa").arg(fullName(path));
 }
 

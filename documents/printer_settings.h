@@ -30,7 +30,7 @@ QSettings programSettings();
 QString printerSettingsGroup(const QString& printer);
 
 // The settings file: tolvane/tolvane.ini in the user's configuration folder
-// (XDG_CONFIG_HOME).
+// (XDG_CONFIG_HOME), as a name that may carry bytes (outside_name.h).
 QString printerSettingsPath();
 
 // Why the settings file cannot be used this run, empty when it can: it is

@@ -4,18 +4,22 @@
 #include "journal/journal_settings.h"
 #include "journal/process_mark.h"
 #include "journal/thread_connections.h"
+#include "outside_name.h"
+#include "tolvane_error.h"
 #include "version.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,10 +40,16 @@ struct JournalFailure {
     bool damaged = false;
 };
 
+// A statement that failed; withJournal words it with the journal's name.
+struct SqlFailure {
+    QSqlError error;
+};
+
 int sqliteCode(const QSqlError& error) { return error.nativeErrorCode().toInt() & 0xff; }
 
-JournalFailure failureOf(const QSqlError& error, const QString& path)
+JournalFailure failureOf(const QSqlError& error, const QString& journalPath)
 {
+    const QString path = fullName(journalPath);
     switch (sqliteCode(error)) {
     case SqliteCorrupt:
     case SqliteNotADatabase: return {QStringLiteral("file \"%1\" rusak").arg(path), true};
@@ -92,9 +102,9 @@ QString nowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateW
 QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
 {
     QSqlQuery query(db);
-    if (!query.prepare(sql)) throw failureOf(query.lastError(), db.databaseName());
+    if (!query.prepare(sql)) throw SqlFailure{query.lastError()};
     for (const QVariant& value : values) query.addBindValue(value);
-    if (!query.exec()) throw failureOf(query.lastError(), db.databaseName());
+    if (!query.exec()) throw SqlFailure{query.lastError()};
     return query;
 }
 
@@ -142,21 +152,70 @@ void migrate(QSqlDatabase& db)
     transaction.commit();
 }
 
-QSqlDatabase openConnection(const QString& path)
+QString systemWords(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// NAME as the journal may use it: absent, or of TYPE (S_IFDIR or S_IFREG),
+// this user's own and not a symbolic link, set to MODE. One that its owner
+// could not read or write (left so by a read-only spell) is repaired and
+// NOTES say so. Throws JournalFailure for any other file.
+void keepOwn(const QString& name, mode_t type, mode_t mode, QStringList& notes)
+{
+    // O_PATH opens a link itself, and no FIFO or device, without reading it.
+    const int handle = ::open(bytesOfName(name).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0 && errno == ENOENT) return;
+    struct stat info {};
+    const bool own = handle >= 0 && ::fstat(handle, &info) == 0 && (info.st_mode & S_IFMT) == type &&
+                     info.st_uid == ::geteuid();
+    const mode_t had = info.st_mode & 07777;
+    // chmod through the handle: the name might be swapped for a link meanwhile.
+    const bool changed = own && had != mode &&
+                         ::chmod(QStringLiteral("/proc/self/fd/%1").arg(handle).toLatin1().constData(), mode) == 0;
+    const int error = errno;
+    if (handle >= 0) ::close(handle);
+    const QString shown = fullName(name);
+    if (!own)
+        throw JournalFailure{type == S_IFDIR ? QStringLiteral("\"%1\" bukan folder milik pengguna ini").arg(shown)
+                                             : QStringLiteral("\"%1\" bukan file biasa milik pengguna ini").arg(shown)};
+    // Whether its owner lacks what the journal needs; a mode merely wider
+    // than MODE that cannot be changed (a FAT disk) does no harm.
+    const bool lacking = (had & mode & S_IRWXU) != (mode & S_IRWXU);
+    const auto octal = [](mode_t m) { return QString::number(m, 8).rightJustified(4, u'0'); };
+    if (lacking && !changed)
+        throw JournalFailure{QStringLiteral("izin \"%1\" (%2) tidak dapat diperbaiki: %3").arg(shown, octal(had), systemWords(error))};
+    if (lacking)
+        notes << QStringLiteral("Izin riwayat \"%1\" diperbaiki dari %2 menjadi %3").arg(shown, octal(had), octal(mode));
+}
+
+// The journal's folder 0700 and its files 0600, none of them another
+// user's or a symbolic link: the journal holds every receipt of the shop.
+void keepJournalFiles(const QString& path, QStringList& notes)
+{
+    const QString folder = QFileInfo(path).path();
+    if (!makeFolders(folder, 0700))
+        throw JournalFailure{QStringLiteral("folder \"%1\" tidak dapat dibuat: %2").arg(fullName(folder), systemWords(errno))};
+    keepOwn(folder, S_IFDIR, 0700, notes);
+    // Made here with its mode: SQLite would make it as the umask lets it.
+    if (const int made = ::open(bytesOfName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        made >= 0)
+        ::close(made);
+    for (const char* suffix : {"", "-wal", "-shm"}) keepOwn(path + QLatin1String(suffix), S_IFREG, 0600, notes);
+}
+
+QSqlDatabase openConnection(const QString& path, QStringList& notes)
 {
     if (QSqlDatabase db = threadConnection(path); db.isValid()) return db;
 
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        throw JournalFailure{QStringLiteral("folder \"%1\" tidak dapat dibuat").arg(QFileInfo(path).path())};
+    keepJournalFiles(path, notes);
     QSqlDatabase db = addThreadConnection(path, QStringLiteral("QSQLITE"));
-    db.setDatabaseName(path);
+    db.setDatabaseName(openableName(path));
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Journal::LockWaitMs));
     try {
-        if (!db.open()) throw failureOf(db.lastError(), path);
+        if (!db.open()) throw SqlFailure{db.lastError()};
         // The first statement reads the file: a damaged one fails here.
         run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
-        // Committed entries survive a killed program; only a power cut may lose the last ones.
-        run(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // Committed entries survive a killed program and a power cut: a
+        // receipt number, once given, is never given again.
+        run(db, QStringLiteral("PRAGMA synchronous = FULL"));
         migrate(db);
     } catch (...) {
         db = QSqlDatabase();
@@ -171,19 +230,93 @@ QString renameDamaged(const QString& path)
 {
     const QString aside =
         path + QStringLiteral(".rusak-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (!QFile::rename(path, aside)) return {};
-    for (const char* suffix : {"-wal", "-shm"})
-        if (QFile::exists(path + QLatin1String(suffix))) QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    const auto renamed = [](const QString& from, const QString& to) {
+        return ::rename(bytesOfName(from).constData(), bytesOfName(to).constData()) == 0;
+    };
+    if (!renamed(path, aside)) return {};
+    for (const char* suffix : {"-wal", "-shm"}) renamed(path + QLatin1String(suffix), aside + QLatin1String(suffix));
     return aside;
 }
 
-// The last receipt number this journal gave; a journal that gave none yet
-// goes on from the number the settings keep (a journal started anew after
-// damage does not start at 1 again).
-qint64 lastNumber(QSqlDatabase& db, const JournalSettings& settings)
+// The receipt numbers a journal keeps: the last it gave, and how far the
+// settings file was told of its numbers (those up to there are its own to
+// give, a block written ahead).
+struct JournalNumbers {
+    qint64 last = 0;
+    qint64 reserved = 0;
+};
+
+JournalNumbers numbersOf(QSqlDatabase& db)
 {
-    const QVariant last = single(db, QStringLiteral("SELECT value FROM meta WHERE key = 'last_number'"));
-    return last.isValid() ? last.toLongLong() : settings.lastNumber;
+    // A value past the greatest number leaves no number after it.
+    const auto number = [&](const char* key) {
+        return std::min(single(db, QStringLiteral("SELECT value FROM meta WHERE key = ?"), {QLatin1String(key)}).toLongLong(),
+                        MaxReceiptNumber);
+    };
+    return {number("last_number"), number("reserved_number")};
+}
+
+// Whether the next number starts a new block: the journal's is used up, or
+// the settings file holds a greater number (given while the journal could
+// not be written, or by a journal since renamed aside as damaged).
+bool startsBlock(const JournalNumbers& numbers, qint64 settingsLast)
+{
+    return numbers.last >= numbers.reserved || settingsLast > numbers.reserved;
+}
+
+// The next receipt number: above every number the journal and the settings
+// file know of.
+qint64 numberAfter(const JournalNumbers& numbers, qint64 settingsLast)
+{
+    return startsBlock(numbers, settingsLast) ? std::max(numbers.last, settingsLast) + 1 : numbers.last + 1;
+}
+
+[[noreturn]] void refuseNumber(const QString& why)
+{
+    throw TolvaneError(QStringLiteral("nomor struk tidak dapat dibuat: ") + why);
+}
+
+void requireWithinLimit(qint64 number)
+{
+    if (number > MaxReceiptNumber) refuseNumber(QStringLiteral("nomor sudah mencapai batas %1").arg(MaxReceiptNumber));
+}
+
+// The last number the settings file holds now, the file read anew.
+qint64 settingsLastNumber()
+{
+    const JournalSettings settings = loadJournalSettings();
+    if (!settings.numberProblem.isEmpty()) refuseNumber(settings.numberProblem);
+    return settings.lastNumber;
+}
+
+// Takes the next receipt number in DB's write transaction. One that starts
+// a new block takes LOCK, held until writeBlockAhead: another process may
+// have taken numbers from the settings file meanwhile.
+qint64 takeJournalNumber(QSqlDatabase& db, qint64 settingsLast, std::optional<NumberLock>& lock)
+{
+    const JournalNumbers numbers = numbersOf(db);
+    qint64 taken = numberAfter(numbers, settingsLast);
+    if (startsBlock(numbers, settingsLast)) {
+        lock.emplace();
+        taken = std::max(numbers.last, settingsLastNumber()) + 1;
+    }
+    requireWithinLimit(taken);
+    run(db, QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES('last_number', ?)"), {taken});
+    return taken;
+}
+
+// Writes the block that TAKEN starts ahead in the settings file, as the last
+// step before the commit: a transaction that fails sooner writes nothing
+// ahead. Should the file not take it, the journal alone records the number
+// and NOTES say so.
+void writeBlockAhead(QSqlDatabase& db, qint64 taken, QStringList& notes)
+{
+    qint64 reserved = std::min(taken + NumberBlock - 1, MaxReceiptNumber);
+    if (const QString problem = raiseLastNumber(reserved); !problem.isEmpty()) {
+        reserved = taken;
+        notes << QStringLiteral("Nomor struk %1 hanya tercatat di riwayat: %2").arg(taken).arg(problem);
+    }
+    run(db, QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES('reserved_number', ?)"), {reserved});
 }
 
 // Text columns hold "" rather than NULL for a text never set.
@@ -204,47 +337,108 @@ Journal::Journal(const QString& path) : path_(path) {}
 
 QString Journal::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tolvane/journal.sqlite");
+    return userFolder("XDG_DATA_HOME", "/.local/share") + QStringLiteral("/tolvane/journal.sqlite");
 }
 
 // Runs WORK on this thread's connection. A damaged file is renamed aside and
 // WORK runs once more on a new journal; any other failure becomes a note and
-// FALLBACK's value.
+// FALLBACK's value, with its reason in *REASON when asked.
 template <typename Work, typename Result>
-static Result withJournal(const QString& path, QStringList& notes, Work work, Result fallback)
+static Result withJournal(const QString& path, QStringList& notes, Work work, Result fallback, QString* reason = nullptr)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
+        JournalFailure failure;
         try {
-            QSqlDatabase db = openConnection(path);
+            QSqlDatabase db = openConnection(path, notes);
             return work(db);
-        } catch (const JournalFailure& failure) {
-            if (failure.damaged && attempt == 0) {
-                forgetThreadConnection(path);
-                const QString aside = renameDamaged(path);
-                if (!aside.isEmpty()) {
-                    notes << QStringLiteral("File riwayat rusak dan disimpan sebagai \"%1\"; riwayat baru dimulai").arg(aside);
-                    continue;
-                }
-            }
-            notes << QStringLiteral("Riwayat tidak tersimpan: %1").arg(failure.reason);
-            return fallback;
+        } catch (const SqlFailure& e) {
+            failure = failureOf(e.error, path);
+        } catch (const JournalFailure& e) {
+            failure = e;
         }
+        // Opened anew next time: a connection opened during a read-only
+        // spell would stay read-only after it.
+        forgetThreadConnection(path);
+        if (failure.damaged && attempt == 0) {
+            const QString aside = renameDamaged(path);
+            if (!aside.isEmpty()) {
+                notes << QStringLiteral("File riwayat rusak dan disimpan sebagai \"%1\"; riwayat baru dimulai").arg(fullName(aside));
+                continue;
+            }
+        }
+        notes << QStringLiteral("Riwayat tidak tersimpan: %1").arg(failure.reason);
+        if (reason) *reason = failure.reason;
+        return fallback;
     }
     return fallback;
+}
+
+// The last number the journal at PATH gave, read through a connection of
+// KEY's that is not kept (opened while the journal cannot be written, it
+// might stay read-only); nullopt when it cannot be read.
+template <typename Open>
+static std::optional<qint64> peekLastNumber(const QString& key, Open open)
+{
+    std::optional<qint64> last;
+    try {
+        QSqlDatabase db = open();
+        last = numbersOf(db).last;
+    } catch (const SqlFailure&) {
+    } catch (const JournalFailure&) {
+    }
+    forgetThreadConnection(key);
+    return last;
+}
+
+// The last number the journal at PATH gave, when it can be read at all; 0
+// when it cannot. A journal that cannot be opened as usual (a read-only or
+// full disk leaves no room for its -shm) is read as it lies on disk.
+static qint64 readableLastNumber(const QString& path)
+{
+    QStringList told;  // the journal's trouble is told already
+    if (const auto last = peekLastNumber(path, [&] { return openConnection(path, told); })) return *last;
+    const QString key = path + QStringLiteral("?immutable");
+    return peekLastNumber(key, [&] {
+        keepOwn(path, S_IFREG, 0600, told);
+        QSqlDatabase db = addThreadConnection(key, QStringLiteral("QSQLITE"));
+        db.setDatabaseName(QStringLiteral("file:%1?immutable=1").arg(QString::fromLatin1(bytesOfName(path).toPercentEncoding("/"))));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (!db.open()) throw SqlFailure{db.lastError()};
+        return db;
+    }).value_or(0);
+}
+
+// A receipt number while the journal at PATH cannot be written (for
+// JOURNALPROBLEM): the settings file records it before the receipt is sent,
+// above the journal's numbers when the journal can still be read. Throws
+// TolvaneError when the file cannot be written either: the receipt is not
+// printed then.
+static qint64 takeSettingsNumber(const QString& path, const QString& journalProblem)
+{
+    const qint64 journalLast = readableLastNumber(path);
+    const NumberLock lock;
+    const qint64 taken = std::max(settingsLastNumber(), journalLast) + 1;
+    requireWithinLimit(taken);
+    if (const QString problem = raiseLastNumber(taken); !problem.isEmpty())
+        throw TolvaneError(QStringLiteral("nomor struk tidak dapat dicatat: riwayat tidak dapat ditulis (%1) dan %2")
+                               .arg(journalProblem, problem));
+    return taken;
 }
 
 StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt& compose)
 {
     const JournalSettings settings = loadJournalSettings();
+    if (attempt.takesNumber && !settings.numberProblem.isEmpty()) refuseNumber(settings.numberProblem);
     StartedEntry started;
     qint64 taken = 0;
+    QString journalProblem;
     const bool recorded = withJournal(path_, notes_, [&](QSqlDatabase& db) {
         WriteTransaction transaction(db);
+        std::optional<NumberLock> blockLock;
         started = {};
         taken = 0;
         if (attempt.takesNumber) {
-            taken = lastNumber(db, settings) + 1;
-            run(db, QStringLiteral("INSERT OR REPLACE INTO meta(key, value) VALUES('last_number', ?)"), {taken});
+            taken = takeJournalNumber(db, settings.lastNumber, blockLock);
             started.number = receiptNumberText(settings.prefix, taken);
         } else {
             started.number = attempt.number;
@@ -265,20 +459,19 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
             // A null array binds as NULL: a drawer kick alone keeps empty receipt bytes.
             {id, started.receipt.bytes.isNull() ? QByteArray("") : started.receipt.bytes, attempt.drawerKick.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
                                                                      : QVariant(attempt.drawerKick)});
+        if (blockLock) writeBlockAhead(db, taken, notes_);
         transaction.commit();
         started.id = id;
         return true;
-    }, false);
+    }, false, &journalProblem);
     if (!recorded) {
-        // The receipt prints all the same, numbered after the last number kept.
-        taken = attempt.takesNumber ? settings.lastNumber + 1 : 0;
+        // The receipt prints all the same; one that takes a number only once
+        // the settings file has recorded it.
         started = {};
-        started.number = attempt.takesNumber ? receiptNumberText(settings.prefix, taken) : attempt.number;
+        started.number = attempt.takesNumber ? receiptNumberText(settings.prefix, takeSettingsNumber(path_, journalProblem))
+                                             : attempt.number;
         started.receipt = compose(started.number);
     }
-    // Written ahead a block at a time: the settings file is synced to disk on
-    // every write, which would cost a print far more than the journal's commit.
-    if (taken > settings.lastNumber) rememberLastNumber(recorded ? taken + NumberBlock - 1 : taken);
     return started;
 }
 
@@ -317,9 +510,11 @@ void Journal::refused(const JournalAttempt& attempt, const QString& message)
 QString Journal::nextNumber()
 {
     const JournalSettings settings = loadJournalSettings();
-    const qint64 last = withJournal(path_, notes_, [&](QSqlDatabase& db) { return lastNumber(db, settings); },
-                                    settings.lastNumber);
-    return receiptNumberText(settings.prefix, last + 1);
+    if (!settings.numberProblem.isEmpty()) refuseNumber(settings.numberProblem);
+    const qint64 next = withJournal(path_, notes_, [&](QSqlDatabase& db) { return numberAfter(numbersOf(db), settings.lastNumber); },
+                                    settings.lastNumber + 1);
+    requireWithinLimit(next);
+    return receiptNumberText(settings.prefix, next);
 }
 
 std::vector<JournalEntry> Journal::list(int limit, const QString& search)
@@ -374,13 +569,14 @@ int Journal::settleAbandoned()
     }, 0);
 }
 
-void Journal::prune(int keepDays)
+void Journal::prune(int keepDays, bool keepUncopied)
 {
     const QString before = QDateTime::currentDateTimeUtc().addDays(-keepDays).toString(Qt::ISODateWithMs);
+    const QString old = keepUncopied ? QStringLiteral("time < ? AND copied_at IS NOT NULL") : QStringLiteral("time < ?");
     withJournal(path_, notes_, [&](QSqlDatabase& db) {
         WriteTransaction transaction(db);
-        run(db, QStringLiteral("DELETE FROM receipt_bytes WHERE entry IN (SELECT id FROM entries WHERE time < ?)"), {before});
-        run(db, QStringLiteral("DELETE FROM entries WHERE time < ?"), {before});
+        run(db, QStringLiteral("DELETE FROM receipt_bytes WHERE entry IN (SELECT id FROM entries WHERE %1)").arg(old), {before});
+        run(db, QStringLiteral("DELETE FROM entries WHERE %1").arg(old), {before});
         transaction.commit();
         return true;
     }, false);

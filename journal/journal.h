@@ -4,12 +4,16 @@
 //   Journal journal;                                  // this thread's connection
 //   auto started = journal.start(attempt, compose);   // "mengirim", before the first byte
 //   ... send started.bytes ...
-//   journal.finish(started.id, outcome, message, jobId);
+//   journal.finish(started.id, outcome);                // a PrintOutcome
 //
 // The journal never stops a receipt: when it cannot be written (a read-only
 // folder, a full disk, a lock held longer than LockWaitMs, a damaged file)
 // every call still returns, and notes() says why in one Indonesian line. A
-// damaged file is renamed aside and a new journal started in its place.
+// damaged file is renamed aside and a new journal started in its place. Only
+// a receipt number is never given unrecorded (start()).
+//
+// The journal's folder is 0700 and its files 0600, this user's own: a
+// symbolic link or another user's file in their place is never opened.
 //
 // Several processes write one file at once (WAL, a busy timeout). A
 // connection belongs to the thread that opened it: each thread has its own.
@@ -96,8 +100,12 @@ public:
     // attempt takes one, and composes the receipt with that number, all in
     // one transaction. When COMPOSE throws, nothing is recorded and no number
     // is taken, and the exception goes on. When the journal cannot be
-    // written, the receipt is still composed (with the number after the last
-    // one the settings remember) and the entry has no id.
+    // written, the receipt is still composed and the entry has no id; a
+    // number is then taken from the settings file, which records it first.
+    // Throws TolvaneError, and the receipt must not be sent, when a number
+    // cannot be made ("nomor struk tidak dapat dibuat": a damaged
+    // journalPrefix or journalLastNumber, the greatest number reached) or
+    // recorded anywhere ("nomor struk tidak dapat dicatat").
     StartedEntry start(const JournalAttempt& attempt, const ComposeReceipt& compose);
     // The outcome of a started entry; nothing for an entry without id.
     void finish(std::optional<qint64> id, const PrintOutcome& outcome);
@@ -109,7 +117,8 @@ public:
     void refused(const JournalAttempt& attempt, const QString& message);
 
     // The number the next receipt will take, with the prefix: shown by the
-    // preview, never taken.
+    // preview, never taken. Throws TolvaneError as start() when no number
+    // can be made.
     QString nextNumber();
 
     // Entries newest first, without their bytes. SEARCH matches a receipt
@@ -122,8 +131,9 @@ public:
     // Entries left "mengirim" by a process that no longer runs become
     // "tidak pasti". Returns how many did.
     int settleAbandoned();
-    // Removes entries older than KEEPDAYS days.
-    void prune(int keepDays);
+    // Removes entries older than KEEPDAYS days; with KEEPUNCOPIED (a shared
+    // journal is set up) none that the shared journal has not got yet.
+    void prune(int keepDays, bool keepUncopied);
 
     // The random id this journal file was given when it was created.
     QString uuid();

@@ -10,6 +10,10 @@ struct JournalSettings {
     qint64 lastNumber = 0;  // journalLastNumber: no receipt number above it was given
     QString shared;       // journalShared: the shared journal's postgresql:// address; empty for none
     QString counter;      // journalCounter: this counter's name there; the host name by default
+    // Why no receipt number can be made with these settings: the damaged
+    // value named (a prefix with a control byte, a last number that is no
+    // number or leaves none after it); empty when all is well.
+    QString numberProblem;
 };
 
 inline constexpr int DefaultJournalKeepDays = 400;
@@ -18,7 +22,28 @@ inline constexpr int DefaultJournalKeepDays = 400;
 // every print. A journal started anew after damage goes on after the block:
 // a number may be skipped then, never given twice.
 inline constexpr qint64 NumberBlock = 50;
+// The greatest receipt number: 18 digits, far from where a 64-bit number
+// overflows.
+inline constexpr qint64 MaxReceiptNumber = 999'999'999'999'999'999;
 
 JournalSettings loadJournalSettings();
-// Keeps NUMBER as the last number given, unless a greater one is kept.
-void rememberLastNumber(qint64 number);
+
+// Raises journalLastNumber to NUMBER, unless the file holds as much already,
+// and returns once the file is on disk (written whole, synced and renamed
+// into place). Returns why it could not be, or "".
+QString raiseLastNumber(qint64 number);
+
+// The lock under which processes take receipt numbers from the settings
+// file (on the file's folder, made when missing), held while it lives. When
+// it cannot be taken the file cannot be written either, and the number is
+// not recorded anyway.
+class NumberLock {
+public:
+    NumberLock();
+    ~NumberLock();
+    NumberLock(const NumberLock&) = delete;
+    NumberLock& operator=(const NumberLock&) = delete;
+
+private:
+    int handle_ = -1;
+};

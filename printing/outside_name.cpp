@@ -1,9 +1,12 @@
 #include "outside_name.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,4 +104,52 @@ int openForReading(QFile& file, const QString& name)
     if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return 0;
     ::close(fd);
     return EIO;
+}
+
+QString userFolder(const char* variable, const char* underHome)
+{
+    const QByteArray named = qgetenv(variable);
+    if (named.startsWith('/')) return nameFromBytes(named);
+    const QByteArray home = qgetenv("HOME");
+    return (home.isEmpty() ? QDir::homePath() : nameFromBytes(home)) + QLatin1String(underHome);
+}
+
+bool makeFolders(const QString& name, mode_t mode)
+{
+    const QByteArray bytes = bytesOfName(absoluteName(name));
+    for (qsizetype slash = bytes.indexOf('/', 1); slash > 0; slash = bytes.indexOf('/', slash + 1))
+        ::mkdir(bytes.left(slash).constData(), mode);
+    if (::mkdir(bytes.constData(), mode) == 0) return true;
+    struct stat info {};
+    if (errno != EEXIST) return false;
+    if (::stat(bytes.constData(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+}
+
+QString openableName(const QString& name)
+{
+    const auto carriesByte = [](const QString& part) {
+        const QList<uint> codes = part.toUcs4();
+        return std::any_of(codes.begin(), codes.end(), [](uint c) { return carriedByte(c) >= 0; });
+    };
+    const QStringList parts = absoluteName(name).split(u'/');
+    qsizetype last = parts.size() - 1;
+    while (last >= 0 && !carriesByte(parts[last])) --last;
+    // None carries one, or the file's own name does, which no folder handle helps.
+    if (last < 0 || last == parts.size() - 1) return name;
+    const QString folder = parts.first(last + 1).join(u'/');
+    const QString rest = parts.sliced(last + 1).join(u'/');
+
+    static std::mutex guard;
+    static std::map<QString, int> handles;  // open for the process's life, as the names made from them
+    const std::lock_guard lock(guard);
+    auto found = handles.find(folder);
+    if (found == handles.end()) {
+        makeFolders(folder, 0700);
+        const int handle = openName(folder, O_RDONLY | O_DIRECTORY);
+        if (handle < 0) return name;
+        found = handles.emplace(folder, handle).first;
+    }
+    return QStringLiteral("/proc/self/fd/%1/").arg(found->second) + rest;
 }

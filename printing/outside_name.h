@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QString>
 #include <fcntl.h>
+#include <sys/types.h>
 
 // BYTES as a name: UTF-8, each other byte carried as it is.
 QString nameFromBytes(QByteArrayView bytes);
@@ -43,3 +44,19 @@ int openName(const QString& name, int flags);
 // picture readers that go by its suffix). Returns 0, or the errno of the
 // failure.
 int openForReading(QFile& file, const QString& name);
+
+// The folder the environment variable VARIABLE names when it holds an
+// absolute name, else HOME followed by UNDERHOME ("/.config"), read as
+// bytes: Qt's own lookup reads a name that is not UTF-8 with U+FFFD.
+QString userFolder(const char* variable, const char* underHome);
+
+// Makes the folder NAME and each missing folder above it, with MODE. True
+// when NAME is a folder afterwards; errno says why not.
+bool makeFolders(const QString& name, mode_t mode);
+
+// A name that Qt's file classes and SQLite open as the file NAME: NAME itself
+// when it carries no byte; otherwise a name under /proc/self/fd through a
+// handle, kept open, on the deepest folder whose name carries one (made when
+// missing), followed by the plain rest. It holds in this process only, and
+// only while NAME's own last part carries no byte: messages name NAME.
+QString openableName(const QString& name);

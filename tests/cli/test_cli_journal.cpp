@@ -22,6 +22,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <set>
 #include <thread>
@@ -298,6 +301,97 @@ TEST_F(CliJournal, AJournalThatCannotBeWrittenNeverStopsAReceipt)
     EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
     ASSERT_TRUE(printer.waitForConnections(2));
     EXPECT_THAT(printer.jobs().at(1).toStdString(), HasSubstr(QStringLiteral("Struk %1\r\n").arg(42 + NumberBlock).toStdString()));
+}
+
+// A receipt whose number cannot be made or recorded is not printed, and the
+// line says why; the journal's list keeps one line per entry.
+TEST_F(CliJournal, AReceiptWithoutASoundNumberIsNotPrinted)
+{
+    if (!PrivateMounts::available()) GTEST_SKIP() << PrivateMounts::SkipReason;
+    const QString journalFolder = folders.data() + "/tolvane", settingsFolder = folders.settings() + "/tolvane";
+    struct Case {
+        const char* name;
+        std::function<std::vector<PrivateMounts::Mount>()> fault;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a prefix with a line end",
+         [] {
+             setSetting("journalPrefix", "K\n");
+             return std::vector<PrivateMounts::Mount>();
+         },
+         "tidak dicetak: nomor struk tidak dapat dibuat: nilai journalPrefix \"K\\x0A\" di file pengaturan"},
+        {"the journal and the settings on full disks",
+         [&] {
+             setSetting("journalPrefix", "");
+             std::vector<PrivateMounts::Mount> disks;
+             for (const QString& folder : {journalFolder, settingsFolder}) {
+                 QDir().mkpath(folder);
+                 disks.push_back(PrivateMounts::Mount::tmpfs(folder, "size=256k"));
+                 if (disks.back().ok()) PrivateMounts::fillUp(folder + "/pengisi");
+             }
+             return disks;
+         },
+         "tidak dicetak: nomor struk tidak dapat dicatat: riwayat tidak dapat ditulis"},
+    };
+    FakeReceiptPrinter printer(State::Ready);
+    std::size_t connections = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const auto disks = c.fault();
+            for (const auto& disk : disks) ASSERT_TRUE(disk.ok());
+            const CliRun run = cli({"print", document, "--printer", printer.name()});
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_THAT(run.err.toStdString(), HasSubstr(c.said));
+            EXPECT_EQ(run.out, QByteArray());
+            ASSERT_TRUE(printer.waitForConnections(++connections));  // the status asked before
+            EXPECT_THAT(printer.jobs(), ::testing::IsEmpty());
+        }
+        for (const QStringList& line : journalLines()) {
+            EXPECT_EQ(line.size(), Bytes + 1);
+            EXPECT_EQ(line[Number], "");
+        }
+    }
+}
+
+// Folders whose names are not UTF-8 hold the journal and the settings as any
+// other folder: the numbers go on, and no folder of another name appears.
+TEST_F(CliJournal, FoldersWhoseNamesAreNotUtf8)
+{
+    const QByteArray base = QFile::encodeName(dir.path());
+    const QByteArray data = base + "/data\xFF", config = base + "/conf\xFE";
+    // The programs started from here take these bytes as they are.
+    qputenv("XDG_DATA_HOME", data);
+    qputenv("XDG_CONFIG_HOME", config);
+    // Renamed at the end, so that the temporary folder, which Qt removes by
+    // name, can go.
+    const std::shared_ptr<void> renamed(nullptr, [&](void*) {
+        ::rename(data.constData(), (base + "/data").constData());
+        ::rename(config.constData(), (base + "/conf").constData());
+    });
+    FakeReceiptPrinter printer(State::Ready);
+    for (int i = 0; i < 2; ++i) {
+        const CliRun run = cli({"print", document, "--printer", printer.name()});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err, QByteArray());
+    }
+    ASSERT_TRUE(printer.waitForConnections(2));
+    EXPECT_THAT(printer.jobs().at(1).toStdString(), HasSubstr("Struk 2\r\n"));
+    const auto lines = journalLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0][Number], "2");
+
+    struct stat info {};
+    EXPECT_EQ(::stat((data + "/tolvane/journal.sqlite").constData(), &info), 0);
+    const int settings = ::open((config + "/tolvane/tolvane.ini").constData(), O_RDONLY);
+    ASSERT_GE(settings, 0);
+    char text[4096] = {};
+    EXPECT_GT(::read(settings, text, sizeof text - 1), 0);
+    ::close(settings);
+    EXPECT_THAT(text, HasSubstr("journalLastNumber=" + std::to_string(NumberBlock)));
+    for (const char* replaced : {"/data\xEF\xBF\xBD", "/conf\xEF\xBF\xBD"})
+        EXPECT_NE(::stat((base + replaced).constData(), &info), 0) << replaced;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "file_fixtures.h"
 #include "documents/param_file.h"
 #include "private_mounts.h"
+#include "unprivileged_user.h"
 #include "documents/text_file.h"
 #include "tolvane_error.h"
 
@@ -16,11 +17,9 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using ::testing::HasSubstr;
+using PrivateMounts::fillUp;
 using PrivateMounts::Mount;
 
 namespace {
@@ -44,50 +43,6 @@ QByteArray crLfFile(const QStringList& lines)
     QByteArray bytes;
     for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
     return bytes;
-}
-
-// Writes into PATH until the file system has no byte left.
-void fillUp(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw std::runtime_error("cannot create filler");
-    const QByteArray block(4096, 'F');
-    while (writeFully(file.handle(), block).isEmpty()) {
-    }
-    while (writeFully(file.handle(), "F").isEmpty()) {
-    }
-}
-
-// Runs BODY as the unprivileged user nobody, for faults that permission bits
-// make and root would pass over; returns what BODY returned. Not as root,
-// BODY runs here and now.
-std::string asUnprivilegedUser(const std::function<std::string()>& body)
-{
-    if (::geteuid() != 0) return body();
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return "(no pipe)";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string result = "(cannot become nobody)";
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            try {
-                result = body();
-            } catch (const std::exception& e) {
-                result = std::string("(exception) ") + e.what();
-            }
-        }
-        const ssize_t written = ::write(pipeFds[1], result.data(), result.size());
-        ::_exit(written == ssize_t(result.size()) ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    std::string result;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, std::size_t(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return result;
 }
 
 class DocumentFaults : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <future>
 
 namespace {
@@ -119,25 +120,87 @@ TEST_F(JournalTest, SearchMatchesANumberExactlyOrTheText)
     }
 }
 
+// Entries the shared journal has not got yet stay, whatever their age, while
+// one is set up: they are nowhere else.
 TEST_F(JournalTest, PruningRemovesOnlyEntriesOlderThanTheKeptDays)
 {
-    const auto old = print("lama").id;
-    const auto recent = print("baru").id;
-    {
-        // Age the first entry, as a year on the counter would.
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "aging");
-        db.setDatabaseName(journal.path());
-        ASSERT_TRUE(db.open());
-        QSqlQuery(db).exec(QStringLiteral("UPDATE entries SET time = '%1' WHERE id = %2")
-                               .arg(QDateTime::currentDateTimeUtc().addDays(-401).toString(Qt::ISODateWithMs))
-                               .arg(*old));
+    struct Case {
+        const char* name;
+        bool keepUncopied;
+        bool oldUncopiedKept;
+    };
+    const Case cases[] = {
+        {"no shared journal", false, false},
+        {"a shared journal", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto oldCopied = print("lama, tersalin").id;
+        const auto oldUncopied = print("lama, belum tersalin").id;
+        const auto recent = print("baru").id;
+        journal.markCopied({*oldCopied});
+        {
+            // Age the first two entries, as a year on the counter would.
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "aging");
+            db.setDatabaseName(journal.path());
+            ASSERT_TRUE(db.open());
+            QSqlQuery(db).exec(QStringLiteral("UPDATE entries SET time = '%1' WHERE id IN (%2, %3)")
+                                   .arg(QDateTime::currentDateTimeUtc().addDays(-401).toString(Qt::ISODateWithMs))
+                                   .arg(*oldCopied)
+                                   .arg(*oldUncopied));
+        }
+        QSqlDatabase::removeDatabase("aging");
+        journal.prune(400, c.keepUncopied);
+        EXPECT_FALSE(journal.entry(*oldCopied));
+        EXPECT_FALSE(journal.bytes(*oldCopied));
+        EXPECT_EQ(bool(journal.entry(*oldUncopied)), c.oldUncopiedKept);
+        EXPECT_EQ(bool(journal.bytes(*oldUncopied)), c.oldUncopiedKept);
+        EXPECT_TRUE(journal.entry(*recent));
+        EXPECT_TRUE(journal.bytes(*recent));
+        EXPECT_EQ(journal.waitingCount(), c.oldUncopiedKept ? 2 : 1);
+        journal.markCopied({*oldUncopied, *recent});
     }
-    QSqlDatabase::removeDatabase("aging");
-    journal.prune(400);
-    EXPECT_FALSE(journal.entry(*old));
-    EXPECT_FALSE(journal.bytes(*old));
-    EXPECT_TRUE(journal.entry(*recent));
-    EXPECT_TRUE(journal.bytes(*recent));
+}
+
+// A journalLastNumber that is no number or leaves none after it, and a
+// journalPrefix that would break a receipt line, are refused as damaged,
+// named as they are: nothing is printed with a number made of them.
+TEST_F(JournalTest, DamagedNumberSettingsAreRefused)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* shown;  // in the message
+    };
+    const Case cases[] = {
+        {"journalLastNumber", "9223372036854775807", "nilai journalLastNumber \"9223372036854775807\" di file pengaturan"},
+        {"journalLastNumber", "99999999999999999999", "nilai journalLastNumber \"99999999999999999999\""},
+        {"journalLastNumber", "-3", "nilai journalLastNumber \"-3\""},
+        {"journalLastNumber", "12abc", "nilai journalLastNumber \"12abc\""},
+        {"journalLastNumber", "999999999999999999", "nomor sudah mencapai batas 999999999999999999"},
+        {"journalPrefix", "K\t", "nilai journalPrefix \"K\\x09\""},
+        {"journalPrefix", "K\n", "nilai journalPrefix \"K\\x0A\""},
+        {"journalPrefix", "K\x1B[2J", "nilai journalPrefix \"K\\x1B[2J\""},
+    };
+    QSettings file(QSettings::IniFormat, QSettings::UserScope, "tolvane", "tolvane");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        file.setValue(c.key, QString::fromUtf8(c.value));
+        file.sync();
+        for (const auto& take : std::vector<std::function<void()>>{[&] { print("struk"); }, [&] { journal.nextNumber(); }}) {
+            try {
+                take();
+                ADD_FAILURE() << "a number was made";
+            } catch (const TolvaneError& e) {
+                EXPECT_TRUE(e.message().startsWith("nomor struk tidak dapat dibuat: ")) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.shown))) << e.message().toStdString();
+            }
+        }
+        // A test receipt takes no number.
+        EXPECT_TRUE(print("tes", /*takesNumber=*/false).id);
+        file.remove(c.key);
+    }
+    for (const JournalEntry& entry : journal.list(100)) EXPECT_EQ(entry.number, "");
 }
 
 TEST(SharedAddress, APostgresqlUrlGivesTheDriversParts)

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QString>
 #include <sched.h>
+#include <stdexcept>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace PrivateMounts {
 
@@ -71,5 +73,17 @@ private:
     QByteArray encoded_;
     bool mounted_ = false;
 };
+
+// Writes into the new file PATH until the file system has no byte left.
+inline void fillUp(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw std::runtime_error("cannot create filler");
+    const QByteArray block(4096, 'F');
+    while (::write(file.handle(), block.constData(), std::size_t(block.size())) > 0) {
+    }
+    while (::write(file.handle(), "F", 1) > 0) {
+    }
+}
 
 }  // namespace PrivateMounts
