@@ -550,9 +550,9 @@ private slots:
         QTest::mouseClick(dialog.BtnSimpanLogo, Qt::LeftButton);
         QTRY_COMPARE(printer.jobs().size(), std::size_t(1));
         QCOMPARE(printer.jobs()[0], upload);
+        QTRY_COMPARE(f.dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), std::size_t(1));
         QCOMPARE(storedKeys(), QStringList({"", "", "", ""}));
         const auto questions = f.dialogs.askedOf(ScriptedDialogs::Kind::Message);
-        QCOMPARE(questions.size(), std::size_t(1));
         QVERIFY2(questions[0].text.contains(QStringLiteral("tercetak")), qPrintable(questions[0].text));
 
         f.dialogs.answerMessage(MessageAnswer::Yes);
@@ -561,7 +561,7 @@ private slots:
         QTRY_COMPARE(printer.jobs().size(), std::size_t(2));
         QCOMPARE(printer.jobs()[1], upload);
         const QByteArray sha = QCryptographicHash::hash(readBytes(logo), QCryptographicHash::Sha256).toHex();
-        QCOMPARE(storedKeys(), QStringList({"TL", QString::fromLatin1(sha), "10x3", QFileInfo(logo).absoluteFilePath()}));
+        QTRY_COMPARE(storedKeys(), QStringList({"TL", QString::fromLatin1(sha), "10x3", QFileInfo(logo).absoluteFilePath()}));
         QTRY_VERIFY(dialog.BtnHapusLogo->isEnabled());
 
         QTest::qWait(PrintRunner::RepeatGuardMs);
