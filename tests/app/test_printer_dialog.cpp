@@ -18,6 +18,8 @@
 #include "tolvane_error.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSettings>
@@ -569,6 +571,40 @@ private slots:
         QTRY_COMPARE(printer.jobs().size(), std::size_t(3));
         QCOMPARE(printer.jobs()[2], hexBytes("1D 28 4C 04 00 30 42 54 4C"));
         QTRY_COMPARE(storedKeys(), QStringList({"", "", "", ""}));
+        QVERIFY(f.dialogs.errors().isEmpty());
+    }
+
+    // A printer that stops taking a large logo upload for seconds never holds
+    // the dialog: the upload waits for it off the dialog's thread, and the
+    // dialog goes on answering meanwhile.
+    void aStallingPrinterNeverHoldsTheDialog()
+    {
+        FakeReceiptPrinter printer{FakeReceiptPrinter::State::Ready};
+        printer.setReceiveBuffer(4096);
+        printer.stallAfter(9, 3000);  // takes the status requests, then nothing for 3 s
+        WindowFixture f;
+        const QString logo = f.dir.filePath(QStringLiteral("logo.png"));
+        QImage picture(2000, 2304, QImage::Format_RGB32);  // far more than the buffers on the way hold
+        picture.fill(Qt::black);
+        QVERIFY(picture.save(logo, "PNG"));
+        TFormPilihPrinter dialog(listPrinters(), printer.name());
+        dialog.setLogo(logo);
+        f.dialogs.answerMessage(MessageAnswer::No);
+
+        QElapsedTimer sinceTurn;
+        qint64 longestTurnMs = 0;
+        QTimer turns;
+        turns.setInterval(10);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            longestTurnMs = std::max(longestTurnMs, sinceTurn.restart());
+        });
+        sinceTurn.start();
+        turns.start();
+        QTest::mouseClick(dialog.BtnSimpanLogo, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), std::size_t(1), 20000);
+        turns.stop();
+        longestTurnMs = std::max(longestTurnMs, sinceTurn.elapsed());
+        QVERIFY2(longestTurnMs < 1000, qPrintable(QStringLiteral("the dialog waited %1 ms").arg(longestTurnMs)));
         QVERIFY(f.dialogs.errors().isEmpty());
     }
 
