@@ -15,6 +15,13 @@ QString reasonOf(const QString& message)
     return reason;
 }
 
+// A printer's hang-up says what to do itself.
+bool carriesItsAdvice(const QString& reason)
+{
+    return reason.startsWith(QString::fromUtf8(HungUpAfterWholeReceiptWords))
+           || reason.startsWith(QString::fromUtf8(CutInTheMiddleWords));
+}
+
 }  // namespace
 
 QString PrintOutcome::journalWord() const
@@ -39,6 +46,12 @@ QString PrintOutcome::words() const
                       : QStringLiteral("%1 terkirim ke %2; printer siap").arg(sent.what, printer);
         break;
     case OutcomeKind::SentUnconfirmed:
+        if (!queued && sent.statusBefore.known) {  // it answered before the receipt, not after it
+            text = QStringLiteral("%1 terkirim ke %2; printer berhenti menjawab setelah struk — mungkin kertas habis "
+                                  "atau macet; periksa sebelum mencetak ulang")
+                       .arg(sent.what, printer);
+            break;
+        }
         text = queued ? QStringLiteral("%1 masuk antrean %2 (nomor %3)").arg(sent.what, printer).arg(sent.jobId)
                       : QStringLiteral("%1 terkirim ke %2; printer tidak menjawab status, periksa struknya")
                             .arg(sent.what, printer);
@@ -46,6 +59,10 @@ QString PrintOutcome::words() const
     case OutcomeKind::NotPrinted: text = QStringLiteral("Struk tidak dicetak: %1").arg(reason); break;
     case OutcomeKind::Cancelled: text = QStringLiteral("Struk dibatalkan: %1").arg(reason); break;
     case OutcomeKind::Uncertain:
+        if (carriesItsAdvice(reason)) {
+            text = reason;
+            break;
+        }
         text = QStringLiteral("Struk mungkin terpotong atau sudah tercetak sebagian: %1. Periksa printer sebelum "
                               "mencetak ulang.")
                    .arg(reason);
