@@ -60,6 +60,49 @@ constexpr bool listed(int baud)
 }
 static_assert(listed(DefaultSerialBaud), "the default line speed is one of the list");
 
+// A printer that took no byte for this long is said to, each second on:
+// its paper may be out or being changed.
+constexpr int StallWordsAfterMs = 5000;
+
+// The time a printer takes nothing: the cashier is told from
+// StallWordsAfterMs on, and at LIMITMS the link fails.
+class StallWatch {
+public:
+    StallWatch(const QString& printer, int limitMs, const std::function<void(const QString&)>& tell)
+        : printer_(printer), limitMs_(limitMs), tell_(tell)
+    {
+        clock_.start();
+    }
+    // The printer took something: the stall, if any, is over.
+    void moved() { clock_.restart(); }
+    // How long to wait for the printer before looking again; throws at the limit.
+    int nextWaitMs()
+    {
+        const qint64 stalled = clock_.elapsed();
+        if (stalled >= limitMs_) {
+            const QString reason = QStringLiteral("printer tidak menerima data selama %1 detik").arg(limitMs_ / 1000.0);
+            throw LinkFailure(QStringLiteral("Printer \"%1\": %2.").arg(printer_, reason), reason);
+        }
+        const int seconds = int(stalled / 1000);
+        if (tell_ && stalled >= StallWordsAfterMs && seconds > toldSeconds_) {
+            toldSeconds_ = seconds;
+            tell_(QStringLiteral("printer belum menerima data (%1 detik) — periksa kertas").arg(seconds));
+        }
+        return int(std::min<qint64>(limitMs_ - stalled, 1000 - stalled % 1000));
+    }
+
+private:
+    const QString& printer_;
+    const int limitMs_;
+    const std::function<void(const QString&)>& tell_;
+    QElapsedTimer clock_;
+    int toldSeconds_ = 0;
+};
+
+// How long a printer that acknowledged the whole receipt has to close its
+// side once it got our end: one that reads to the end closes at once.
+constexpr int PrinterCloseWaitMs = 1000;
+
 speed_t speedFor(int baud)
 {
     for (const SerialSpeed& row : SerialSpeeds)
@@ -111,20 +154,30 @@ void DirectLink::failWith(int error, const QString& during) const
 {
     const bool hungUp = error == ECONNRESET || error == EPIPE || error == ECONNABORTED;
     const QString reason = hungUp ? QStringLiteral("koneksi diputus oleh printer") : systemError(error);
-    throw LinkFailure(QStringLiteral("Printer \"%1\" terputus saat %2: %3.").arg(printer_, during, reason), reason);
+    throw LinkFailure(QStringLiteral("Printer \"%1\" terputus saat %2: %3.").arg(printer_, during, reason), reason,
+                      hungUp);
+}
+
+void DirectLink::failOnPendingError() const
+{
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (socket_ && ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0)
+        failWith(error, QStringLiteral("mengirim struk"));
 }
 
 int DirectLink::unsent() const
 {
     int count = 0;
-    return ::ioctl(fd_, TIOCOUTQ, &count) == 0 ? count : 0;
+    if (::ioctl(fd_, socket_ ? SIOCOUTQ : TIOCOUTQ, &count) != 0) return 0;
+    // Our end, once sent, counts as one byte until acknowledged.
+    return shutDown_ ? std::max(count - 1, 0) : count;
 }
 
 void DirectLink::writeAll(QByteArrayView bytes)
 {
     qsizetype done = 0;
-    QElapsedTimer clock;
-    clock.start();
+    StallWatch stall(printer_, timeoutMs_, tellStall_);
     while (done < bytes.size()) {
         // send() with MSG_NOSIGNAL: a printer that hung up is an error, not the end of the program.
         ssize_t n = ::send(fd_, bytes.data() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
@@ -132,41 +185,29 @@ void DirectLink::writeAll(QByteArrayView bytes)
         if (n > 0) {
             done += n;
             written_ += n;
-            clock.restart();  // the timeout is for a printer that takes nothing, not for a slow line
+            stall.moved();  // the timeout is for a printer that takes nothing, not for a slow line
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) failWith(errno, QStringLiteral("mengirim struk"));
-        const int left = timeoutMs_ - int(clock.elapsed());
-        if (left <= 0 || !waitFor(fd_, POLLOUT, left)) {
-            const QString reason = QStringLiteral("printer tidak menerima data selama %1 detik").arg(timeoutMs_ / 1000.0);
-            throw LinkFailure(QStringLiteral("Printer \"%1\": %2.").arg(printer_, reason), reason);
-        }
+        waitFor(fd_, POLLOUT, stall.nextWaitMs());
     }
 }
 
 void DirectLink::waitSent()
 {
-    QElapsedTimer clock;
-    clock.start();
+    StallWatch stall(printer_, timeoutMs_, tellStall_);
     int before = unsent();
     while (before > 0) {
-        waitFor(fd_, POLLERR, 10);
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (socket_ && ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0)
-            failWith(error, QStringLiteral("mengirim struk"));
+        waitFor(fd_, POLLERR, std::min(10, stall.nextWaitMs()));
+        failOnPendingError();
         const int now = unsent();
-        if (now < before) clock.restart();
+        if (now < before) stall.moved();
         before = now;
-        if (now > 0 && clock.elapsed() > timeoutMs_) {
-            const QString reason = QStringLiteral("printer tidak menerima data selama %1 detik").arg(timeoutMs_ / 1000.0);
-            throw LinkFailure(QStringLiteral("Printer \"%1\": %2.").arg(printer_, reason), reason);
-        }
     }
 }
 
-void DirectLink::discardInput()
+void DirectLink::discardInput(const QString& during)
 {
     // Bounded: a printer that keeps talking cannot hold the job here.
     constexpr qsizetype MostBytes = 4096;
@@ -174,6 +215,9 @@ void DirectLink::discardInput()
     qsizetype dropped = 0;
     ssize_t n = 0;
     while (dropped < MostBytes && (n = ::read(fd_, buffer, sizeof buffer)) > 0) dropped += n;
+    // A device without a way back reads as empty; a socket that ends was closed by the printer.
+    if (socket_ && (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)))
+        failWith(n == 0 ? ECONNRESET : errno, during);
 }
 
 StatusReplyBytes DirectLink::askStatus(int firstWaitMs, const std::function<void()>& waiting)
@@ -199,7 +243,7 @@ std::optional<std::uint8_t> DirectLink::ask(std::string_view request, int waitMs
     if (!canRead_) return std::nullopt;
     // A late reply to the previous request, or anything else the printer
     // sent on its own, must not pass for this reply.
-    discardInput();
+    discardInput(QStringLiteral("ditanya statusnya"));
     writeAll(byteView(request));
     QElapsedTimer clock;
     clock.start();
@@ -234,7 +278,7 @@ QByteArray DirectLink::askReply(std::string_view request, const std::function<bo
 {
     QByteArray reply;
     if (!canRead_) return reply;
-    discardInput();
+    discardInput(QStringLiteral("ditanya statusnya"));
     writeAll(byteView(request));
     QElapsedTimer clock;
     clock.start();
@@ -271,10 +315,14 @@ ReceiptPrinterProbe probeForReceiptPrinter(const PrinterAddress& address, double
 
 void DirectLink::finishSocket()
 {
+    // A printer that closed before our end hung up on the receipt.
+    discardInput(QStringLiteral("mengirim struk"));
     ::shutdown(fd_, SHUT_WR);
-    // The receipt is the printer's once its side has acknowledged every
-    // byte. Input still unread at close would reset the connection, and a
-    // reset can throw away bytes the printer has not read yet: read it first.
+    shutDown_ = true;
+    // Its end of file is the proof that the printer read everything: one
+    // that hangs up with bytes unread resets the connection instead. Input
+    // still unread at our close would reset it too, and a reset can throw
+    // away bytes the printer has not read yet: read it first.
     QElapsedTimer clock;
     clock.start();
     char buffer[256];
@@ -286,19 +334,14 @@ void DirectLink::finishSocket()
             break;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) failWith(errno, QStringLiteral("mengirim struk"));
-        if (n < 0 && unsent() == 0) break;
-        const int left = timeoutMs_ - int(clock.elapsed());
-        if (left <= 0) {
-            const QString reason = QStringLiteral("printer tidak menerima seluruh struk dalam %1 detik").arg(timeoutMs_ / 1000.0);
-            throw LinkFailure(QStringLiteral("Printer \"%1\": %2.").arg(printer_, reason), reason);
-        }
-        waitFor(fd_, POLLIN, std::min(left, 1));
+        if (n > 0) continue;
+        // One that keeps the connection open has acknowledged the receipt (waitSent).
+        const int left = PrinterCloseWaitMs - int(clock.elapsed());
+        if (left <= 0) break;
+        waitFor(fd_, POLLIN, left);
     }
     // A reset that came in meanwhile is still a cut receipt.
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0)
-        failWith(error, QStringLiteral("mengirim struk"));
+    failOnPendingError();
     close();
 }
 

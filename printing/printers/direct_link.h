@@ -18,14 +18,20 @@
 #include <vector>
 
 // A failure of the link itself; REASON in words ("koneksi diputus oleh
-// printer"), for the outcome of a receipt that was on its way.
+// printer"), for the outcome of a receipt that was on its way. HUNGUP: the
+// printer closed or reset the connection.
 class LinkFailure : public TolvaneError {
 public:
-    LinkFailure(const QString& message, const QString& reason) : TolvaneError(message), reason_(reason) {}
+    LinkFailure(const QString& message, const QString& reason, bool hungUp = false)
+        : TolvaneError(message), reason_(reason), hungUp_(hungUp)
+    {
+    }
     const QString& reason() const { return reason_; }
+    bool hungUp() const { return hungUp_; }
 
 private:
     QString reason_;
+    bool hungUp_;
 };
 
 // How long the first status request of a job waits for its reply. A printer
@@ -40,10 +46,16 @@ public:
     DirectLink(const DirectLink&) = delete;
     DirectLink& operator=(const DirectLink&) = delete;
 
+    // Called with words for the cashier while the printer takes nothing:
+    // each second from the fifth on.
+    void tellStalls(std::function<void(const QString& words)> tell) { tellStall_ = std::move(tell); }
     // Writes all of BYTES or throws.
     void writeAll(QByteArrayView bytes);
     // Bytes the system took from writeAll so far.
     qint64 written() const { return written_; }
+    // Of those, the bytes the printer has taken: acknowledged (a socket) or
+    // sent down the line (a terminal). Still right after a failure.
+    qint64 acknowledged() const { return written_ - unsent(); }
     // Sends DLE EOT 1, 2 and 4, the next only after the previous one was
     // answered: the replies carry no request id. The first waits FIRSTWAITMS,
     // the others 500 ms; WAITING is called once the first wait goes past
@@ -60,12 +72,14 @@ public:
     // cannot read.
     QByteArray askReply(std::string_view request, const std::function<bool(QByteArrayView)>& ended);
     // Waits until the printer acknowledged every byte written (a socket) or
-    // the line sent them (a terminal); throws when nothing moves for the timeout.
+    // the line sent them (a terminal); throws when nothing moves for the
+    // timeout, or when the printer hung up.
     void waitSent();
-    // For a socket: says that nothing more comes and waits briefly for the
-    // printer to close, so that no byte is lost on the way; then closes.
-    // A printer that closed before taking everything, or a pending error, is
-    // a failure.
+    // For a socket: says that nothing more comes and waits for the printer
+    // to close its side, which it does once it has read everything; one
+    // that keeps the connection open is left after a moment. Then closes.
+    // A printer that hung up instead (a reset, a pending error, its end
+    // before it acknowledged everything) is a failure.
     void finishSocket();
     void close() noexcept;
     // After a failure: drops what the system still holds for the printer
@@ -73,16 +87,22 @@ public:
     void abortNow() noexcept;
 
 private:
-    void discardInput();
+    // Drops what the printer sent on its own; a socket it closed is a
+    // failure DURING ("ditanya statusnya").
+    void discardInput(const QString& during);
     // Bytes written but not yet acknowledged or sent; 0 where unknown.
     int unsent() const;
+    // Throws for an error the system holds for a socket (a reset).
+    void failOnPendingError() const;
     [[noreturn]] void failWith(int error, const QString& during) const;
     int fd_;
     QString printer_;
     int timeoutMs_;
     bool canRead_;
     bool socket_ = false;
+    bool shutDown_ = false;  // our end was sent
     qint64 written_ = 0;
+    std::function<void(const QString&)> tellStall_;
 };
 
 // A non-blocking TCP connection to HOST:PORT; the name lookup and the

@@ -22,12 +22,21 @@ DirectJob::Opened openDevice(const PrintRequest& request, const PrinterAddress& 
     return {fd, canRead};
 }
 
+// Why a receipt is uncertain after FAILURE. Of a printer that hung up, it
+// says whether the printer had taken every byte (TOOKALL) or cut it short.
+QString uncertainReason(const LinkFailure& failure, bool tookAll)
+{
+    if (!failure.hungUp()) return failure.reason();
+    return QString::fromUtf8(tookAll ? HungUpAfterWholeReceiptWords : CutInTheMiddleWords);
+}
+
 }  // namespace
 
 DirectJob::DirectJob(const PrintRequest& request, const PrinterAddress& address, Opened link)
     : PrintJob(request, address), canRead_(link.canRead)
 {
     link_.emplace(link.fd, address.name, request.timeoutSeconds, link.canRead);
+    link_->tellStalls(request_.onProgress);
     if (request.statusReplies == StatusReplies::Off || !canRead_) return;  // status stays unknown
     // A printer known to answer may be serving another counter: its silence
     // means offline only after a long wait. One never heard from gets the short one.
@@ -41,8 +50,11 @@ DirectJob::DirectJob(const PrintRequest& request, const PrinterAddress& address,
 void DirectJob::send(const QByteArray& document, PrintResult& result)
 {
     const qint64 before = link_->written();
+    const qint64 receiptEnd = before + document.size();
     try {
         link_->writeAll(document);
+        // Every byte taken before the outcome is decided; a printer that
+        // stops taking them is waited for up to the timeout.
         link_->waitSent();
         // Asked again only of a printer that answered a moment ago. Silence
         // now is no failure: the receipt is sent, its status unconfirmed.
@@ -60,9 +72,10 @@ void DirectJob::send(const QByteArray& document, PrintResult& result)
             result.drawerOpen = watchDrawer();
         finish();
     } catch (const LinkFailure& e) {
+        const bool tookAll = link_->acknowledged() >= receiptEnd;
         link_->abortNow();
         // Bytes the system took may reach the paper: never "not printed" then.
-        if (link_->written() > before) throw UncertainPrintError(address_.name, e.reason());
+        if (link_->written() > before) throw UncertainPrintError(address_.name, uncertainReason(e, tookAll));
         throw;
     }
 }

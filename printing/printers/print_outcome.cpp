@@ -15,6 +15,13 @@ QString reasonOf(const QString& message)
     return reason;
 }
 
+// A printer's hang-up says what to do itself.
+bool carriesItsAdvice(const QString& reason)
+{
+    return reason.startsWith(QString::fromUtf8(HungUpAfterWholeReceiptWords))
+           || reason.startsWith(QString::fromUtf8(CutInTheMiddleWords));
+}
+
 }  // namespace
 
 const SendKindRow& sendKindRow(SendKind kind)
@@ -55,6 +62,12 @@ QString PrintOutcome::words() const
                       : QStringLiteral("%1 terkirim ke %2; printer siap").arg(noun, printer);
         break;
     case OutcomeKind::SentUnconfirmed:
+        if (!queued && sent.statusBefore.known) {  // it answered before the receipt, not after it
+            text = QStringLiteral("%1 terkirim ke %2; printer berhenti menjawab setelah struk — mungkin kertas habis "
+                                  "atau macet; periksa sebelum mencetak ulang")
+                       .arg(noun, printer);
+            break;
+        }
         text = queued ? QStringLiteral("%1 masuk antrean %2 (nomor %3)").arg(noun, printer).arg(sent.jobId)
                       : QStringLiteral("%1 terkirim ke %2; printer tidak menjawab status, periksa struknya")
                             .arg(noun, printer);
@@ -62,6 +75,10 @@ QString PrintOutcome::words() const
     case OutcomeKind::NotPrinted: text = QStringLiteral("%1: %2").arg(QString::fromUtf8(row.notDone), reason); break;
     case OutcomeKind::Cancelled: text = QStringLiteral("%1 dibatalkan: %2").arg(noun, reason); break;
     case OutcomeKind::Uncertain:
+        if (carriesItsAdvice(reason)) {
+            text = reason;
+            break;
+        }
         text = QStringLiteral("%1: %2. Periksa printer sebelum mencetak ulang.").arg(QString::fromUtf8(row.maybeDone), reason);
         break;
     }

@@ -86,6 +86,13 @@ struct PrintOutcome {
     bool sentWhole() const { return kind == OutcomeKind::SentReady || kind == OutcomeKind::SentUnconfirmed; }
 };
 
+// The reasons of a receipt the printer hung up on, after it took every byte
+// or in the middle. Each is a whole sentence with its advice: the words of
+// an uncertain outcome that begins with one add nothing to it.
+inline constexpr char HungUpAfterWholeReceiptWords[] =
+    "Seluruh struk terkirim, lalu printer memutus sambungan — periksa apakah struk keluar sebelum mencetak ulang";
+inline constexpr char CutInTheMiddleWords[] = "Struk terputus di tengah — cetak ulang";
+
 // The outcome of a sent job: ready or unconfirmed by the status after it;
 // a queue job that only went into the queue is unconfirmed.
 PrintOutcome sentOutcome(const PrintResult& sent, SendKind what = SendKind::Receipt);
@@ -94,7 +101,7 @@ PrintOutcome failedOutcome(OutcomeKind kind, const QString& printer, const QStri
 
 // Thrown by PrintJob::end when the failure came after the first receipt
 // byte left: what the printer took may print. The reason names the printer:
-// "koneksi diputus oleh printer (printer \"Kasir\")".
+// "printer tidak menerima data selama 30 detik (printer \"Kasir\")".
 class UncertainPrintError : public TolvaneError {
 public:
     UncertainPrintError(const QString& printer, const QString& reason)

@@ -151,22 +151,67 @@ TEST_F(CliPrinters, PrinterStatesDecideTheOutcomeAndExit)
     }
 }
 
-// A silent printer that reads 500 bytes of a long receipt and hangs up: exit
-// 5, and it got no more than it read.
-TEST_F(CliPrinters, ReceiptCutByThePrinterIsUncertain)
+// Printers that hang up or stop reading once the receipt is on its way: the
+// receipt is "terkirim" only when the printer took every byte and kept the
+// connection; a printer that hung up after all of it is told from one that
+// cut it in the middle, and both exit 5. A printer that hung up got no more
+// than it read.
+TEST_F(CliPrinters, PrinterThatHangsUpOrStopsReadingIsNeverSentUnlessItTookEverything)
 {
-    ReceiptDocument doc;
-    doc.panelTexts[0] = QString(64 * 1024, QLatin1Char('x'));
-    const QString longDocument = dir.filePath("panjang.zqk");
-    saveDocument(longDocument, doc);
-    FakeReceiptPrinter printer(State::NeverAnswers);
-    printer.closeAfter(500);
-    const CliRun run = cli({"print", longDocument, "--printer", printer.name()});
-    expectOneErrorLine(run, 5, printer.name(),
-                       "Struk mungkin terpotong atau sudah tercetak sebagian: koneksi diputus oleh printer");
-    EXPECT_THAT(run.err.toStdString(), HasSubstr("Periksa printer sebelum mencetak ulang."));
-    ASSERT_TRUE(printer.waitForConnections(1));
-    EXPECT_LE(printer.connections()[0].size(), 500);
+    const auto receiptOf = [&](const QString& name, qsizetype size) {
+        ReceiptDocument doc;
+        while (doc.panelTexts[0].size() < size) doc.panelTexts[0] += QStringLiteral("Kopi susu 1 x Rp 12.000\r\n");
+        const QString path = dir.filePath(name);
+        saveDocument(path, doc);
+        return path;
+    };
+    const QString small = receiptOf(QStringLiteral("kecil.zqk"), 3000);
+    const QString large = receiptOf(QStringLiteral("panjang.zqk"), 64 * 1024);
+    // The status requests before the receipt and the receipt itself.
+    const qsizetype wholeSmall = 9 + cli({"job", small}).out.size();
+    constexpr char wholeThenHungUp[] =
+        "Seluruh struk terkirim, lalu printer memutus sambungan — periksa apakah struk keluar sebelum mencetak ulang";
+    constexpr char cut[] = "Struk terputus di tengah — cetak ulang";
+    struct Case {
+        const char* name;
+        State state;
+        qsizetype closeAfter;  // -1: does not hang up
+        int closeLaterMs;      // a moment after reading them, when the receipt may seem sent
+        bool stopsReading;     // answers the status before the receipt, then reads nothing
+        int receiveBuffer;     // 0: the system's; a small one holds less than the receipt
+        const QString& document;
+        int exitCode;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"silent, 500 bytes read of a small receipt", State::NeverAnswers, 500, 200, false, 0, small, 5,
+         wholeThenHungUp},
+        {"answering, hangs up once it read the receipt", State::Ready, wholeSmall, 0, false, 0, small, 5,
+         wholeThenHungUp},
+        {"hangs up with the receipt partly untaken", State::NeverAnswers, 500, 0, false, 2048, small, 5, cut},
+        {"hangs up early in a long receipt", State::NeverAnswers, 500, 0, false, 2048, large, 5, cut},
+        {"stops reading, the receipt in its buffer", State::Ready, -1, 0, true, 0, small, 0,
+         "; printer berhenti menjawab setelah struk — mungkin kertas habis atau macet; periksa sebelum mencetak ulang"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReceiptPrinter printer(c.state);
+        if (c.receiveBuffer > 0) printer.setReceiveBuffer(c.receiveBuffer);
+        printer.closeAfter(c.closeAfter, c.closeLaterMs);
+        if (c.stopsReading) printer.stopReadingAfterStatus();
+        const CliRun run = cli({"print", c.document, "--printer", printer.name()});
+        if (c.exitCode != 0) {
+            expectOneErrorLine(run, c.exitCode, printer.name(), c.words);
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_THAT(run.out.toStdString(),
+                        HasSubstr("Struk terkirim ke " + printer.name().toStdString() + c.words));
+        }
+        if (c.closeAfter >= 0) {
+            ASSERT_TRUE(printer.waitForConnections(1));
+            EXPECT_LE(printer.connections()[0].size(), c.closeAfter);
+        }
+    }
 }
 
 // Three silent prints in a row turn the status requests off, said once;

@@ -49,6 +49,8 @@ TEST(PrintOutcome, WordsJournalWordsAndExitCodes)
     queued.jobId = 12;
     PrintResult silent;
     silent.printer = direct.printer;
+    PrintResult silentAfter = silent;  // it answered before the receipt, not after it
+    silentAfter.statusBefore = {true, PrinterProblem::None, false};
 
     struct Case {
         PrintOutcome outcome;
@@ -60,6 +62,10 @@ TEST(PrintOutcome, WordsJournalWordsAndExitCodes)
         {sentOutcome(direct), "Struk terkirim ke socket://kasir:9100; printer siap", "terkirim", 0},
         {sentOutcome(silent),
          "Struk terkirim ke socket://kasir:9100; printer tidak menjawab status, periksa struknya", "terkirim", 0},
+        {sentOutcome(silentAfter),
+         "Struk terkirim ke socket://kasir:9100; printer berhenti menjawab setelah struk — mungkin kertas habis atau "
+         "macet; periksa sebelum mencetak ulang",
+         "terkirim", 0},
         {sentOutcome(queued), "Struk masuk antrean Kasir (nomor 12)", "terkirim", 0},
         {failedOutcome(OutcomeKind::NotPrinted, "Kasir", "Printer \"Kasir\" tidak siap: Kertas habis."),
          "Struk tidak dicetak: Printer \"Kasir\" tidak siap: Kertas habis", "tidak dicetak", 1},
@@ -68,6 +74,14 @@ TEST(PrintOutcome, WordsJournalWordsAndExitCodes)
         {failedOutcome(OutcomeKind::Uncertain, "Kasir", "koneksi diputus oleh printer"),
          "Struk mungkin terpotong atau sudah tercetak sebagian: koneksi diputus oleh printer. Periksa printer sebelum "
          "mencetak ulang.",
+         "tidak pasti", 5},
+        // The printer hung up: these say what to do themselves.
+        {failedOutcome(OutcomeKind::Uncertain, "Kasir", "Struk terputus di tengah — cetak ulang (printer \"Kasir\")"),
+         "Struk terputus di tengah — cetak ulang (printer \"Kasir\")", "tidak pasti", 5},
+        {failedOutcome(OutcomeKind::Uncertain, "Kasir",
+                       "Seluruh struk terkirim, lalu printer memutus sambungan — periksa apakah struk keluar sebelum "
+                       "mencetak ulang"),
+         "Seluruh struk terkirim, lalu printer memutus sambungan — periksa apakah struk keluar sebelum mencetak ulang",
          "tidak pasti", 5},
     };
     for (const Case& c : cases) {
@@ -107,8 +121,8 @@ TEST(PrintOutcome, StatusDecidesSentReadyUnconfirmedOrNotPrinted)
     }
 }
 
-// A silent printer that reads 500 bytes and hangs up: the receipt is cut,
-// never "sent".
+// A silent printer that reads 500 bytes and hangs up, the rest of the
+// receipt already in its buffer: never "sent".
 TEST(PrintOutcome, EarlyCloseIsUncertain)
 {
     FakeReceiptPrinter printer(State::NeverAnswers);
@@ -116,7 +130,8 @@ TEST(PrintOutcome, EarlyCloseIsUncertain)
     const PrintOutcome outcome = sendReceipt(requestFor(printer, StatusReplies::Unknown), bigReceipt(11636));
     EXPECT_EQ(outcome.kind, OutcomeKind::Uncertain) << outcome.words().toStdString();
     EXPECT_EQ(outcome.exitCode(), 5);
-    EXPECT_TRUE(outcome.words().contains(QStringLiteral("koneksi diputus oleh printer"))) << outcome.words().toStdString();
+    EXPECT_TRUE(outcome.words().startsWith(QStringLiteral("Seluruh struk terkirim, lalu printer memutus sambungan")))
+        << outcome.words().toStdString();
     EXPECT_FALSE(outcome.words().contains(QStringLiteral("nomor"))) << "no system error number reaches the cashier";
     ASSERT_TRUE(printer.waitForConnections(1));
     EXPECT_LE(received(printer), 500);
@@ -138,6 +153,50 @@ TEST(PrintOutcome, StalledPrinterGetsNoMoreThanItsBufferAfterTheFailure)
     EXPECT_TRUE(outcome.words().contains(QStringLiteral("tidak menerima data"))) << outcome.words().toStdString();
     ASSERT_TRUE(printer.waitForConnections(1));
     EXPECT_LE(received(printer), ReadBeforeStall + printer.receiveBuffer());
+}
+
+// A printer that answered "Siap" and then stops reading (a paper change)
+// before it took the whole receipt: a network printer with a small buffer
+// and a short receipt, a device whose line is full. The print waits, says
+// each second from the fifth on that the printer takes nothing, and ends
+// uncertain at the limit; the rest of the receipt is dropped, so the
+// printer gets no more of it when it reads again.
+TEST(PrintOutcome, StalledReceiptIsToldEachSecondThenUncertain)
+{
+    using Link = FakeReceiptPrinter::Link;
+    struct Case {
+        const char* name;
+        Link link;
+        int receiveBuffer;  // 0: the system's
+        qsizetype size;
+    };
+    const Case cases[] = {
+        {"network printer, short receipt", Link::Socket, 2048, 3106},
+        {"device", Link::PseudoTerminal, 0, 256 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReceiptPrinter printer(State::Ready, c.link);
+        if (c.receiveBuffer > 0) printer.setReceiveBuffer(c.receiveBuffer);
+        printer.stopReadingAfterStatus();
+        QStringList told;
+        PrintRequest request = requestFor(printer, StatusReplies::Unknown, 7);
+        request.onProgress = [&](const QString& words) { told << words; };
+        const PrintOutcome outcome = sendReceipt(request, bigReceipt(c.size));
+        EXPECT_EQ(outcome.kind, OutcomeKind::Uncertain) << outcome.words().toStdString();
+        EXPECT_EQ(outcome.exitCode(), 5);
+        EXPECT_TRUE(outcome.words().contains(QStringLiteral("printer tidak menerima data selama 7 detik")))
+            << outcome.words().toStdString();
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.first(), QStringLiteral("printer belum menerima data (5 detik) — periksa kertas"));
+        EXPECT_TRUE(told.contains(QStringLiteral("printer belum menerima data (6 detik) — periksa kertas")))
+            << told.join(u'|').toStdString();
+        if (c.link == Link::Socket) {
+            printer.resumeReading();
+            ASSERT_TRUE(printer.waitForConnections(1));
+            EXPECT_LT(received(printer), 9 + c.size) << "the status requests and the whole receipt";
+        }
+    }
 }
 
 // Nothing sent yet when the printer hangs up on the status request: not printed.

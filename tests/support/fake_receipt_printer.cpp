@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <initializer_list>
+#include <limits>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -107,10 +108,26 @@ void FakeReceiptPrinter::stallAfter(qsizetype afterBytes, int ms)
     stallMs_ = ms;
 }
 
-void FakeReceiptPrinter::closeAfter(qsizetype n)
+void FakeReceiptPrinter::stopReadingAfterStatus()
+{
+    // DLE EOT 1, 2 and 4, three bytes each.
+    stallAfter(9, std::numeric_limits<int>::max());
+}
+
+void FakeReceiptPrinter::resumeReading() { resumed_ = true; }
+
+void FakeReceiptPrinter::pause(int ms) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping_ && !resumed_ && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void FakeReceiptPrinter::closeAfter(qsizetype n, int laterMs)
 {
     std::lock_guard lock(mutex_);
     closeAfter_ = n;
+    closeLaterMs_ = laterMs;
 }
 
 void FakeReceiptPrinter::replyLate(int delayMs)
@@ -195,13 +212,14 @@ void FakeReceiptPrinter::serveConnection(int fd)
 {
     State state;
     qsizetype stallAfter, closeAfter;
-    int stallMs, replyDelayMs;
+    int stallMs, replyDelayMs, closeLaterMs;
     {
         std::lock_guard lock(mutex_);
         state = state_;
         stallAfter = stallAfter_;
         stallMs = stallMs_;
         closeAfter = closeAfter_;
+        closeLaterMs = closeLaterMs_;
         replyDelayMs = replyDelayMs_;
         int size = 0;
         socklen_t length = sizeof size;
@@ -212,6 +230,11 @@ void FakeReceiptPrinter::serveConnection(int fd)
     qsizetype taken = 0;  // bytes of ALL sorted into DATA or requests
     char buffer[65536];
     while (!stopping_) {
+        // Stalled only now, so that a status request it ended with was answered first.
+        if (stallAfter >= 0 && all.size() >= stallAfter) {
+            pause(stallMs);
+            stallAfter = -1;
+        }
         pollfd cfd{fd, POLLIN, 0};
         if (::poll(&cfd, 1, 100) <= 0) continue;
         // Hanging up mid-job: read a little, so that unread bytes remain.
@@ -222,11 +245,10 @@ void FakeReceiptPrinter::serveConnection(int fd)
         const ssize_t n = want > 0 ? ::read(fd, buffer, size_t(want)) : 0;
         if (n <= 0) break;
         all.append(buffer, n);
-        if (stallAfter >= 0 && all.size() >= stallAfter) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
-            stallAfter = -1;
+        if (closeAfter >= 0 && all.size() >= closeAfter) {
+            pause(closeLaterMs);
+            break;
         }
-        if (closeAfter >= 0 && all.size() >= closeAfter) break;
 
         if (hangUp && all.size() - taken > 3) {
             data.append(all.mid(taken));

@@ -63,12 +63,20 @@ public:
     // (the drawer opening or closing once the kick came).
     void setDrawerSwitch(bool set, bool later, int delayMs);
     // Misbehaviour for the connections that come from now on (set before
-    // the print): stop reading for MS after AFTERBYTES bytes, as a printer
-    // whose paper is being changed; hang up after N bytes; answer each
-    // status request DELAYMS late; a receive buffer of BYTES (set before the
-    // printer is made, through the constructor's listening socket).
+    // the print): stop reading for MS after AFTERBYTES bytes (once the
+    // status request they end with is answered), as a printer whose paper
+    // is being changed; answer the status requests before the receipt, then
+    // read nothing until resumeReading() or the end of the printer (with a
+    // small receive buffer the receipt is not all taken; with the usual one
+    // it is, and the request after it goes unanswered); read N bytes and
+    // hang up LATERMS after, leaving what came beyond them unread; answer
+    // each status request DELAYMS late; a receive buffer of BYTES (set
+    // before the printer is made, through the constructor's listening socket).
     void stallAfter(qsizetype afterBytes, int ms);
-    void closeAfter(qsizetype n);
+    void stopReadingAfterStatus();
+    // Ends the stall, as the paper is changed: what the printer holds is read.
+    void resumeReading();
+    void closeAfter(qsizetype n, int laterMs = 0);
     void replyLate(int delayMs);
     void setReceiveBuffer(int bytes);
     // The receive buffer a connection had, as the system reports it.
@@ -95,6 +103,8 @@ public:
 private:
     void serve();
     void serveConnection(int fd);
+    // Sleeps MS, or less when reading resumes or the printer is being destroyed.
+    void pause(int ms) const;
     // The reply to REQUEST (1, 2, 4) now, and the state change data brings.
     int replyNow(int request, bool sawData);
     // The reply to GS I REQUEST (1, 66, 67); empty for none.
@@ -106,6 +116,7 @@ private:
     QString slavePath_;
     QByteArray ptyPrinted_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> resumed_{false};
     mutable std::mutex mutex_;
     std::condition_variable ended_;
     State state_;
@@ -122,6 +133,7 @@ private:
     qsizetype stallAfter_ = -1;
     int stallMs_ = 0;
     qsizetype closeAfter_ = -1;
+    int closeLaterMs_ = 0;
     int replyDelayMs_ = 0;
     int receiveBuffer_ = 0;
     std::vector<QByteArray> connections_;
