@@ -2,6 +2,7 @@
 
 #include "journal/journal.h"
 #include "journal/journal_settings.h"
+#include "journal/server_watch.h"
 #include "journal/shared_journal.h"
 #include "prints/sends.h"
 
@@ -28,12 +29,15 @@ void offThread(JournalUpkeep* upkeep, Work work, Done done)
 
 }  // namespace
 
-JournalUpkeep::JournalUpkeep(QObject* parent) : QObject(parent), timer_(new QTimer(this))
+JournalUpkeep::JournalUpkeep(QObject* parent)
+    : QObject(parent), timer_(new QTimer(this)), stop_(std::make_shared<ServerStop>())
 {
     timer_->setObjectName(QStringLiteral("tmrRiwayatBersama"));
     timer_->setInterval(SharedCopyIntervalMs);
     connect(timer_, &QTimer::timeout, this, &JournalUpkeep::copyToServer);
 }
+
+JournalUpkeep::~JournalUpkeep() { stop_->stop(); }
 
 void JournalUpkeep::tidy()
 {
@@ -64,9 +68,9 @@ void JournalUpkeep::copyToServer()
     // A server away on the network may take seconds to answer.
     offThread(
         this,
-        [settings, path = Journal::defaultPath()] {
+        [settings, path = Journal::defaultPath(), stop = stop_] {
             Journal journal(path);
-            return copyWaitingEntries(journal, settings);
+            return copyWaitingEntries(journal, settings, *stop);
         },
         [](JournalUpkeep& upkeep, const SharedCopy& copy) {
             upkeep.copying_ = false;

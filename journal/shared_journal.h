@@ -9,6 +9,12 @@
 //
 // The address is a postgresql:// URL without a password: the password comes
 // from libpq's ~/.pgpass (or PGPASSFILE), never from the settings file.
+//
+// Nothing waits for the server without a limit: a connection takes at most
+// SharedConnectTimeoutSeconds to make, and every statement, the server's
+// own answer and the network under it at most SharedTimeLimitSeconds; a
+// server that takes a statement and never answers is hung up on (see
+// server_watch.h).
 #pragma once
 
 #include "journal/journal.h"
@@ -17,6 +23,7 @@
 #include <vector>
 
 struct JournalSettings;
+class ServerStop;
 
 // Where the shared journal lives, as Qt's QPSQL driver takes it.
 struct SharedAddress {
@@ -30,17 +37,22 @@ struct SharedAddress {
 
 // How long a connection attempt may take, in seconds.
 inline constexpr int SharedConnectTimeoutSeconds = 2;
+// How long any other wait for the server may take, in seconds.
+inline constexpr int SharedTimeLimitSeconds = 5;
 
 // Parses a postgresql:// (or postgres://) address. Throws TolvaneError for
-// anything else, and for an address holding a password, which the message
-// shows as ***.
+// anything else: an address Qt cannot read, whose message does not show it;
+// an address holding a password (in the user part, or a password parameter
+// however spelled), shown with the password as ***; a parameter name that
+// is not a libpq keyword.
 SharedAddress sharedAddress(const QString& url);
 
 // Copies LOCAL's waiting entries to the shared journal at ADDRESS as
-// COUNTER's and marks them copied. Returns how many were copied. Throws
-// TolvaneError when the server cannot be reached or refuses them; what was
-// not copied then waits for the next time.
-int copyToShared(Journal& local, const SharedAddress& address, const QString& counter);
+// COUNTER's and marks them copied, until all went or STOP is over. Returns
+// how many were copied. Throws TolvaneError when the server cannot be
+// reached, refuses them, or does not answer in time; what was not copied
+// then waits for the next time.
+int copyToShared(Journal& local, const SharedAddress& address, const QString& counter, ServerStop& stop);
 
 // One entry of the shared journal: the counter it came from, and the entry
 // with its id in that counter's journal.
@@ -57,9 +69,9 @@ struct SharedCopy {
     int waiting = 0;          // entries still waiting afterwards
     QString problem;          // why they wait, one Indonesian line; empty when all went
 };
-// Copies LOCAL's waiting entries to the shared journal SETTINGS name, if any.
-// Never throws: a failure is the problem line.
-SharedCopy copyWaitingEntries(Journal& local, const JournalSettings& settings);
+// Copies LOCAL's waiting entries to the shared journal SETTINGS name, if any,
+// within STOP. Never throws: a failure is the problem line.
+SharedCopy copyWaitingEntries(Journal& local, const JournalSettings& settings, ServerStop& stop);
 
 // "N entri riwayat belum terkirim ke server", or empty when none wait.
 QString waitingText(const SharedCopy& copy);

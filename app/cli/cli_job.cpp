@@ -9,6 +9,7 @@
 #include "documents/text_file.h"
 #include "journal/journal_settings.h"
 #include "prints/sends.h"
+#include "journal/server_watch.h"
 #include "journal/shared_journal.h"
 #include "tolvane_error.h"
 #include "outside_name.h"
@@ -228,12 +229,14 @@ void reportJournalNotes(const QStringList& notes, std::ostream& err)
     for (const QString& note : notes) err << "tolvane-cli: " << visibleText(note).toStdString() << "\n";
 }
 
-// Once the receipt's outcome is out; when the server cannot be reached, the
-// entries wait for the window to send them.
+// Once the receipt's outcome is out, for SharedTimeLimitSeconds at most; when
+// the server cannot be reached in that time, the entries wait for the window
+// or the next print to send them.
 void copyToSharedJournal(std::ostream& err)
 {
     Journal journal;
-    const SharedCopy copy = copyWaitingEntries(journal, loadJournalSettings());
+    ServerStop stop(ServerClock::now() + std::chrono::seconds(SharedTimeLimitSeconds));
+    const SharedCopy copy = copyWaitingEntries(journal, loadJournalSettings(), stop);
     if (copy.problem.isEmpty()) return;
     const QString waiting = waitingText(copy);
     err << "tolvane-cli: "

@@ -30,13 +30,27 @@ std::unique_ptr<QCoreApplication> makeApplication(const CliArgs& args, int& argc
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
+// Our lines for the caller's standard error: kept while the toolkit runs, and
+// passed on when a command flushes them (a print's outcome, before a copy to
+// the shared journal that may take seconds) and at the end.
+class CallerLines : public std::stringbuf {
+protected:
+    int sync() override
+    {
+        writeToCaller(view());
+        str({});
+        return 0;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(quietToolkitMessages);
     const CliArgs args(argv + 1, argv + argc);
-    std::ostringstream err;
+    CallerLines lines;
+    std::ostream err(&lines);
     int code = 0;
     {
         const QuietStandardError quiet;
@@ -44,6 +58,6 @@ int main(int argc, char** argv)
         useIndonesian();
         code = runCli(args, std::cout, err);
     }
-    std::cerr << err.str() << std::flush;
+    err.flush();
     return code;
 }

@@ -23,6 +23,15 @@ void reportSanitizerFindingsTo(int fd)
     if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(std::intptr_t(fd)));
 }
 
+void writeAll(int fd, const char* data, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t written = ::write(fd, data + done, size - done);
+        if (written <= 0) return;
+        done += std::size_t(written);
+    }
+}
+
 // Async-signal-safe: only pread and write.
 void passOnKeptAside()
 {
@@ -30,13 +39,8 @@ void passOnKeptAside()
     if (from < 0 || to < 0) return;
     char buffer[4096];
     off_t offset = 0;
-    for (ssize_t n; (n = ::pread(from, buffer, sizeof buffer, offset)) > 0; offset += n) {
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t written = ::write(to, buffer + done, std::size_t(n - done));
-            if (written <= 0) return;
-            done += written;
-        }
-    }
+    for (ssize_t n; (n = ::pread(from, buffer, sizeof buffer, offset)) > 0; offset += n)
+        writeAll(to, buffer, std::size_t(n));
 }
 
 // Installed with SA_RESETHAND: the raised signal, delivered when this
@@ -85,4 +89,10 @@ QuietStandardError::~QuietStandardError()
     reportSanitizerFindingsTo(STDERR_FILENO);
     ::close(aside);
     ::close(caller);
+}
+
+void writeToCaller(std::string_view text)
+{
+    const int caller = callerStderr.load();
+    writeAll(caller >= 0 ? caller : STDERR_FILENO, text.data(), text.size());
 }

@@ -8,8 +8,11 @@
 //    standard error directly;
 //  - when the program aborts (a fatal toolkit message, a failed assertion), the
 //    buffer is passed on first, so that the reason is not lost.
-// Our own messages are written once it has ended.
+// Our own messages are written with writeToCaller(), once it has ended or,
+// where one must not wait for the end, at once.
 #pragma once
+
+#include <string_view>
 
 class QuietStandardError {
 public:
@@ -18,3 +21,7 @@ public:
     QuietStandardError(const QuietStandardError&) = delete;
     QuietStandardError& operator=(const QuietStandardError&) = delete;
 };
+
+// Writes TEXT to the caller's standard error now, whether a
+// QuietStandardError lives or not.
+void writeToCaller(std::string_view text);

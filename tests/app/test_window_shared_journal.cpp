@@ -1,9 +1,11 @@
 // The window and the shared journal on a private PostgreSQL server: the
 // waiting entries are sent at start and then on the window's timer, off its
-// thread, and the status bar says how many still wait.
+// thread, and the status bar says how many still wait. A server that hangs
+// mid-copy does not hold the program's end.
 #include "fake_receipt_printer.h"
 #include "form_main.h"
 #include "journal/journal.h"
+#include "loopback_proxy.h"
 #include "print_status_bar.h"
 #include "private_postgres.h"
 #include "window_fixture.h"
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <memory>
 
@@ -25,6 +28,22 @@ public:
 private:
     FolderVariable variable_;
 };
+
+std::unique_ptr<PrivatePostgres> startServer()
+{
+    try {
+        return std::make_unique<PrivatePostgres>();
+    } catch (const std::exception& e) {
+        qFatal("the private PostgreSQL server did not start: %s", e.what());
+    }
+}
+
+void setShared(const QString& url)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "tolvane", "tolvane");
+    settings.setValue("journalShared", url);
+    settings.setValue("journalCounter", "kasir-depan");
+}
 
 void recordSent(const QString& text)
 {
@@ -49,21 +68,12 @@ private slots:
 
     void waitingEntriesAreSentAtStartAndOnTheTimer()
     {
-        std::unique_ptr<PrivatePostgres> server;
-        try {
-            server = std::make_unique<PrivatePostgres>();
-        } catch (const std::exception& e) {
-            QFAIL(qPrintable(QStringLiteral("the private PostgreSQL server did not start: %1").arg(e.what())));
-        }
+        const std::unique_ptr<PrivatePostgres> server = startServer();
         PrivateHome home;
         server->writePgpass(home.path());
         FakeReceiptPrinter network;
         WindowFixture f(crlfText(paramLines(network.name())));
-        {
-            QSettings settings(QSettings::IniFormat, QSettings::UserScope, "tolvane", "tolvane");
-            settings.setValue("journalShared", server->url());
-            settings.setValue("journalCounter", "kasir-depan");
-        }
+        setShared(server->url());
         recordSent(QStringLiteral("Kopi susu"));
         recordSent(QStringLiteral("Teh manis"));
 
@@ -87,6 +97,32 @@ private slots:
         QCOMPARE(server->query("SELECT counter, local_id, text FROM tolvane_journal ORDER BY local_id"),
                  (QStringList{"kasir-depan\t1\tKopi susu", "kasir-depan\t2\tTeh manis", "kasir-depan\t3\tNasi goreng"}));
         QCOMPARE(Journal().waitingCount(), 0);
+        QVERIFY(f.dialogs.errors().isEmpty());
+    }
+
+    void theProgramEndsWhileACopyHangs()
+    {
+        const std::unique_ptr<PrivatePostgres> server = startServer();
+        PrivateHome home;
+        server->writePgpass(home.path());
+        LoopbackProxy proxy(server->port());
+        proxy.hangOn("INSERT INTO");
+        WindowFixture f;
+        setShared(QStringLiteral("postgresql://kasir@127.0.0.1:%1/toko").arg(proxy.port()));
+        recordSent(QStringLiteral("Kopi susu"));
+
+        f.start();
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.waitForHang(0), 20000);
+        // "Keluar" while the copy at start waits for an answer that never comes.
+        f.dialogs.answerMessage(MessageAnswer::Yes);  // "Akan menutup aplikasi?"
+        f.action(QStringLiteral("MenuItem5"))->trigger();
+        QTRY_VERIFY(!f.main().isVisible());
+        // Then the end of the program: its windows go, and the application
+        // waits for what runs on its threads. The copy is not among them.
+        f.windows = {};
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(2000));
+        QCOMPARE(Journal().waitingCount(), 1);
+        QCOMPARE(server->query("SELECT count(*) FROM tolvane_journal"), QStringList{"0"});
         QVERIFY(f.dialogs.errors().isEmpty());
     }
 };

@@ -6,9 +6,11 @@
 #include "documents/document_files.h"
 #include "fake_receipt_printer.h"
 #include "journal/journal_settings.h"
+#include "loopback_proxy.h"
 #include "private_postgres.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -41,19 +43,34 @@ public:
     QString journalPath() const { return data_.filePath("tolvane/journal.sqlite"); }
     QString document() const { return work_.filePath("struk.zqk"); }
 
-    CliRun cli(const QStringList& arguments) const
+    void setShared(const QString& url) const
+    {
+        QSettings(config_.filePath("tolvane/tolvane.ini"), QSettings::IniFormat).setValue("journalShared", url);
+    }
+
+    CliRun cli(const QStringList& arguments) const { return runTolvaneCli(work_.path(), arguments, environment()); }
+
+    // tolvane-cli started with ARGUMENTS in PROCESS, not waited for.
+    void start(QProcess& process, const QStringList& arguments) const
+    {
+        process.setWorkingDirectory(work_.path());
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral(TOLVANE_CLI), arguments);
+    }
+
+    CliRun print(const FakeReceiptPrinter& printer) const { return cli({"print", document(), "--printer", printer.name()}); }
+
+private:
+    QProcessEnvironment environment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", config_.path());
         environment.insert("XDG_DATA_HOME", data_.path());
         environment.insert("HOME", home_.path());
         environment.remove("PGPASSFILE");
-        return runTolvaneCli(work_.path(), arguments, environment);
+        return environment;
     }
 
-    CliRun print(const FakeReceiptPrinter& printer) const { return cli({"print", document(), "--printer", printer.name()}); }
-
-private:
     QTemporaryDir config_, data_, home_, work_;
 };
 
@@ -209,6 +226,78 @@ TEST_F(SharedJournal, APasswordInTheAddressIsRefusedAndNeverShown)
     const CliRun listed = one->cli({"journal", "--shared"});
     EXPECT_EQ(listed.exitCode, 1);
     EXPECT_THAT(listed.err.toStdString(), ::testing::Not(HasSubstr(PrivatePostgres::Password)));
+}
+
+TEST_F(SharedJournal, AServerThatHangsMidStatementHoldsNoCommandLongerThanItsLimit)
+{
+    struct Case {
+        const char* name;
+        State printerState;
+        QStringList command;  // a print's document and printer follow
+        const char* marker;   // the statement the server takes and never answers
+        int exitCode;
+        const char* outcome;  // on standard output, or standard error
+        bool outcomeOnStandardOutput;
+        const char* waiting;  // the entries left waiting, before why
+    };
+    const QString noAnswer = QStringLiteral("server riwayat bersama 127.0.0.1:%1 tidak menjawab dalam 5 detik");
+    const Case cases[] = {
+        {"a receipt printed", State::Ready, {"print"}, "INSERT INTO", 0, "Struk terkirim", true,
+         "1 entri riwayat belum terkirim ke server: "},
+        {"a receipt not printed", State::PaperOut, {"print"}, "INSERT INTO", 1, "Struk tidak dicetak", false,
+         "1 entri riwayat belum terkirim ke server: "},
+        {"while connecting", State::Ready, {"print"}, "SET DATESTYLE", 0, "Struk terkirim", true,
+         "1 entri riwayat belum terkirim ke server: "},
+        {"the shared journal listed", State::Ready, {"journal", "--shared"}, "SELECT counter", 1, nullptr, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackProxy proxy(server->port());
+        proxy.hangOn(c.marker);
+        const QString name = QString::fromUtf8(c.name).replace(' ', '-');
+        const QString throughProxy = QStringLiteral("postgresql://kasir@127.0.0.1:%1/toko").arg(proxy.port());
+        const auto one = std::make_unique<Counter>(name, throughProxy);
+        server->writePgpass(one->home());
+        FakeReceiptPrinter receiptPrinter(c.printerState);
+        QStringList arguments = c.command;
+        if (arguments[0] == "print") arguments << one->document() << "--printer" << receiptPrinter.name();
+
+        QProcess process;
+        QElapsedTimer clock;
+        clock.start();
+        one->start(process, arguments);
+        if (!proxy.waitForHang(20000)) {
+            ADD_FAILURE() << "the proxy held nothing";
+            continue;
+        }
+        // The outcome is out while the copy still waits for its answer.
+        QByteArray err;
+        if (c.outcome) {
+            process.setReadChannel(c.outcomeOnStandardOutput ? QProcess::StandardOutput : QProcess::StandardError);
+            process.waitForReadyRead(3000);
+            const QByteArray early = process.readAll();
+            EXPECT_THAT(early.toStdString(), HasSubstr(c.outcome)) << "before the copy ended";
+            if (!c.outcomeOnStandardOutput) err = early;
+        }
+        const bool ended = process.waitForFinished(20000);
+        const qint64 elapsedMs = clock.elapsed();
+        if (!ended) {
+            ADD_FAILURE() << "still running after 20 s";
+            continue;
+        }
+        EXPECT_LT(elapsedMs, 15000);
+        EXPECT_EQ(process.exitCode(), c.exitCode);
+        err += process.readAllStandardError();
+        EXPECT_THAT(err.toStdString(), HasSubstr((c.waiting + noAnswer.arg(proxy.port())).toStdString()));
+        if (arguments[0] != "print") continue;
+
+        // The entry waited, and goes with the next print's copy.
+        one->setShared(server->url());
+        const CliRun next = one->print(printer);
+        EXPECT_EQ(next.err, QByteArray());
+        EXPECT_EQ(server->query(QStringLiteral("SELECT count(*) FROM tolvane_journal WHERE counter = '%1'").arg(name)),
+                  QStringList{"2"});
+    }
 }
 
 }  // namespace

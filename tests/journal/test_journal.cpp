@@ -203,23 +203,32 @@ TEST_F(JournalTest, DamagedNumberSettingsAreRefused)
     for (const JournalEntry& entry : journal.list(100)) EXPECT_EQ(entry.number, "");
 }
 
-TEST(SharedAddress, APostgresqlUrlGivesTheDriversParts)
+TEST(SharedAddress, APostgresqlUrlGivesTheDriversPartsAndEveryWaitALimit)
 {
+    // After the address's own parameters, so that libpq takes these.
+    const std::string limits = "connect_timeout=2;keepalives_idle=5;keepalives_interval=1;keepalives_count=3;"
+                               "tcp_user_timeout=5000;options='-c statement_timeout=5000'";
     struct Case {
         const char* url;
         const char* host;
         int port;
         const char* database;
         const char* user;
-        const char* options;
+        std::string options;
     };
     const Case cases[] = {
-        {"postgresql://kasir@server-toko:5432/toko", "server-toko", 5432, "toko", "kasir", "connect_timeout=2"},
-        {"postgres://kasir@10.0.0.5/toko", "10.0.0.5", 5432, "toko", "kasir", "connect_timeout=2"},
-        {"postgresql://kasir@[::1]:6543/toko", "::1", 6543, "toko", "kasir", "connect_timeout=2"},
+        {"postgresql://kasir@server-toko:5432/toko", "server-toko", 5432, "toko", "kasir", limits},
+        {"postgres://kasir@10.0.0.5/toko", "10.0.0.5", 5432, "toko", "kasir", limits},
+        {"postgresql://kasir@[::1]:6543/toko", "::1", 6543, "toko", "kasir", limits},
         {"postgresql://kasir@server/toko?sslmode=require", "server", 5432, "toko", "kasir",
-         "connect_timeout=2;sslmode='require'"},
-        {"postgresql:///toko", "", 5432, "toko", "", "connect_timeout=2"},  // the local socket, the login name
+         "sslmode='require';" + limits},
+        // The server's own options keep the statement limit.
+        {"postgresql://kasir@server/toko?options=-c%20search_path%3Dkas&connect_timeout=30", "server", 5432, "toko",
+         "kasir",
+         "connect_timeout='30';connect_timeout=2;keepalives_idle=5;keepalives_interval=1;keepalives_count=3;"
+         "tcp_user_timeout=5000;options='-c search_path=kas -c statement_timeout=5000'"},
+        {"postgresql://kasir@server/toko?port=6543", "server", 6543, "toko", "kasir", limits},
+        {"postgresql:///toko", "", 5432, "toko", "", limits},  // the local socket, the login name
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -228,11 +237,11 @@ TEST(SharedAddress, APostgresqlUrlGivesTheDriversParts)
         EXPECT_EQ(address.port, c.port);
         EXPECT_EQ(address.database, c.database);
         EXPECT_EQ(address.user, c.user);
-        EXPECT_EQ(address.options, c.options);
+        EXPECT_EQ(address.options.toStdString(), c.options);
     }
 }
 
-TEST(SharedAddress, APasswordOrAnotherKindOfAddressIsRefused)
+TEST(SharedAddress, APasswordOrAnotherKindOfAddressIsRefusedAndNoPasswordShown)
 {
     struct Case {
         const char* url;
@@ -240,7 +249,25 @@ TEST(SharedAddress, APasswordOrAnotherKindOfAddressIsRefused)
     };
     const Case cases[] = {
         {"postgresql://kasir:rahasia@server/toko", "\"postgresql://kasir:***@server/toko\" memuat kata sandi"},
+        {"postgresql://kasir%3Arahasia@server/toko", "\"postgresql://kasir:***@server/toko\" memuat kata sandi"},
         {"postgresql://kasir@server/toko?password=rahasia", "password=***\" memuat kata sandi"},
+        // A password parameter in any spelling libpq or a reader may take for one.
+        {"postgresql://kasir@server/toko?PassWord=rahasia", "PassWord=***\" memuat kata sandi"},
+        {"postgresql://kasir@server/toko?password%20=rahasia", "password =***\" memuat kata sandi"},
+        {"postgresql://kasir@server/toko?%20password=rahasia", "=***\" memuat kata sandi"},
+        {"postgresql://kasir@server/toko?pass%77ord=rahasia", "=***\" memuat kata sandi"},
+        {"postgresql://kasir@server/toko?pass%2577ord=rahasia", "=***\" memuat kata sandi"},
+        {"postgresql://kasir@server/toko?sslmode=require;password=rahasia", "password=***\" memuat kata sandi"},
+        {"postgresql://kasir@server/toko?sslmode=require&sslpassword=rahasia", "sslpassword=***\" memuat kata sandi"},
+        {"mysql://kasir:rahasia@server/toko", "\"mysql://kasir:***@server/toko\" memuat kata sandi"},
+        // Qt cannot read it: not shown at all.
+        {"postgresql://kasir:rahasia@server:99999/toko", "(journalShared) tidak dapat dibaca"},
+        {"postgresql://kasir:rahasia@ser ver/toko", "(journalShared) tidak dapat dibaca"},
+        {"postgresql://kasir:rahasia%zz@server/toko", "(journalShared) tidak dapat dibaca"},
+        // A parameter libpq would read as more than one.
+        {"postgresql://kasir@server/toko?sslmode%3Ddisable%20host=rahasia",
+         "parameter \"sslmode=disable host\" yang tidak dikenal"},
+        {"postgresql://kasir@server/toko?port=65536", "port \"65536\" tidak sah"},
         {"mysql://kasir@server/toko", "\"mysql://kasir@server/toko\" tidak dikenal"},
         {"server-toko", "\"server-toko\" tidak dikenal"},
         {"postgresql://kasir@server/toko/lain", "tidak dikenal"},
@@ -253,6 +280,7 @@ TEST(SharedAddress, APasswordOrAnotherKindOfAddressIsRefused)
         } catch (const TolvaneError& e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.shown))) << e.message().toStdString();
             EXPECT_FALSE(e.message().contains("rahasia")) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains("server:99999")) << e.message().toStdString();
         }
     }
 }

@@ -58,9 +58,9 @@ void PrivatePostgres::writePgpass(const QString& home) const
     QFile file(home + QStringLiteral("/.pgpass"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(QStringLiteral("127.0.0.1:%1:%2:%3:%4\n").arg(port_).arg(QString::fromLatin1(Database),
-                                                                         QString::fromLatin1(Role),
-                                                                         QString::fromLatin1(Password)).toUtf8()) < 0)
+        || file.write(QStringLiteral("127.0.0.1:*:%1:%2:%3\n")
+                          .arg(QString::fromLatin1(Database), QString::fromLatin1(Role), QString::fromLatin1(Password))
+                          .toUtf8()) < 0)
         fail(QStringLiteral("cannot write %1").arg(file.fileName()));
 }
 

@@ -30,7 +30,8 @@ public:
     // The address the program is given, without a password.
     QString url() const;
 
-    // Writes HOME/.pgpass (mode 0600) holding the role's password for this server.
+    // Writes HOME/.pgpass (mode 0600) holding the role's password for
+    // 127.0.0.1 on any port: this server's, or a proxy's in front of it.
     void writePgpass(const QString& home) const;
 
     void stop();
