@@ -106,7 +106,8 @@ PrinterSettings readGroup(const QSettings& file, const QString& printer, QString
         if (!file.contains(key)) return;
         const QString text = textOf(file.value(key));
         if (const auto value = parse(text)) target = *value;
-        else if (ignored) ignored->append(QStringLiteral("nilai \"%1\" untuk kunci %2/%3 diabaikan").arg(text, printer, key));
+        else if (ignored)
+            ignored->append(QStringLiteral("nilai \"%1\" untuk kunci %2/%3 diabaikan").arg(visibleText(text), visibleText(printer), key));
     };
     read(PaperDotsKey, [](const QString& t) -> std::optional<int> {
         bool isNumber = false;
