@@ -55,6 +55,7 @@ private:
     void cancelJob();
 
     QString journalNotes_;
+    QString cancelFailed_;  // a cancel the scheduler did not take, said until the job ends
     std::shared_ptr<JobFollower> follower_;  // shared with a look still running
     bool looking_ = false;
     QTimer timer_;

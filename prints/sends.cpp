@@ -194,10 +194,7 @@ PrintOutcome followQueuedJob(const PrintOutcome& queued, int seconds, QStringLis
             } catch (const TolvaneError& e) {
                 // The scheduler may still hold the receipt and print it once it answers again.
                 ended.kind = OutcomeKind::Uncertain;
-                ended.reason = QStringLiteral("struk antrean nomor %1 tidak dapat dibatalkan dan mungkin masih "
-                                              "tercetak (%2)")
-                                   .arg(queued.sent.jobId)
-                                   .arg(e.message());
+                ended.reason = follower.cancelFailedWords(e.message());
             }
             ended.at = QDateTime::currentDateTime();
             break;

@@ -17,7 +17,9 @@
 #include <QSettings>
 #include <QUrl>
 #include <QTemporaryDir>
+#include <csignal>
 #include <dlfcn.h>
+#include <thread>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -285,6 +287,30 @@ TEST_F(CliPrinters, WaitCancelsAJobThatDoesNotPrintInTime)
         EXPECT_THAT(refused.err.toStdString(), HasSubstr("--wait")) << bad;
     }
     EXPECT_FALSE(kasir.waitForJobs(1, 1000));
+}
+
+// A cancel at --wait's limit that the scheduler never answers does not make
+// the receipt "not printed": the scheduler may print it once it runs again.
+TEST_F(CliPrinters, AWaitWhoseCancelTheSchedulerNeverTookIsUncertain)
+{
+    PrivateFolders journalFolder(PrivateFolders::Data);
+    cups->addUnreachableQueue("Mati");
+    const pid_t scheduler = SchedulerFaults::schedulerPid(*cups);
+    ASSERT_GT(scheduler, 0);
+    // The scheduler stops answering once it holds the job.
+    std::thread stopper([scheduler] {
+        for (int i = 0; i < 200 && SchedulerFaults::unfinishedJobs().empty(); ++i) QThread::msleep(50);
+        ::kill(scheduler, SIGSTOP);
+    });
+    const CliRun run = cli({"print", document, "--printer", "Mati", "--wait=3"});
+    stopper.join();
+    ::kill(scheduler, SIGCONT);
+    expectOneErrorLine(run, 5, "Mati", "tidak dapat dibatalkan dan mungkin masih tercetak");
+    const std::vector<JournalEntry> newest = Journal().list(1);
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0].outcome, journalWordOf(OutcomeKind::Uncertain));
+    cups->admin("cancel", {"-a", "Mati"});
+    cups->removeQueue("Mati");
 }
 
 TEST_F(CliPrinters, StatusIsOneLineAndTheExitCode)
