@@ -290,11 +290,13 @@ void learnStatusReplies(const QString& printer, const PrinterStatus& status)
 
 QString learnFromPrint(const QString& printer, const PrinterStatus& status)
 {
-    // Only a two-way printer's silence counts: a queue answers for it.
-    if (status.known || !printerKindRow(parsePrinterName(printer).kind).twoWay) {
+    if (status.known) {
         learnStatusReplies(printer, status);
         return {};
     }
+    // Only a two-way printer that took the request and stayed silent counts:
+    // not one busy with another counter, out of reach or not asked.
+    if (!status.silent || !printerKindRow(parsePrinterName(printer).kind).twoWay) return {};
     if (!settingsFileRefusal().isEmpty()) return {};  // already said at start
     PrinterSettings settings = loadPrinterSettings(printer);
     if (settings.statusReplies != StatusReplies::Unknown) return {};
