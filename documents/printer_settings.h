@@ -58,8 +58,10 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
 QString drawerPinName(DrawerPin pin);
 std::optional<DrawerPin> drawerPinFromName(const QString& name);
 
-// The logo PRINTER keeps, once the cashier saw its test print, and its end;
-// they throw as savePrinterSettings does.
+// The logo PRINTER keeps, once the cashier saw its test print, with the
+// identity the printer last gave (rememberPrinterIdentity), and its end;
+// they throw as savePrinterSettings does. Once the printer gives another
+// identity, the loaded logo is StoredLogo::otherPrinter.
 void saveStoredLogo(const QString& printer, const StoredLogo& logo);
 void clearStoredLogo(const QString& printer);
 

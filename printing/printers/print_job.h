@@ -82,7 +82,7 @@ struct PrintResult {
     int jobId = 0;        // CUPS and IPP; 0 for a direct printer
     PrinterStatus statusBefore;
     PrinterStatus statusAfter;  // two-way printers; unknown otherwise
-    QString warning;  // one Indonesian line (near end), empty when none
+    QString warning;  // one Indonesian line (near end; a logo to store again), empty when none
     // Read after the send when the request watched the drawer; nullopt when
     // the printer did not say.
     std::optional<bool> drawerOpen;

@@ -6,6 +6,7 @@
 #include "cli_run.h"
 #include "documents/document_files.h"
 #include "documents/printer_settings.h"
+#include "escpos/stored_logo.h"
 #include "fake_receipt_printer.h"
 #include "hex.h"
 #include "journal/journal.h"
@@ -312,6 +313,45 @@ TEST_F(CliPrinters, PrinterNeverHeardFromIsNotGuessedSilent)
     EXPECT_EQ(status.exitCode, 1) << status.err.toStdString();
     EXPECT_EQ(status.out, late.name().toUtf8() + ": Tutup printer terbuka\n");
     EXPECT_EQ(loadPrinterSettings(late.name()).statusReplies, StatusReplies::Answers);
+}
+
+// A logo stored in the printer goes as its 11-byte reference only while
+// the printer at the address names itself as the one that stored it ("Tes");
+// another one gets the picture itself, and the cashier hears that the logo
+// needs storing again, before the receipt (check) and after it (print).
+TEST_F(CliPrinters, StoredLogoGoesAsItsPictureToAnotherPrinterAtTheAddress)
+{
+    const QByteArray reference = hexBytes("1D 28 4C 06 00 30 45 54 4C 01 01");
+    const QString logo = dir.filePath("logo.png");
+    const PrinterIdentity storing{0x20, QStringLiteral("EPSON"), QStringLiteral("TM-T20II")};
+    struct Case {
+        const char* name;
+        PrinterIdentity now;
+        bool inPrinter;
+    };
+    const Case cases[] = {
+        {"the printer that stored it", storing, true},
+        {"another printer at its address", {0x21, QStringLiteral("EPSON"), QStringLiteral("TM-T82")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReceiptPrinter printer(State::Ready);
+        rememberPrinterIdentity(printer.name(), storing);
+        saveStoredLogo(printer.name(), {StoredLogoKey, fileSha256(logo), QSize(40, 30), logo});
+        rememberPrinterIdentity(printer.name(), c.now);
+        const QStringList args = {document, "--with-logo", "--printer", printer.name()};
+
+        const CliRun check = cli(QStringList{"check"} + args);
+        EXPECT_EQ(check.out.contains("logo: logo di printer perlu disimpan ulang"), !c.inPrinter) << check.out.toStdString();
+        const CliRun run = cli(QStringList{"print"} + args);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_THAT(run.out.toStdString(), HasSubstr("; printer siap"));
+        EXPECT_EQ(run.out.contains("— logo di printer perlu disimpan ulang"), !c.inPrinter) << run.out.toStdString();
+        ASSERT_TRUE(printer.waitForConnections(1));
+        ASSERT_EQ(printer.jobs().size(), 1u);
+        EXPECT_EQ(printer.jobs()[0].contains(reference), c.inPrinter);
+        EXPECT_EQ(printer.jobs()[0], cli(QStringList{"job"} + args).out);
+    }
 }
 
 TEST_F(CliPrinters, QueuesThatWouldHoldOrRefuseTheReceipt)
