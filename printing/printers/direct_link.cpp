@@ -240,17 +240,24 @@ StatusReplyBytes DirectLink::askStatus(int firstWaitMs, const std::function<void
     return replies;
 }
 
-DirectLink::LateAnswer DirectLink::endAndAwaitAnswer(int waitMs)
+DirectLink::LateAnswer DirectLink::endAndAwaitAnswer(int waitMs, const std::function<void()>& waiting)
 {
     LateAnswer answer;
     ::shutdown(fd_, SHUT_WR);
     shutDown_ = true;
     QElapsedTimer clock;
     clock.start();
+    bool toldWaiting = !waiting;
     for (;;) {
-        const int left = waitMs - int(clock.elapsed());
-        if (left <= 0) return answer;
-        if (!waitFor(fd_, POLLIN, left)) continue;
+        const int elapsed = int(clock.elapsed());
+        if (elapsed >= waitMs) return answer;
+        // A printer with nothing to say closes at once: only a longer wait is told.
+        if (!toldWaiting && elapsed >= status_request::ReplyTimeoutMs) {
+            toldWaiting = true;
+            waiting();
+        }
+        const int slice = toldWaiting ? waitMs - elapsed : status_request::ReplyTimeoutMs - elapsed;
+        if (!waitFor(fd_, POLLIN, slice)) continue;
         std::uint8_t byte = 0;
         const ssize_t n = ::read(fd_, &byte, 1);
         if (n == 1) {

@@ -77,8 +77,9 @@ public:
         bool closed = false;                // it closed without a byte
     };
     // Ends our side of a socket and waits up to WAITMS for the printer's
-    // reply or end. The link takes nothing more afterwards.
-    LateAnswer endAndAwaitAnswer(int waitMs);
+    // reply or end; WAITING is called once the wait goes past 500 ms. The
+    // link takes nothing more afterwards.
+    LateAnswer endAndAwaitAnswer(int waitMs, const std::function<void()>& waiting = {});
     // Sends one status REQUEST and waits WAITMS for its reply byte; WAITING
     // as for askStatus.
     std::optional<std::uint8_t> ask(std::string_view request, int waitMs = status_request::ReplyTimeoutMs,

@@ -66,8 +66,8 @@ PrinterStatus DirectJob::askStatusBefore()
     status.silent = !status.known;
     // A byte came, or a device (nobody else's) took the request: any silence is its own.
     if (replies.printer || !network) return status;
-    tellWaiting();
-    const DirectLink::LateAnswer late = link_->endAndAwaitAnswer(BusyPrinterWaitMs - UnknownPrinterWaitMs);
+    const DirectLink::LateAnswer late =
+        link_->endAndAwaitAnswer(BusyPrinterWaitMs - UnknownPrinterWaitMs, tellWaiting);
     link_.reset();  // ours is ended: the receipt, if any, goes on a new link
     if (late.reply && isStatusReply(*late.reply)) {
         // It answers, only late: asked whole again as a printer that answers.

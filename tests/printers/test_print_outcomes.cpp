@@ -257,4 +257,21 @@ TEST(PrintOutcome, BusyPrinterIsWaitedForNotCalledOffline)
     EXPECT_EQ(printer.jobs().size(), 2u);
 }
 
+// A printer never heard from, held by another counter for 3 s: past the
+// first wait the cashier is told it is awaited, and once it answers it is
+// asked whole and gets the receipt, not before.
+TEST(PrintOutcome, PrinterNeverHeardFromIsAwaitedWhileBusy)
+{
+    FakeReceiptPrinter printer(State::Ready);
+    printer.busyWithAnotherCounter(3000);
+    std::atomic<bool> told{false};
+    PrintRequest request = requestFor(printer, StatusReplies::Unknown);
+    request.onProgress = [&](const QString& words) { told = told || words == QLatin1String(BusyPrinterWords); };
+    const PrintOutcome outcome = sendReceipt(request, bigReceipt(4000));
+    EXPECT_EQ(outcome.kind, OutcomeKind::SentReady) << outcome.words().toStdString();
+    EXPECT_TRUE(told);
+    ASSERT_TRUE(printer.waitForConnections(3));  // the other counter's, the answer's, the receipt's
+    EXPECT_EQ(printer.jobs().size(), 1u);
+}
+
 }  // namespace
