@@ -24,6 +24,7 @@ JournalEntry entryFrom(const QSqlQuery& query, int first)
     e.byteCount = value(11).toLongLong();
     if (!value(12).isNull()) e.reprintOf = value(12).toLongLong();
     e.version = value(13).toString();
-    if (query.record().fieldName(first + 14) == QLatin1String("text")) e.text = value(14).toString();
+    e.paperDots = value(14).toInt();
+    if (query.record().fieldName(first + 15) == QLatin1String("text")) e.text = value(15).toString();
     return e;
 }

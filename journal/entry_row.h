@@ -11,7 +11,7 @@
 // them; the shared journal names the first one local_id.
 inline const QString EntryColumnsAfterId = QStringLiteral(
     "time, number, kind, printer, printer_kind, document, status_before, outcome, message, job_id, "
-    "byte_count, reprint_of, version");
+    "byte_count, reprint_of, version, paper_dots");
 inline const QString EntryColumns = QStringLiteral("id, ") + EntryColumnsAfterId;
 
 // The entry whose columns start at FIRST in the current row of QUERY; its

@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
@@ -91,6 +92,10 @@ const std::vector<QStringList>& migrations()
         {
             // The entries the shared journal has not got yet, found without a scan.
             QStringLiteral("CREATE INDEX entries_waiting ON entries(id) WHERE copied_at IS NULL"),
+        },
+        {
+            // The paper the bytes were made for: a reprint on another warns first.
+            QStringLiteral("ALTER TABLE entries ADD COLUMN paper_dots INTEGER NOT NULL DEFAULT 0"),
         },
     };
     return steps;
@@ -447,13 +452,13 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
         QSqlQuery insert = run(
             db,
             QStringLiteral("INSERT INTO entries(time, sequence, number, kind, printer, printer_kind, document, "
-                           "byte_count, status_before, outcome, reprint_of, version, pid, process_start, text) "
-                           "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           "byte_count, status_before, outcome, reprint_of, version, pid, process_start, text, "
+                           "paper_dots) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {nowText(), taken > 0 ? QVariant(taken) : QVariant(QMetaType::fromType<qint64>()), text(started.number),
              kindName(attempt.kind), text(attempt.printer), text(attempt.printerKind), text(attempt.document),
              qint64(started.receipt.bytes.size()), text(attempt.statusBefore), sendingWord(),
              optionalId(attempt.reprintOf), QString::fromLatin1(TolvaneVersion), thisProcessId(),
-             processStartMark(thisProcessId()), text(started.receipt.text)});
+             processStartMark(thisProcessId()), text(started.receipt.text), attempt.paperDots});
         const qint64 id = insert.lastInsertId().toLongLong();
         run(db, QStringLiteral("INSERT INTO receipt_bytes(entry, bytes, drawer_kick) VALUES(?, ?, ?)"),
             // A null array binds as NULL: a drawer kick alone keeps empty receipt bytes.
@@ -544,6 +549,16 @@ std::optional<JournalEntry> Journal::entry(qint64 id)
     }, std::optional<JournalEntry>());
 }
 
+std::optional<qint64> Journal::entryOfNumber(const QString& number)
+{
+    if (number.isEmpty()) return std::nullopt;  // entries without a number carry ""
+    return withJournal(path_, notes_, [&](QSqlDatabase& db) -> std::optional<qint64> {
+        const QVariant id = single(db, QStringLiteral("SELECT id FROM entries WHERE number = ? ORDER BY id LIMIT 1"), {number});
+        if (id.isNull()) return std::nullopt;
+        return id.toLongLong();
+    }, std::optional<qint64>());
+}
+
 std::optional<QByteArray> Journal::bytes(qint64 id)
 {
     return withJournal(path_, notes_, [&](QSqlDatabase& db) -> std::optional<QByteArray> {
@@ -599,8 +614,10 @@ std::vector<JournalCopy> Journal::waitingForCopy(int limit, qint64 after)
                                              "WHERE copied_at IS NULL AND outcome <> ? AND id > ? ORDER BY id LIMIT ?")
                                   .arg(EntryColumns),
                               {sendingWord(), after, limit});
+        const int bytesColumn = query.record().indexOf(QStringLiteral("bytes"));
         while (query.next())
-            copies.push_back({entryFrom(query), query.value(15).toByteArray(), query.value(16).toByteArray()});
+            copies.push_back({entryFrom(query), query.value(bytesColumn).toByteArray(),
+                              query.value(bytesColumn + 1).toByteArray()});
         return copies;
     }, std::vector<JournalCopy>());
 }

@@ -27,8 +27,15 @@ const QStringList SharedSchema = {
                    "status_before TEXT NOT NULL, outcome TEXT NOT NULL, message TEXT NOT NULL, "
                    "job_id INTEGER NOT NULL, reprint_of BIGINT, version TEXT NOT NULL, text TEXT NOT NULL, "
                    "bytes BYTEA NOT NULL, drawer_kick BYTEA, copied_at TIMESTAMPTZ NOT NULL DEFAULT now(), "
-                   "PRIMARY KEY(counter, journal_uuid, local_id))"),
+                   "paper_dots INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(counter, journal_uuid, local_id))"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS tolvane_journal_time ON tolvane_journal(time)"),
+    // A table made before the paper was kept gains it; the table is locked
+    // for that only while the column is missing.
+    QStringLiteral("DO $$ BEGIN "
+                   "IF NOT EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
+                   "AND table_name = 'tolvane_journal' AND column_name = 'paper_dots') THEN "
+                   "ALTER TABLE tolvane_journal ADD COLUMN paper_dots INTEGER NOT NULL DEFAULT 0; "
+                   "END IF; END $$"),
 };
 
 // A libpq connection value, quoted.
@@ -182,8 +189,8 @@ QVariant optional(const QByteArray& bytes)
 
 const QString InsertEntry = QStringLiteral(
     "INSERT INTO tolvane_journal(counter, journal_uuid, local_id, time, number, kind, printer, printer_kind, "
-    "document, byte_count, status_before, outcome, message, job_id, reprint_of, version, text, bytes, drawer_kick) "
-    "VALUES(?, ?, ?, CAST(? AS TIMESTAMPTZ), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "document, byte_count, status_before, outcome, message, job_id, reprint_of, version, text, bytes, drawer_kick, "
+    "paper_dots) VALUES(?, ?, ?, CAST(? AS TIMESTAMPTZ), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
     "ON CONFLICT (counter, journal_uuid, local_id) DO UPDATE SET outcome = EXCLUDED.outcome, "
     "message = EXCLUDED.message, job_id = EXCLUDED.job_id, copied_at = now()");
 
@@ -199,7 +206,8 @@ void copyBatch(SharedSession& session, QSqlQuery& insert, const std::vector<Jour
               text(e.number), text(QString::fromUtf8(sendKindRow(e.kind).journalName)), text(e.printer), text(e.printerKind), text(e.document), QVariant(e.byteCount),
               text(e.statusBefore), text(e.outcome), text(e.message), QVariant(e.jobId),
               e.reprintOf ? QVariant(*e.reprintOf) : QVariant(QMetaType::fromType<qint64>()), text(e.version),
-              text(e.text), QVariant(copy.bytes.isNull() ? QByteArray("") : copy.bytes), optional(copy.drawerKick)})
+              text(e.text), QVariant(copy.bytes.isNull() ? QByteArray("") : copy.bytes), optional(copy.drawerKick),
+              QVariant(e.paperDots)})
             insert.addBindValue(value);
         session.run(insert);
     }
