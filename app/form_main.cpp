@@ -8,6 +8,7 @@
 #include "documents/printer_settings.h"
 #include "escpos/raw_pages.h"
 #include "current_printer.h"
+#include "journal/journal.h"
 #include "journal_upkeep.h"
 #include "form_cetak_logo.h"
 #include "form_panel_plus.h"
@@ -287,8 +288,10 @@ void TFormMain::MenuPratinjauClick()
                 if (withLogo) choices.logo = LogoRequest::Document;
                 return receiptOf(screenDocument(), choices);
             },
-            this);
+            [] { return Journal().nextNumber(); }, this);
         connect(FormPratinjau, &TFormPratinjau::warningChosen, this, &TFormMain::showPanelLine);
+        // A print takes the number [NOSTRUK] shows.
+        connect(printRunner_, &PrintRunner::finished, FormPratinjau, &TFormPratinjau::scheduleRefresh);
         FormPratinjau->watch(this);
         if (panelPlus_) FormPratinjau->watch(panelPlus_.get());
     }

@@ -36,6 +36,9 @@ PrinterKind kindOf(const QString& name)
     }
 }
 
+// A list entry's page paper, beside its name: a page printer's.
+constexpr int PagePaperRole = Qt::UserRole + 1;
+
 }  // namespace
 
 // What the probe of an ipp:// printer found as it was chosen.
@@ -54,7 +57,7 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
     column->addWidget(listCaption);
     ListPrinter = new QListWidget(this);
     ListPrinter->setObjectName(QStringLiteral("ListPrinter"));
-    for (const PrinterListing& p : printers) addListed(p.name, p.description);
+    for (const PrinterListing& p : printers) addListed(p);
     column->addWidget(ListPrinter);
 
     LabelTanpaPrinter = new QLabel(noPrinterText(), this);
@@ -134,6 +137,10 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
         Dialogs::runCommand(this, [this] {
             const QString name = chosenName();
             if (name.isEmpty()) throw TolvaneError(QStringLiteral("Belum ada printer yang dipilih."));
+            // A receipt on a page printer comes out as pages of garbage.
+            if (const QListWidgetItem* item = listedChoice(); item && item->data(Qt::UserRole).toString() == name)
+                if (const QString paper = item->data(PagePaperRole).toString(); !paper.isEmpty())
+                    throw TolvaneError(pagePrinterWords(name, paper) + QStringLiteral("; pilih printer struk."));
             if (kindOf(name) == PrinterKind::Ipp && !Seting->settings().ippChecked)
                 checkIppThenAccept(name);
             else
@@ -172,10 +179,13 @@ TFormPilihPrinter::TFormPilihPrinter(const std::vector<PrinterListing>& printers
     adjustSize();
 }
 
-void TFormPilihPrinter::addListed(const QString& name, const QString& description)
+void TFormPilihPrinter::addListed(const PrinterListing& printer)
 {
-    auto* item = new QListWidgetItem(description.isEmpty() ? name : name + QStringLiteral(" — ") + description, ListPrinter);
+    const QString& name = printer.name;
+    auto* item = new QListWidgetItem(
+        printer.description.isEmpty() ? name : name + QStringLiteral(" — ") + printer.description, ListPrinter);
     item->setData(Qt::UserRole, name);
+    item->setData(PagePaperRole, printer.pagePaper);
     if (name == current_) ListPrinter->setCurrentItem(item);
 }
 

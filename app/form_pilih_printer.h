@@ -4,7 +4,8 @@
 // chosen printer's settings (a terminal device's line speed among them), and
 // "Tes", which shows the printer's status in words and, for a two-way
 // printer, its maker and model, and offers a test receipt. With no printer at
-// all it says so and explains how to connect one.
+// all it says so and explains how to connect one. A queue that prints pages
+// is marked as no receipt printer, and "Pilih" refuses it.
 #pragma once
 
 #include "dialogs.h"
@@ -70,8 +71,8 @@ private:
     QString chosenOrEmpty() const;
     // The selected row; none while the list only has a current row.
     QListWidgetItem* listedChoice() const;
-    // Adds NAME to the list, selected when it is the current printer.
-    void addListed(const QString& name, const QString& description);
+    // Adds PRINTER to the list, selected when it is the current printer.
+    void addListed(const PrinterListing& printer);
 
     // Says what the chosen printer keeps.
     void showStoredLogo();

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,15 +20,18 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -133,8 +137,8 @@ PreviewPlacement placePreview(const QRect& mainFrame, int menuBottom, const QSiz
 
 // ---------------------------------------------------------------- the window
 
-TFormPratinjau::TFormPratinjau(JobSource receiptJob, QWidget* parent)
-    : QWidget(parent, Qt::Window), receiptJob_(std::move(receiptJob))
+TFormPratinjau::TFormPratinjau(JobSource receiptJob, NumberSource nextNumber, QWidget* parent)
+    : QWidget(parent, Qt::Window), receiptJob_(std::move(receiptJob)), nextNumber_(std::move(nextNumber))
 {
     setObjectName(QStringLiteral("FormPratinjau"));
     setWindowTitle(QStringLiteral("Pratinjau"));
@@ -304,7 +308,7 @@ void TFormPratinjau::refresh()
     QString status;
     std::vector<PreflightWarning> warnings;
     try {
-        Receipt job = receiptJob_(cbxDenganLogo->isChecked());
+        Receipt job = numbered(receiptJob_(cbxDenganLogo->isChecked()));
         // Another printer, or its paper changed: show that paper; until
         // then the paper chosen here stays.
         if (job.profile.paperDots != printerPaper_) choosePaper(job.profile.paperDots);
@@ -329,6 +333,53 @@ void TFormPratinjau::refresh()
         warnings_ = std::move(warnings);
         showWarnings();
     }
+}
+
+Receipt TFormPratinjau::numbered(Receipt job)
+{
+    if (!showsReceiptNumber(job)) return job;
+    lookUpNumber();
+    // Until the first answer the tag shows as written.
+    if (!number_) return job;
+    if (!number_->problem.isEmpty()) throw TolvaneError(number_->problem);
+    return numberedReceipt(std::move(job), number_->number);
+}
+
+void TFormPratinjau::lookUpNumber()
+{
+    if (lookingUp_) {
+        lookAgain_ = true;
+        return;
+    }
+    lookingUp_ = true;
+    QPointer<TFormPratinjau> self(this);
+    QThreadPool::globalInstance()->start([self, source = nextNumber_] {
+        NextNumber read;
+        try {
+            read.number = source();
+        } catch (const TolvaneError& e) {
+            read.problem = e.message();
+        } catch (const std::bad_alloc& e) {
+            read.problem = outOfMemoryMessage(e);
+        } catch (const std::exception& e) {
+            read.problem = QString::fromLocal8Bit(e.what());
+        }
+        // Back on the window's thread; the window may be gone by then.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, read] {
+            if (self) self->numberRead(read);
+        });
+    });
+}
+
+void TFormPratinjau::numberRead(const NextNumber& read)
+{
+    lookingUp_ = false;
+    const bool changed = number_ != read;
+    number_ = read;
+    if (std::exchange(lookAgain_, false)) lookUpNumber();
+    if (!changed) return;
+    if (isVisible()) refresh();
+    else stale_ = true;
 }
 
 void TFormPratinjau::showWarnings()

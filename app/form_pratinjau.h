@@ -2,7 +2,8 @@
 // moment, drawn from the very bytes the print would send (built the same way,
 // sent nowhere), and below the paper what the cashier should know before
 // printing it. It follows the panels by itself: every change asks for a
-// refresh, which comes once the typing has paused.
+// refresh, which comes once the typing has paused. [NOSTRUK] shows the
+// number the next print takes, read off the window's thread.
 #pragma once
 
 #include "preview/preflight.h"
@@ -15,6 +16,7 @@
 #include <QSize>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -78,7 +80,11 @@ public:
     // prints it. It throws TolvaneError when the print would fail before
     // writing anything (a bad spacing value, no logo file).
     using JobSource = std::function<Receipt(bool withLogo)>;
-    explicit TFormPratinjau(JobSource receiptJob, QWidget* parent = nullptr);
+    // Tells the receipt number the next print takes, without taking it; it
+    // may wait on the journal, so it runs off the window's thread. Throws
+    // TolvaneError when no number can be made (the print would fail too).
+    using NumberSource = std::function<QString()>;
+    TFormPratinjau(JobSource receiptJob, NumberSource nextNumber, QWidget* parent = nullptr);
 
     // Opens (or brings back) the window at PAPERDOTS, the paper of the
     // printer in use, beside the main window MAINWINDOW the first time. When
@@ -126,11 +132,27 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The next receipt number as last read, or why there is none.
+    struct NextNumber {
+        QString number;
+        QString problem;
+        bool operator==(const NextNumber&) const = default;
+    };
+
     void showWarnings();
     void choosePaper(int paperDots);
     void lstPeringatanClick(QListWidgetItem* item);
+    // JOB with the next receipt number for its tags, once one was read;
+    // a lookup is started for the number as it is now.
+    Receipt numbered(Receipt job);
+    void lookUpNumber();
+    void numberRead(const NextNumber& read);
 
     JobSource receiptJob_;
+    NumberSource nextNumber_;
+    std::optional<NextNumber> number_;  // none until the first lookup answered
+    bool lookingUp_ = false;
+    bool lookAgain_ = false;  // a print may have taken the number while a lookup ran
     QImage paper_;
     std::vector<PreflightWarning> warnings_;
     int printerPaper_ = 0;  // the paper of the printer in use, as last seen

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,12 +27,29 @@ namespace {
 
 const QString UncertainQuestion = QStringLiteral("Struk ini mungkin sudah tercetak. Cetak ulang?");
 
+// "struk", "buka laci", and a copy as the copy of its receipt: "SALINAN dari No. 52".
+QString kindWords(const JournalEntry& entry)
+{
+    const QString listed = QString::fromUtf8(sendKindRow(entry.kind).listed);
+    if (entry.kind != SendKind::Reprint) return listed;
+    if (!entry.number.isEmpty()) return QStringLiteral("%1 dari No. %2").arg(listed, entry.number);
+    return entry.reprintOf ? QStringLiteral("%1 dari entri %2").arg(listed).arg(*entry.reprintOf) : listed;
+}
+
+int column(RiwayatColumn c) { return int(c); }
+
 }  // namespace
 
 QStringList riwayatColumns(const JournalEntry& entry)
 {
-    return {entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entry.number, entry.printer,
-            entry.outcome, QString::number(entry.byteCount)};
+    return {QString::number(entry.id),
+            entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            entry.number,
+            kindWords(entry),
+            entry.printer,
+            entry.outcome,
+            QString::number(entry.byteCount),
+            entry.message};
 }
 
 bool canReprint(const JournalEntry& entry) { return entry.kind != SendKind::DrawerKick && entry.byteCount > 0; }
@@ -51,12 +69,13 @@ TFormRiwayat::TFormRiwayat(PrinterSource currentPrinter, PrintRunner* runner, QW
 
     lstRiwayat = new QTreeWidget(this);
     lstRiwayat->setObjectName(QStringLiteral("lstRiwayat"));
-    lstRiwayat->setHeaderLabels({QStringLiteral("Waktu"), QStringLiteral("Nomor"), QStringLiteral("Printer"),
-                                 QStringLiteral("Hasil"), QStringLiteral("Byte")});
+    lstRiwayat->setHeaderLabels({QStringLiteral("Entri"), QStringLiteral("Waktu"), QStringLiteral("Nomor"),
+                                 QStringLiteral("Jenis"), QStringLiteral("Printer"), QStringLiteral("Hasil"),
+                                 QStringLiteral("Byte"), QStringLiteral("Keterangan")});
     lstRiwayat->setRootIsDecorated(false);
     lstRiwayat->setUniformRowHeights(true);
     lstRiwayat->setAllColumnsShowFocus(true);
-    lstRiwayat->header()->setStretchLastSection(false);
+    lstRiwayat->header()->setStretchLastSection(true);  // the reason takes the room left
 
     imgKertas = new PaperView;
     imgKertas->setObjectName(QStringLiteral("imgKertas"));
@@ -135,10 +154,13 @@ void TFormRiwayat::refreshList()
     QTreeWidgetItem* current = nullptr;
     for (const JournalEntry& entry : entries_) {
         auto* item = new QTreeWidgetItem(lstRiwayat, riwayatColumns(entry));
-        item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        for (const RiwayatColumn number : {RiwayatColumn::Entri, RiwayatColumn::Byte})
+            item->setTextAlignment(column(number), Qt::AlignRight | Qt::AlignVCenter);
+        // A long reason is cut at the column's edge: the whole of it is the tip.
+        item->setToolTip(column(RiwayatColumn::Keterangan), entry.message);
         if (kept && entry.id == *kept) current = item;
     }
-    for (int column = 0; column < lstRiwayat->columnCount(); ++column) lstRiwayat->resizeColumnToContents(column);
+    for (int c = 0; c < column(RiwayatColumn::Keterangan); ++c) lstRiwayat->resizeColumnToContents(c);
     if (!current) current = lstRiwayat->topLevelItem(0);
     lstRiwayat->setCurrentItem(current);
     showSelected();
@@ -157,6 +179,8 @@ void TFormRiwayat::showSelected()
     btnCetakUlang->setEnabled(!sending_ && entry && canReprint(*entry));
     const int paperDots = loadPrinterSettings(currentPrinter_()).profile.paperDots;
     paper_ = QImage();
+    // No paper at all for an entry that holds no receipt, such as a drawer kick.
+    imgKertas->setVisible(entry && canReprint(*entry));
     if (entry && canReprint(*entry)) {
         Journal journal;
         try {
@@ -173,12 +197,29 @@ void TFormRiwayat::btnCetakUlangClick()
 {
     const std::optional<JournalEntry> entry = selected();
     if (sending_ || !entry || !canReprint(*entry)) return;
-    if (entry->outcome == journalWordOf(OutcomeKind::Uncertain)
-        && Dialogs::provider().message(this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"), UncertainQuestion,
-                                       MessageButtons::YesNo)
-               != MessageAnswer::Yes)
-        return;
+    if (!reprintWanted(*entry, currentPrinter_())) return;
     reprint(*entry);
+}
+
+bool TFormRiwayat::reprintWanted(const JournalEntry& entry, const QString& printer)
+{
+    const auto asked = [this](const QString& question) {
+        return Dialogs::provider().message(this, MessageKind::Confirmation, QStringLiteral("Konfirmasi"), question,
+                                           MessageButtons::YesNo)
+               == MessageAnswer::Yes;
+    };
+    if (entry.outcome == journalWordOf(OutcomeKind::Uncertain) && !asked(UncertainQuestion)) return false;
+    const QString paper = reprintPaperWarning(entry, printer, loadPrinterSettings(printer).profile.paperDots);
+    return paper.isEmpty() || asked(paper + QStringLiteral(". Cetak ulang?"));
+}
+
+void TFormRiwayat::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFormRiwayat::reprint(const JournalEntry& entry)
@@ -198,7 +239,8 @@ void TFormRiwayat::reprint(const JournalEntry& entry)
     }
     sending_ = true;
     btnCetakUlang->setEnabled(false);
-    lblStatus->setText(QStringLiteral("Mencetak ulang struk %1…").arg(entry.number));
+    lblStatus->setText(entry.number.isEmpty() ? QStringLiteral("Mencetak ulang entri %1…").arg(entry.id)
+                                              : QStringLiteral("Mencetak ulang struk No. %1…").arg(entry.number));
 }
 
 void TFormRiwayat::reprintEnded(const SendResult& result)

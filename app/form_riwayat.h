@@ -2,7 +2,8 @@
 // search by receipt number or text, the selected receipt's paper drawn from
 // its stored bytes, and "Cetak Ulang", which sends those very bytes to the
 // printer in use as a new entry, through the main window's print runner (off
-// the window's thread, one print at a time, a double-click ignored).
+// the window's thread, one print at a time, a double-click ignored). Each row
+// says what its entry was, for an audit; Escape closes the window.
 #pragma once
 
 #include "journal/journal.h"
@@ -64,7 +65,12 @@ signals:
 public slots:
     void btnCetakUlangClick();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // Whether the cashier wants ENTRY printed again after what it warns of.
+    bool reprintWanted(const JournalEntry& entry, const QString& printer);
     std::optional<JournalEntry> selected() const;
     void showSelected();
     void reprint(const JournalEntry& entry);
@@ -77,8 +83,13 @@ private:
     bool sending_ = false;
 };
 
-// What the list shows of ENTRY, column by column: time (local), number,
-// printer, outcome and byte count.
+// The list's columns, left to right.
+enum class RiwayatColumn { Entri, Waktu, Nomor, Jenis, Printer, Hasil, Byte, Keterangan };
+
+// What the list shows of ENTRY, column by column: its entry id, the time
+// (local), the receipt number, what it was ("struk", "SALINAN dari No. 52",
+// "buka laci", ...), the printer, the outcome, the byte count, and the
+// entry's message: why it was not printed, may have been, or was cancelled.
 QStringList riwayatColumns(const JournalEntry& entry);
 // True when ENTRY holds a receipt that "Cetak Ulang" can send again.
 bool canReprint(const JournalEntry& entry);

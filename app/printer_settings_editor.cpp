@@ -104,10 +104,13 @@ const std::vector<SettingsRow>& printerSettingsRows()
          QStringLiteral("Laci uang"),
          {valueChoice(QStringLiteral("Tidak ada"), [](PrinterSettings& s) -> DrawerPin& { return s.profile.drawer.pin; },
                       DrawerPin::None),
-          valueChoice(QStringLiteral("Pin 2"), [](PrinterSettings& s) -> DrawerPin& { return s.profile.drawer.pin; },
-                      DrawerPin::Pin2),
-          valueChoice(QStringLiteral("Pin 5"), [](PrinterSettings& s) -> DrawerPin& { return s.profile.drawer.pin; },
-                      DrawerPin::Pin5)}},
+          valueChoice(QStringLiteral("Pin 2 — kebanyakan laci"),
+                      [](PrinterSettings& s) -> DrawerPin& { return s.profile.drawer.pin; }, DrawerPin::Pin2),
+          valueChoice(QStringLiteral("Pin 5 — laci kedua, atau bila pin 2 tidak membuka"),
+                      [](PrinterSettings& s) -> DrawerPin& { return s.profile.drawer.pin; }, DrawerPin::Pin5)},
+         QStringLiteral("Kabel laci uang masuk ke colokan laci di belakang printer (mirip colokan telepon). Printer "
+                        "membuka laci lewat salah satu dari dua pin colokan itu: kebanyakan laci memakai pin 2. Bila "
+                        "laci tidak terbuka dengan pin 2, coba pin 5.")},
         {QStringLiteral("cbLaciNyala"), QStringLiteral("Pulsa laci nyala"),
          pulseChoices([](PrinterSettings& s) -> int& { return s.profile.drawer.onMs; })},
         {QStringLiteral("cbLaciMati"), QStringLiteral("Pulsa laci mati"),
@@ -128,6 +131,7 @@ PrinterSettingsEditor::PrinterSettingsEditor(QWidget* parent) : QWidget(parent)
     for (const SettingsRow& r : printerSettingsRows()) {
         auto* box = new QComboBox(this);
         box->setObjectName(r.name);
+        box->setToolTip(r.tip);
         for (const SettingsChoice& c : r.choices) box->addItem(c.caption);
         form_->addRow(r.caption + QLatin1Char(':'), box);
         boxes_.push_back(box);

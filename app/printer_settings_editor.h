@@ -23,6 +23,7 @@ struct SettingsRow {
     QString name;     // the choice list's object name
     QString caption;  // the row's label
     std::vector<SettingsChoice> choices;
+    QString tip{};    // what the row means, for a cashier who does not know
 };
 
 // The rows, top to bottom.

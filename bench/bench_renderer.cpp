@@ -66,7 +66,7 @@ BENCHMARK(BM_RenderRepeatedLargeQr)->Unit(benchmark::kMillisecond);
 void BM_PratinjauFullRefresh(benchmark::State& state)
 {
     const Receipt job = fifteenPanelJob(*logoPath);
-    TFormPratinjau window([&job](bool) { return job; });
+    TFormPratinjau window([&job](bool) { return job; }, [] { return QStringLiteral("1"); });
     window.openAt(int(state.range(0)), nullptr);
     for (auto _ : state) {
         window.refresh();

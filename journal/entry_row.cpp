@@ -8,10 +8,11 @@ namespace {
 QVariant text(const QString& value) { return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value); }
 
 template <typename Piece>
-QString joined(Piece piece)
+QString joined(Piece piece, int since = 0)
 {
     QStringList pieces;
-    for (const EntryColumn& column : entryColumns()) pieces << piece(column);
+    for (const EntryColumn& column : entryColumns())
+        if (since == 0 || column.since == since) pieces << piece(column);
     return pieces.join(QStringLiteral(", "));
 }
 
@@ -59,6 +60,9 @@ const std::vector<EntryColumn>& entryColumns()
          [](E& e, const V& v) { e.version = v.toString(); }},
         {"text", "TEXT NOT NULL DEFAULT ''", "TEXT NOT NULL", "?", [](const E& e) { return text(e.text); },
          [](E& e, const V& v) { e.text = v.toString(); }},
+        // The paper the bytes were made for: a reprint on another warns first.
+        {"paper_dots", "INTEGER NOT NULL DEFAULT 0", "INTEGER NOT NULL DEFAULT 0", "?",
+         [](const E& e) { return V(e.paperDots); }, [](E& e, const V& v) { e.paperDots = v.toInt(); }, 3},
     };
     return columns;
 }
@@ -68,9 +72,11 @@ QString entryColumnNames()
     return joined([](const EntryColumn& c) { return QString::fromLatin1(c.name); });
 }
 
-QString sqliteEntryColumns()
+QString sqliteEntryColumns(int since)
 {
-    return joined([](const EntryColumn& c) { return QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(c.sqliteType)); });
+    return joined(
+        [](const EntryColumn& c) { return QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(c.sqliteType)); },
+        since);
 }
 
 QString postgresEntryColumns()

@@ -18,6 +18,7 @@ struct EntryColumn {
     const char* postgresValue;  // its placeholder in the shared journal's insert
     QVariant (*write)(const JournalEntry& entry);
     void (*read)(JournalEntry& entry, const QVariant& value);
+    int since = 1;  // the local journal's version that added it; a table made before gains it
 };
 
 // Every column of an entry but its id, which each journal keys in its own way.
@@ -25,8 +26,9 @@ const std::vector<EntryColumn>& entryColumns();
 
 // "time, number, ...": the columns' names, joined for a statement.
 QString entryColumnNames();
-// "NAME TYPE, ...": the columns as a CREATE TABLE names them.
-QString sqliteEntryColumns();
+// "NAME TYPE, ...": the columns as a CREATE TABLE names them; for the local
+// journal, those its version SINCE added.
+QString sqliteEntryColumns(int since);
 QString postgresEntryColumns();
 // "?, CAST(? AS TIMESTAMPTZ), ...": the shared journal's placeholders.
 QString postgresEntryValues();

@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
@@ -65,6 +66,16 @@ JournalFailure failureOf(const QSqlError& error, const QString& journalPath)
     return {error.text()};
 }
 
+// The entries' columns version VERSION added.
+QStringList addedColumns(int version)
+{
+    QStringList steps;
+    for (const EntryColumn& column : entryColumns())
+        if (column.since == version)
+            steps << QStringLiteral("ALTER TABLE entries ADD COLUMN %1 %2").arg(QLatin1String(column.name), QLatin1String(column.sqliteType));
+    return steps;
+}
+
 // The schema, one step per version: user_version N means steps 1..N ran.
 // Receipt bytes live in a table of their own, so that listing never reads them.
 const std::vector<QStringList>& migrations()
@@ -76,7 +87,7 @@ const std::vector<QStringList>& migrations()
             // number taken, the process sending, when the shared journal got it.
             QStringLiteral("CREATE TABLE entries(id INTEGER PRIMARY KEY AUTOINCREMENT, %1, sequence INTEGER, "
                            "pid INTEGER, process_start TEXT, copied_at TEXT)")
-                .arg(sqliteEntryColumns()),
+                .arg(sqliteEntryColumns(1)),
             QStringLiteral("CREATE TABLE receipt_bytes(entry INTEGER PRIMARY KEY, bytes BLOB NOT NULL, drawer_kick BLOB)"),
             QStringLiteral("CREATE INDEX entries_number ON entries(number)"),
             QStringLiteral("CREATE INDEX entries_time ON entries(time)"),
@@ -88,6 +99,7 @@ const std::vector<QStringList>& migrations()
             // The entries the shared journal has not got yet, found without a scan.
             QStringLiteral("CREATE INDEX entries_waiting ON entries(id) WHERE copied_at IS NULL"),
         },
+        addedColumns(3),
     };
     return steps;
 }
@@ -470,6 +482,7 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
         entry.number = started.number;
         entry.byteCount = started.receipt.bytes.size();
         entry.text = started.receipt.text;
+        entry.paperDots = attempt.paperDots;
         const qint64 id = insertEntry(db, entry, {taken > 0 ? QVariant(taken) : QVariant(QMetaType::fromType<qint64>()),
                                                   thisProcessId(), processStartMark(thisProcessId())});
         run(db, QStringLiteral("INSERT INTO receipt_bytes(entry, bytes, drawer_kick) VALUES(?, ?, ?)"),
@@ -558,6 +571,16 @@ std::optional<JournalEntry> Journal::entry(qint64 id)
         if (!query.next()) return std::nullopt;
         return entryFrom(query);
     }, std::optional<JournalEntry>());
+}
+
+std::optional<qint64> Journal::entryOfNumber(const QString& number)
+{
+    if (number.isEmpty()) return std::nullopt;  // entries without a number carry ""
+    return withJournal(path_, notes_, [&](QSqlDatabase& db) -> std::optional<qint64> {
+        const QVariant id = single(db, QStringLiteral("SELECT id FROM entries WHERE number = ? ORDER BY id LIMIT 1"), {number});
+        if (id.isNull()) return std::nullopt;
+        return id.toLongLong();
+    }, std::optional<qint64>());
 }
 
 std::optional<QByteArray> Journal::bytes(qint64 id)

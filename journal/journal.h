@@ -40,6 +40,7 @@ struct JournalAttempt {
     QString number;                  // a reprint carries its original's number
     std::optional<qint64> reprintOf;
     QByteArray drawerKick;           // kept apart, never part of what a reprint sends
+    int paperDots = 0;               // the paper the bytes were made for; 0 when none (a kick, a page)
 };
 
 // What the print path sends, composed once the number is known.
@@ -72,6 +73,7 @@ struct JournalEntry {
     qint64 byteCount = 0;
     std::optional<qint64> reprintOf;
     QString version;
+    int paperDots = 0;  // the paper the bytes were made for; 0 when not known
     QString text;  // the printable text
 };
 
@@ -125,6 +127,10 @@ public:
     // number exactly or the printable text anywhere; empty lists all.
     std::vector<JournalEntry> list(int limit, const QString& search = {});
     std::optional<JournalEntry> entry(qint64 id);
+    // The entry that took receipt number NUMBER (as printed, with its
+    // prefix): the first that carries it, never a later copy of it; nullopt
+    // when none does.
+    std::optional<qint64> entryOfNumber(const QString& number);
     // The exact receipt bytes of entry ID; nullopt when there is no such entry.
     std::optional<QByteArray> bytes(qint64 id);
 

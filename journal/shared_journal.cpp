@@ -19,15 +19,30 @@ namespace {
 // How many entries go to the server in one transaction.
 constexpr int CopyBatch = 100;
 
-// An entry's columns between the counter's key and its bytes.
-const QStringList SharedSchema = {
-    QStringLiteral("CREATE TABLE IF NOT EXISTS tolvane_journal("
-                   "counter TEXT NOT NULL, journal_uuid TEXT NOT NULL, local_id BIGINT NOT NULL, %1, "
-                   "bytes BYTEA NOT NULL, drawer_kick BYTEA, copied_at TIMESTAMPTZ NOT NULL DEFAULT now(), "
-                   "PRIMARY KEY(counter, journal_uuid, local_id))")
-        .arg(postgresEntryColumns()),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS tolvane_journal_time ON tolvane_journal(time)"),
-};
+// The shared table: an entry's columns between the counter's key and its
+// bytes. A table made before a column was added gains it; the table is
+// locked for that only while the column is missing.
+QStringList sharedSchema()
+{
+    QStringList statements = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tolvane_journal("
+                       "counter TEXT NOT NULL, journal_uuid TEXT NOT NULL, local_id BIGINT NOT NULL, %1, "
+                       "bytes BYTEA NOT NULL, drawer_kick BYTEA, copied_at TIMESTAMPTZ NOT NULL DEFAULT now(), "
+                       "PRIMARY KEY(counter, journal_uuid, local_id))")
+            .arg(postgresEntryColumns()),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS tolvane_journal_time ON tolvane_journal(time)"),
+    };
+    for (const EntryColumn& column : entryColumns())
+        if (column.since > 1)
+            statements << QStringLiteral("DO $$ BEGIN "
+                                         "IF NOT EXISTS (SELECT 1 FROM information_schema.columns "
+                                         "WHERE table_schema = current_schema() AND table_name = 'tolvane_journal' "
+                                         "AND column_name = '%1') THEN "
+                                         "ALTER TABLE tolvane_journal ADD COLUMN %1 %2; "
+                                         "END IF; END $$")
+                              .arg(QLatin1String(column.name), QLatin1String(column.postgresType));
+    return statements;
+}
 
 // A libpq connection value, quoted.
 QString quotedValue(QString value)
@@ -150,7 +165,7 @@ private:
 
     void makeSharedTable()
     {
-        for (const QString& sql : SharedSchema) {
+        for (const QString& sql : sharedSchema()) {
             // Two counters making the table at once: one of them loses the
             // race and finds it made when it tries again.
             try {

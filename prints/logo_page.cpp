@@ -28,6 +28,7 @@ SendResult printLogoPage(const LogoPage& page, const SendProgress& progress)
         Journal journal;
         JournalAttempt attempt;
         attempt.kind = SendKind::LogoPage;
+        attempt.paperDots = settings.profile.paperDots;
         PrintRequest request = requestWithProgress(printRequestFor(printer, settings), progress);
         request.title = QString::fromLatin1(LogoPageTitle);
         return resultOf(journal,

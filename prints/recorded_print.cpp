@@ -118,14 +118,15 @@ Reprint reprintOf(Journal& journal, qint64 id, bool copyMark)
 {
     const std::optional<JournalEntry> original = journal.entry(id);
     const std::optional<QByteArray> stored = journal.bytes(id);
-    if (!original) throw TolvaneError(QStringLiteral("Riwayat nomor %1 tidak ada").arg(id));
+    if (!original) throw TolvaneError(QStringLiteral("Entri riwayat %1 tidak ada").arg(id));
     if (original->kind == SendKind::DrawerKick || !stored)
-        throw TolvaneError(QStringLiteral("Riwayat nomor %1 tidak menyimpan struk; tidak ada yang dapat dicetak ulang").arg(id));
+        throw TolvaneError(QStringLiteral("Entri riwayat %1 tidak menyimpan struk; tidak ada yang dapat dicetak ulang").arg(id));
     Reprint reprint;
     reprint.attempt.kind = SendKind::Reprint;
     reprint.attempt.number = original->number;
     reprint.attempt.reprintOf = id;
     reprint.attempt.document = original->document;
+    reprint.attempt.paperDots = original->paperDots;
     reprint.receipt = {copyMark ? withCopyMark(*stored) : *stored, original->text};
     return reprint;
 }

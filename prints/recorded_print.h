@@ -51,11 +51,11 @@ ComposeReceipt composeReceipt(const Receipt& receipt);
 
 // What a reprint of entry ID sends and records: the stored receipt bytes
 // (never a drawer kick), after the copy mark when COPYMARK, as a new entry
-// with reprint_of set and the original's number.
+// with reprint_of set and the original's number and paper.
 struct Reprint {
     JournalAttempt attempt;
     ComposedReceipt receipt;
 };
-// Throws TolvaneError "Riwayat nomor ID tidak ada" for an unknown entry, and
+// Throws TolvaneError "Entri riwayat ID tidak ada" for an unknown entry, and
 // for an entry that holds no receipt (a drawer kick, a refused attempt).
 Reprint reprintOf(Journal& journal, qint64 id, bool copyMark);

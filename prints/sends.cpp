@@ -2,6 +2,7 @@
 
 #include "documents/document_job.h"
 #include "escpos/bitmap_encoder.h"
+#include "escpos/paper.h"
 #include "escpos/raw_pages.h"
 #include "escpos/stored_logo.h"
 #include "escpos.h"
@@ -22,6 +23,7 @@ SendResult sendRecordedBytes(SendKind what, const QString& printer, const Printe
     Journal journal;  // one connection per thread: this one's own
     JournalAttempt attempt;
     attempt.kind = what;
+    attempt.paperDots = settings.profile.paperDots;
     return resultOf(journal, sendRecorded(journal, requestWithProgress(printRequestFor(printer, settings), progress),
                                           attempt, [bytes](const QString&) { return ComposedReceipt{bytes, {}}; }));
 }
@@ -50,6 +52,7 @@ SendResult printReceipt(const ReceiptToPrint& print, const SendProgress& progres
     attempt.document = print.document;
     attempt.printer = print.printer;
     attempt.drawerKick = receiptKick(print.receipt.profile);
+    attempt.paperDots = print.receipt.profile.paperDots;
     bool logoUnreadable = false;
     PrintOutcome outcome;
     try {
@@ -84,6 +87,19 @@ SendResult reprint(qint64 entry, bool copyMark, const QString& printer, const Se
         outcome = failedOutcome(OutcomeKind::NotPrinted, printer, e.message(), SendKind::Reprint);
     }
     return resultOf(journal, outcome);
+}
+
+QString reprintPaperWarning(const JournalEntry& original, const QString& printer, int paperDots)
+{
+    if (original.paperDots == 0 || original.paperDots == paperDots) return {};
+    const auto paper = [](int dots) {
+        const std::optional<Paper> known = paperOfDots(dots);
+        return known ? QStringLiteral("%1 mm").arg(known->millimetres) : QStringLiteral("%1 titik").arg(dots);
+    };
+    const QString receipt = original.number.isEmpty() ? QStringLiteral("Entri %1").arg(original.id)
+                                                      : QStringLiteral("Struk No. %1").arg(original.number);
+    return QStringLiteral("%1 dibuat untuk kertas %2, printer %3 memakai kertas %4; baris dan gambarnya tidak akan pas")
+        .arg(receipt, paper(original.paperDots), printer, paper(paperDots));
 }
 
 SendResult kickDrawer(const QString& printer, const SendProgress& progress)

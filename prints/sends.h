@@ -13,6 +13,7 @@
 
 #include "documents/printer_settings.h"
 #include "escpos/receipt.h"
+#include "journal/journal.h"
 #include "printers/print_outcome.h"
 #include "printers/printer_identity.h"
 
@@ -43,8 +44,14 @@ struct ReceiptToPrint {
 SendResult printReceipt(const ReceiptToPrint& print, const SendProgress& progress = {});
 
 // The stored bytes of journal entry ENTRY again, after the copy mark when
-// COPYMARK, as a new entry with the original's number.
+// COPYMARK (a copy's own mark is not doubled), as a new entry with the
+// original's number.
 SendResult reprint(qint64 entry, bool copyMark, const QString& printer, const SendProgress& progress = {});
+// What a reprint of ORIGINAL to PRINTER, whose paper is PAPERDOTS wide, says
+// before it prints: the stored bytes were made for the original's paper, and
+// on another their lines and pictures do not fit. Empty when the papers are
+// the same or the original's is not known.
+QString reprintPaperWarning(const JournalEntry& original, const QString& printer, int paperDots);
 
 // "Buka Laci": PRINTER's drawer kick alone; on a two-way printer the
 // drawer's switch is read after it.

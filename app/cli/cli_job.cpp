@@ -254,7 +254,7 @@ int reportSent(const SendResult& sent, int waitSeconds, std::ostream& out, std::
         outcome = followQueuedJob(outcome, waitSeconds, notes);
         reportJournalNotes(notes, err);
     }
-    if (outcome.sentWhole())
+    if (outcome.exitCode() == exit_code::Success)
         out << visibleText(outcome.words()).toStdString() << "\n";
     else
         err << "tolvane-cli: " << visibleText(outcome.words()).toStdString() << "\n";

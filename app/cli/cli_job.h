@@ -76,6 +76,7 @@ void reportJournalNotes(const QStringList& notes, std::ostream& err);
 void copyToSharedJournal(std::ostream& err);
 // The end of every send: the journal's notes and what the printer taught on
 // ERR, a queue's job followed for WAITSECONDS when not 0, and the outcome's
-// words (sent on OUT, the rest on ERR); then the copy to the shared journal.
+// words (on OUT when the exit code is 0, else on ERR); then the copy to the
+// shared journal.
 // Returns the outcome's exit code.
 int reportSent(const SendResult& sent, int waitSeconds, std::ostream& out, std::ostream& err);

@@ -24,9 +24,44 @@ qint64 entryId(const std::string& text)
     static const QRegularExpression Digits(QStringLiteral("\\A[0-9]{1,18}\\z"));
     const QString id = nameFromBytes(text);
     if (!Digits.match(id).hasMatch() || id.toLongLong() <= 0)
-        badOption(QStringLiteral("\"%1\" bukan nomor riwayat").arg(id));
+        badOption(QStringLiteral("\"%1\" bukan entri riwayat (kolom pertama tolvane-cli journal); struk dicari dengan "
+                                 "--no NOMOR").arg(id));
     return id.toLongLong();
 }
+
+// The entry a command names: ENTRI, its id in the journal, or --no NOMOR,
+// the receipt number as printed (with its prefix).
+class NamedEntry {
+public:
+    // Takes ARGS[I], and the number after --no, when it names the entry.
+    bool take(const CliArgs& args, std::size_t& i)
+    {
+        if (args[i] == "--no") {
+            if (named()) badOption(QStringLiteral("Entri diberikan lebih dari sekali"));
+            if (i + 1 >= args.size() || args[i + 1].empty()) badOption(QStringLiteral("Opsi --no memerlukan nomor struk"));
+            number_ = nameFromBytes(args[++i]);
+            return true;
+        }
+        if (args[i].starts_with('-')) return false;
+        if (named()) badOption(QStringLiteral("Entri diberikan lebih dari sekali: %1").arg(nameFromBytes(args[i])));
+        id_ = entryId(args[i]);
+        return true;
+    }
+    bool named() const { return id_ || !number_.isEmpty(); }
+
+    // The entry's id. Throws TolvaneError when no entry took the number.
+    qint64 id(Journal& journal) const
+    {
+        if (id_) return *id_;
+        const std::optional<qint64> found = journal.entryOfNumber(number_);
+        if (!found) throw TolvaneError(QStringLiteral("Struk No. %1 tidak ada di riwayat").arg(visibleText(number_)));
+        return *found;
+    }
+
+private:
+    std::optional<qint64> id_;
+    QString number_;
+};
 
 std::string listLine(const JournalEntry& entry)
 {
@@ -84,13 +119,22 @@ int listJournal(const CliArgs& args, std::ostream& out, std::ostream& err)
 
 int showEntry(const CliArgs& args, std::ostream& err)
 {
-    if (args.size() != 3 || args[1] != "-o") badOption(QStringLiteral("Perintah journal show memerlukan ID dan -o OUT"));
-    const qint64 id = entryId(args[0]);
+    NamedEntry named;
+    QString output;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (named.take(args, i)) continue;
+        if (args[i] != "-o" || !output.isEmpty() || i + 1 >= args.size())
+            badOption(QStringLiteral("Perintah journal show memerlukan ENTRI atau --no NOMOR, dan -o OUT"));
+        output = nameFromBytes(args[++i]);
+    }
+    if (!named.named() || output.isEmpty())
+        badOption(QStringLiteral("Perintah journal show memerlukan ENTRI atau --no NOMOR, dan -o OUT"));
     Journal journal;
+    const qint64 id = named.id(journal);
     const std::optional<QByteArray> bytes = journal.bytes(id);
     reportJournalNotes(journal.takeNotes(), err);
-    if (!bytes) throw TolvaneError(QStringLiteral("Riwayat nomor %1 tidak ada").arg(id));
-    writeOutputFile(nameFromBytes(args[2]), *bytes);
+    if (!bytes) throw TolvaneError(QStringLiteral("Entri riwayat %1 tidak ada").arg(id));
+    writeOutputFile(output, *bytes);
     return exit_code::Success;
 }
 
@@ -104,7 +148,7 @@ int cliJournal(const CliArgs& args, std::ostream& out, std::ostream& err)
 
 int cliReprint(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
-    std::optional<qint64> id;
+    NamedEntry named;
     QString printer;
     bool copyMark = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -114,13 +158,23 @@ int cliReprint(const CliArgs& args, std::ostream& out, std::ostream& err)
             printer = nameFromBytes(args[++i]);
         } else if (args[i] == "--no-copy-mark") {
             copyMark = false;
-        } else if (!args[i].starts_with('-') && !id) {
-            id = entryId(args[i]);
-        } else {
+        } else if (!named.take(args, i)) {
             badOption(QStringLiteral("Opsi tidak dikenal untuk reprint: %1").arg(nameFromBytes(args[i])));
         }
     }
-    if (!id) badOption(QStringLiteral("Perintah reprint memerlukan nomor riwayat"));
+    if (!named.named()) badOption(QStringLiteral("Perintah reprint memerlukan ENTRI atau --no NOMOR"));
 
-    return reportSent(reprint(*id, copyMark, printerForPrint(printer, ParamFileName)), 0, out, err);
+    const QString target = printerForPrint(printer, ParamFileName);
+    qint64 id = 0;
+    {
+        Journal journal;
+        id = named.id(journal);
+        // Said before the receipt goes, as the window asks before.
+        if (const std::optional<JournalEntry> original = journal.entry(id)) {
+            const QString warning = reprintPaperWarning(*original, target, loadPrinterSettings(target).profile.paperDots);
+            if (!warning.isEmpty()) err << "tolvane-cli: peringatan: " << visibleText(warning).toStdString() << "\n";
+        }
+        reportJournalNotes(journal.takeNotes(), err);
+    }
+    return reportSent(reprint(id, copyMark, target), 0, out, err);
 }

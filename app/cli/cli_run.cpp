@@ -49,11 +49,11 @@ const std::vector<Subcommand>& subcommands()
          cliPreview},
         {"check", {"DOKUMEN.zqk [opsi cetak]"},
          "peringatan sebelum cetak, satu per baris; keluar 4 bila ada peringatan", cliCheck},
-        {"journal", {"[--shared] [--limit N]", "show ID -o OUT"},
-         "riwayat cetak, terbaru dulu: id, waktu, nomor struk, printer, hasil, byte; --shared: riwayat bersama "
+        {"journal", {"[--shared] [--limit N]", "show ENTRI|--no NOMOR -o OUT"},
+         "riwayat cetak, terbaru dulu: entri, waktu, nomor struk, printer, hasil, byte; --shared: riwayat bersama "
          "semua kasir, dengan nama kasir di depan; show: byte struk tersimpan",
          cliJournal},
-        {"reprint", {"ID [--printer NAMA] [--no-copy-mark]"},
+        {"reprint", {"ENTRI|--no NOMOR [--printer NAMA] [--no-copy-mark]"},
          "cetak ulang struk dari riwayat, byte yang sama, dengan tanda SALINAN", cliReprint},
     };
     return table;

@@ -97,5 +97,7 @@ QString receiptText(const Receipt& job)
 
 QByteArray withCopyMark(const QByteArray& receipt)
 {
-    return byteView(escpos::CopyMark).toByteArray() + receipt;
+    const QByteArray mark = byteView(escpos::CopyMark).toByteArray();
+    // A reprint's own stored bytes carry the mark already.
+    return receipt.startsWith(mark) ? receipt : mark + receipt;
 }

@@ -88,10 +88,11 @@ QString IppConnection::failure() const
                      : QString::fromUtf8(cups_.cupsLastErrorString());
 }
 
-IppMessage IppConnection::request(ipp_op_t operation) const
+IppMessage IppConnection::request(ipp_op_t operation, const QByteArray& printerUri) const
 {
     IppMessage message(cups_.ippNewRequest(operation));
-    cups_.ippAddString(message.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri_.constData());
+    cups_.ippAddString(message.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                       (printerUri.isEmpty() ? printerUri_ : printerUri).constData());
     cups_.ippAddString(message.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                        cups_.cupsUser());
     return message;
@@ -144,13 +145,13 @@ QStringList ippStrings(ipp_t* message, const char* name)
     return values;
 }
 
-QueueAttributes queueAttributes(IppConnection& http)
+QueueAttributes queueAttributes(IppConnection& http, const QByteArray& printerUri)
 {
     const CupsLibrary& cups = cupsLibrary();
     static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs", "printer-state-reasons",
                                          "document-format-supported", "printer-make-and-model", "printer-info",
                                          "printer-state-message", "media-default"};
-    IppMessage request = http.request(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    IppMessage request = http.request(IPP_OP_GET_PRINTER_ATTRIBUTES, printerUri);
     cups.ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                        int(std::size(wanted)), nullptr, wanted);
     const IppMessage response = http.call(std::move(request), QStringLiteral("menanyakan keadaan printer"));
@@ -169,12 +170,16 @@ QueueAttributes queueAttributes(IppConnection& http)
     return queue;
 }
 
+QString pagePaperName(const QString& media)
+{
+    for (const PagePaper& paper : PagePapers)
+        if (media.startsWith(QLatin1String(paper.mediaStart))) return QString::fromLatin1(paper.name);
+    return {};
+}
+
 bool isPagePrinter(const QueueAttributes& queue)
 {
-    if (queue.makeAndModel == QLatin1String("Local Raw Printer")) return false;
-    for (const char* page : {"iso_a4_", "iso_a5_", "na_letter_", "na_legal_"})
-        if (queue.mediaDefault.startsWith(QLatin1String(page))) return true;
-    return false;
+    return queue.makeAndModel != QLatin1String("Local Raw Printer") && !pagePaperName(queue.mediaDefault).isEmpty();
 }
 
 bool deviceUnreachable(const QStringList& reasons)

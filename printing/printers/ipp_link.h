@@ -34,8 +34,10 @@ public:
     // The resource path requests go to.
     const QByteArray& resource() const { return resource_; }
 
-    // A request for the printer with printer-uri and requesting-user-name.
-    IppMessage request(ipp_op_t operation) const;
+    // A request for the printer with printer-uri and requesting-user-name;
+    // for the printer at PRINTERURI instead, when given (one the scheduler
+    // on this connection serves).
+    IppMessage request(ipp_op_t operation, const QByteArray& printerUri = {}) const;
     // Sends REQUEST (and DOCUMENT, if any) and returns the response; throws
     // TolvaneError naming the printer when the call fails or the printer
     // answers with an error. STEP says what was being done, for the message.
@@ -77,15 +79,32 @@ struct QueueAttributes {
     QString mediaDefault;  // media-default, e.g. "iso_a4_210x297mm"
 };
 
+// The papers a page printer is told by: how its media-default keyword
+// starts, and the paper's name as the cashier knows it.
+struct PagePaper {
+    const char* mediaStart;
+    const char* name;
+};
+inline constexpr PagePaper PagePapers[] = {
+    {"iso_a4_", "A4"},
+    {"iso_a5_", "A5"},
+    {"na_letter_", "Letter"},
+    {"na_legal_", "Legal"},
+};
+// The page paper MEDIA is: "A4" for "iso_a4_210x297mm"; empty for a paper
+// no page printer is told by.
+QString pagePaperName(const QString& media);
+
 // A queue that prints pages (A4, A5, Letter, Legal by default), where raw
 // receipt bytes would come out as pages of garbage. A raw queue never is.
 bool isPagePrinter(const QueueAttributes& queue);
 // Reasons that say the queue cannot reach its device: connecting-to-device,
 // offline-report or any "...-error". Other reports and warnings are benign.
 bool deviceUnreachable(const QStringList& reasons);
-// Get-Printer-Attributes for the queue. Throws TolvaneError naming the
-// printer when it is unknown ("tidak dikenal") or cannot be asked.
-QueueAttributes queueAttributes(IppConnection& http);
+// Get-Printer-Attributes for the queue, or for the one at PRINTERURI when
+// given. Throws TolvaneError naming the printer when it is unknown ("tidak
+// dikenal") or cannot be asked.
+QueueAttributes queueAttributes(IppConnection& http, const QByteArray& printerUri = {});
 
 // The strings of attribute NAME in MESSAGE.
 QStringList ippStrings(ipp_t* message, const char* name);

@@ -56,16 +56,16 @@ JobProgress JobFollower::poll()
         const JobLook job = lookAtJob(http, sent.jobId);
         if (job.gone)
             return ended(JobState::Stopped, OutcomeKind::Uncertain,
-                         QStringLiteral("struk nomor %1 tidak ada lagi di antrean %2").arg(number, printer));
+                         QStringLiteral("struk antrean nomor %1 tidak ada lagi di antrean %2").arg(number, printer));
         switch (job.state) {
         case IPP_JSTATE_COMPLETED: return ended(JobState::Completed, OutcomeKind::SentReady, {});
         case IPP_JSTATE_CANCELED:
             return ended(JobState::Stopped, OutcomeKind::Cancelled,
-                         QStringLiteral("struk nomor %1 dibatalkan di antrean %2").arg(number, printer));
+                         QStringLiteral("struk antrean nomor %1 dibatalkan di antrean %2").arg(number, printer));
         case IPP_JSTATE_STOPPED:
         case IPP_JSTATE_ABORTED:
             return ended(JobState::Stopped, OutcomeKind::Uncertain,
-                         QStringLiteral("struk nomor %1 berhenti di antrean %2").arg(number, printer));
+                         QStringLiteral("struk antrean nomor %1 berhenti di antrean %2").arg(number, printer));
         default: break;
         }
 
@@ -75,15 +75,15 @@ JobProgress JobFollower::poll()
         const bool stuck = deviceUnreachable(queue.reasons) || !queue.stateMessage.isEmpty();
         if (stuck && std::chrono::steady_clock::now() - since_ > DeviceWaitLimit)
             return {JobState::WaitingForDevice,
-                    QStringLiteral("Printer %1 tidak dapat dihubungi; struk nomor %2 menunggu di antrean").arg(printer, number),
+                    QStringLiteral("Printer %1 tidak dapat dihubungi; struk antrean nomor %2 menunggu di antrean").arg(printer, number),
                     std::nullopt};
         if (queue.state == IPP_PSTATE_STOPPED)
             return {JobState::Going,
-                    QStringLiteral("Antrean printer %1 dihentikan — struk nomor %2 menunggu di antrean").arg(printer, number),
+                    QStringLiteral("Antrean printer %1 dihentikan — struk antrean nomor %2 menunggu di antrean").arg(printer, number),
                     std::nullopt};
         return {JobState::Going, queued_.words(), std::nullopt};
     } catch (const TolvaneError& error) {
-        return {JobState::Going, QStringLiteral("Keadaan struk nomor %1 belum diketahui: %2").arg(number, error.message()), std::nullopt};
+        return {JobState::Going, QStringLiteral("Keadaan struk antrean nomor %1 belum diketahui: %2").arg(number, error.message()), std::nullopt};
     }
 }
 
@@ -102,7 +102,7 @@ void JobFollower::cancel()
     IppMessage request = http.request(IPP_OP_CANCEL_JOB);
     cups.ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", queued_.sent.jobId);
     try {
-        http.call(std::move(request), QStringLiteral("membatalkan struk nomor %1").arg(queued_.sent.jobId));
+        http.call(std::move(request), QStringLiteral("membatalkan struk antrean nomor %1").arg(queued_.sent.jobId));
     } catch (const TolvaneError&) {
         // A job that finished or was cancelled meanwhile cannot print twice.
         if (cups.cupsLastError() != IPP_STATUS_ERROR_NOT_POSSIBLE && !http.lastWasNotFound()) throw;

@@ -18,8 +18,10 @@ enum class JobState {
 
 struct JobProgress {
     JobState outcome = JobState::Going;
-    // For the status bar: "Struk masuk antrean Kasir58 (nomor 12)", "Printer
-    // Kasir58 tidak dapat dihubungi; struk nomor 12 menunggu di antrean", ...
+    // For the status bar: "Struk masuk antrean Kasir58 (antrean nomor 12)",
+    // "Printer Kasir58 tidak dapat dihubungi; struk antrean nomor 12
+    // menunggu di antrean", ... A job's number is always "antrean nomor":
+    // "nomor" alone is the receipt's own number.
     QString words;
     // How the job ended, once it did.
     std::optional<PrintOutcome> ended;

@@ -50,47 +50,57 @@ QString journalWordOf(OutcomeKind kind)
     return QStringLiteral("tidak pasti");
 }
 
-QString PrintOutcome::words() const
+namespace {
+
+// The sentence of OUTCOME before what the drawer and the paper add to it.
+QString sentenceOf(const PrintOutcome& outcome)
 {
-    QString text;
+    const PrintResult& sent = outcome.sent;
+    const QString& printer = outcome.printer;
+    const QString& reason = outcome.reason;
     const bool queued = sent.jobId > 0;
-    const SendKindRow& row = sendKindRow(what);
+    const SendKindRow& row = sendKindRow(outcome.what);
     const QString noun = QString::fromUtf8(row.noun);
-    switch (kind) {
+    switch (outcome.kind) {
     case OutcomeKind::SentReady:
-        text = queued ? QStringLiteral("%1 terkirim ke %2 (antrean selesai, nomor %3)").arg(noun, printer).arg(sent.jobId)
+        return queued ? QStringLiteral("%1 terkirim ke %2 (antrean nomor %3 selesai)").arg(noun, printer).arg(sent.jobId)
                       : QStringLiteral("%1 terkirim ke %2; printer siap").arg(noun, printer);
-        break;
     case OutcomeKind::SentUnconfirmed:
-        if (!queued && sent.statusBefore.known) {  // it answered before the receipt, not after it
-            text = QStringLiteral("%1 terkirim ke %2; printer berhenti menjawab setelah struk — mungkin kertas habis "
+        if (!queued && sent.statusBefore.known)  // it answered before the receipt, not after it
+            return QStringLiteral("%1 terkirim ke %2; printer berhenti menjawab setelah struk — mungkin kertas habis "
                                   "atau macet; periksa sebelum mencetak ulang")
-                       .arg(noun, printer);
-            break;
-        }
-        text = queued ? QStringLiteral("%1 masuk antrean %2 (nomor %3)").arg(noun, printer).arg(sent.jobId)
+                .arg(noun, printer);
+        return queued ? QStringLiteral("%1 masuk antrean %2 (antrean nomor %3)").arg(noun, printer).arg(sent.jobId)
                       : QStringLiteral("%1 terkirim ke %2; printer tidak menjawab status, periksa struknya")
                             .arg(noun, printer);
-        break;
     case OutcomeKind::NotPrinted:
         if (reason.endsWith(QString::fromUtf8(BusyPrinterReason))) {
             // "Printer \"Kasir\" sedang dipakai (...); struk tidak dicetak, coba lagi"
             QString notDone = QString::fromUtf8(row.notDone);
             notDone[0] = notDone[0].toLower();
-            text = QStringLiteral("%1; %2, coba lagi").arg(reason, notDone);
-            break;
+            return QStringLiteral("%1; %2, coba lagi").arg(reason, notDone);
         }
-        text = QStringLiteral("%1: %2").arg(QString::fromUtf8(row.notDone), reason);
-        break;
-    case OutcomeKind::Cancelled: text = QStringLiteral("%1 dibatalkan: %2").arg(noun, reason); break;
-    case OutcomeKind::Uncertain:
-        if (carriesItsAdvice(reason)) {
-            text = reason;
-            break;
-        }
-        text = QStringLiteral("%1: %2. Periksa printer sebelum mencetak ulang.").arg(QString::fromUtf8(row.maybeDone), reason);
-        break;
+        return QStringLiteral("%1: %2").arg(QString::fromUtf8(row.notDone), reason);
+    case OutcomeKind::Cancelled: return QStringLiteral("%1 dibatalkan: %2").arg(noun, reason);
+    case OutcomeKind::Uncertain: break;
     }
+    if (carriesItsAdvice(reason)) return reason;
+    return QStringLiteral("%1: %2. Periksa printer sebelum mencetak ulang.").arg(QString::fromUtf8(row.maybeDone), reason);
+}
+
+// A drawer kick the printer took whose drawer read closed all through the
+// watch: the kick is for nothing but the drawer, so that is all it says.
+bool kickFailed(const PrintOutcome& outcome)
+{
+    return outcome.what == SendKind::DrawerKick && outcome.sentWhole() && outcome.sent.drawerOpen == false;
+}
+
+}  // namespace
+
+QString PrintOutcome::words() const
+{
+    if (kickFailed(*this)) return drawerWords(false);
+    QString text = sentenceOf(*this);
     if (sentWhole() && sent.drawerOpen) text += QStringLiteral(" — ") + drawerWords(*sent.drawerOpen);
     if (sentWhole() && !sent.warning.isEmpty()) text += QStringLiteral(" — ") + sent.warning;
     return text;
@@ -103,6 +113,7 @@ QString PrintOutcome::statusLine() const
 
 int PrintOutcome::exitCode() const
 {
+    if (kickFailed(*this)) return ExitFailed;
     if (sentWhole()) return ExitSent;
     return kind == OutcomeKind::Uncertain ? ExitUncertain : ExitFailed;
 }

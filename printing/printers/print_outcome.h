@@ -32,20 +32,22 @@ struct SendKindRow {
     const char* noun;         // "Struk terkirim ke ...", "Buka laci terkirim ke ..."
     const char* notDone;      // "Laci tidak dibuka: REASON"
     const char* maybeDone;    // "Struk mungkin terpotong ...: REASON"
+    const char* listed;       // what Riwayat Cetak calls an entry of the kind
 };
 inline constexpr SendKindRow SendKinds[] = {
     {SendKind::Receipt, "struk", "Struk", "Struk tidak dicetak",
-     "Struk mungkin terpotong atau sudah tercetak sebagian"},
+     "Struk mungkin terpotong atau sudah tercetak sebagian", "struk"},
     {SendKind::Reprint, "cetak ulang", "Struk", "Struk tidak dicetak",
-     "Struk mungkin terpotong atau sudah tercetak sebagian"},
-    {SendKind::DrawerKick, "laci", "Buka laci", "Laci tidak dibuka", "Laci mungkin sudah dibuka"},
-    {SendKind::LogoPage, "logo", "Logo", "Logo tidak dicetak", "Logo mungkin terpotong atau sudah tercetak sebagian"},
+     "Struk mungkin terpotong atau sudah tercetak sebagian", "SALINAN"},
+    {SendKind::DrawerKick, "laci", "Buka laci", "Laci tidak dibuka", "Laci mungkin sudah dibuka", "buka laci"},
+    {SendKind::LogoPage, "logo", "Logo", "Logo tidak dicetak", "Logo mungkin terpotong atau sudah tercetak sebagian",
+     "logo"},
     {SendKind::TestReceipt, "tes", "Struk tes", "Struk tes tidak dicetak",
-     "Struk tes mungkin terpotong atau sudah tercetak sebagian"},
+     "Struk tes mungkin terpotong atau sudah tercetak sebagian", "struk tes"},
     {SendKind::LogoUpload, "simpan logo", "Logo", "Logo tidak disimpan di printer",
-     "Logo mungkin tersimpan sebagian di printer"},
+     "Logo mungkin tersimpan sebagian di printer", "simpan logo di printer"},
     {SendKind::LogoDelete, "hapus logo", "Hapus logo", "Logo di printer tidak dihapus",
-     "Logo di printer mungkin belum terhapus"},
+     "Logo di printer mungkin belum terhapus", "hapus logo di printer"},
 };
 const SendKindRow& sendKindRow(SendKind kind);
 // The kind a journal's kind column names; a receipt for a name not known.
@@ -76,14 +78,17 @@ struct PrintOutcome {
     std::optional<qint64> entry;  // its journal entry; none when not journalled
 
     QString journalWord() const { return journalWordOf(kind); }
-    // The sentence: "Struk terkirim ke NAME; printer siap", "Struk tidak
-    // dicetak: REASON", "Printer \"NAME\" sedang dipakai (mungkin oleh
-    // kasir lain); struk tidak dicetak, coba lagi", ... with a near-end
-    // warning after it.
+    // The sentence: "Struk terkirim ke NAME; printer siap", "Struk masuk
+    // antrean NAME (antrean nomor 12)", "Struk tidak dicetak: REASON",
+    // "Printer \"NAME\" sedang dipakai (mungkin oleh kasir lain); struk tidak
+    // dicetak, coba lagi", ... with what the drawer's switch read and a
+    // near-end warning after it. A drawer kick whose drawer read closed says
+    // "Laci tidak terbuka — ...".
     QString words() const;
     // The words after the local time: "14:03:27 Struk terkirim ke ...".
     QString statusLine() const;
-    // tolvane-cli's exit code: 0 sent, 1 not printed or cancelled, 5 uncertain.
+    // tolvane-cli's exit code: 0 sent, 1 not printed or cancelled (or a
+    // drawer kick whose drawer did not open), 5 uncertain.
     int exitCode() const;
     bool sentWhole() const { return kind == OutcomeKind::SentReady || kind == OutcomeKind::SentUnconfirmed; }
 };

@@ -38,6 +38,19 @@ QByteArray deviceIdByIoctl(const QString& path)
     return ok ? QByteArray(id, sizeof id) : QByteArray();
 }
 
+// The paper of the queue at URI on the scheduler HTTP when it prints pages;
+// empty for a receipt printer, and for a queue that cannot be asked now.
+QString pagePaperOf(IppConnection& http, const QByteArray& uri)
+{
+    if (uri.isEmpty()) return {};
+    try {
+        const QueueAttributes queue = queueAttributes(http, uri);
+        return isPagePrinter(queue) ? pagePaperName(queue.mediaDefault) : QString();
+    } catch (const TolvaneError&) {
+        return {};
+    }
+}
+
 QByteArray deviceIdFromSysfs(const QString& deviceName)
 {
     QFile file(QStringLiteral("/sys/class/usbmisc/%1/device/ieee1284_id").arg(deviceName));
@@ -51,7 +64,7 @@ std::vector<PrinterListing> listCupsQueues(double timeoutSeconds)
     std::vector<PrinterListing> queues;
     try {
         const CupsLibrary& cups = cupsLibrary();
-        const IppConnection http(scheduler(), timeoutSeconds);
+        IppConnection http(scheduler(), timeoutSeconds);
         cups_dest_t* dests = nullptr;
         const int count = cups.cupsGetDests2(http.get(), &dests);
         for (int i = 0; i < count; ++i) {
@@ -61,14 +74,19 @@ std::vector<PrinterListing> listCupsQueues(double timeoutSeconds)
             queue.name = QString::fromUtf8(dest.name);
             queue.kind = PrinterKind::CupsQueue;
             queue.isDefault = dest.is_default;
-            QString detail = QString::fromUtf8(cups.cupsGetOption("printer-info", dest.num_options, dest.options));
-            if (detail.isEmpty() || detail == queue.name)
-                detail = QString::fromUtf8(
-                    cups.cupsGetOption("printer-make-and-model", dest.num_options, dest.options));
+            const auto option = [&](const char* name) {
+                return QString::fromUtf8(cups.cupsGetOption(name, dest.num_options, dest.options));
+            };
+            queue.pagePaper = pagePaperOf(http, option("printer-uri-supported").toUtf8());
+            QString detail = option("printer-info");
+            if (detail.isEmpty() || detail == queue.name) detail = option("printer-make-and-model");
             if (detail == LocalRawPrinter) detail = QStringLiteral("tanpa driver (RAW)");  // CUPS' own English words
             queue.description = QStringLiteral("Antrean CUPS");
             if (!detail.isEmpty()) queue.description += QStringLiteral(": ") + detail;
             if (queue.isDefault) queue.description += QStringLiteral(" (bawaan)");
+            if (!queue.pagePaper.isEmpty())
+                queue.description +=
+                    QStringLiteral(", kertas %1 — %2").arg(queue.pagePaper, QString::fromUtf8(PagePrinterMark));
             if (queue.isDefault)
                 queues.insert(queues.begin(), queue);
             else
@@ -79,6 +97,11 @@ std::vector<PrinterListing> listCupsQueues(double timeoutSeconds)
         // No scheduler, or no libcups: no queues.
     }
     return queues;
+}
+
+QString pagePrinterWords(const QString& printer, const QString& paper)
+{
+    return QStringLiteral("Printer \"%1\" adalah printer halaman (kertas %2), bukan printer struk").arg(printer, paper);
 }
 
 QString defaultCupsQueue(double timeoutSeconds)

@@ -14,8 +14,18 @@ struct PrinterListing {
     QString description;  // for the cashier, in Indonesian, one line
     PrinterKind kind = PrinterKind::CupsQueue;
     bool isDefault = false;  // the CUPS default queue
+    // A queue that prints pages, where a receipt comes out as pages of
+    // garbage: its paper in words ("A4", "Letter"). Empty for a receipt printer.
+    QString pagePaper{};
     bool operator==(const PrinterListing&) const = default;
 };
+
+// How a page queue's description ends, after its paper in words:
+// "Antrean CUPS: Kantor, kertas A4 — printer halaman — tidak untuk struk".
+inline constexpr char PagePrinterMark[] = "printer halaman — tidak untuk struk";
+// "Printer \"Kantor\" adalah printer halaman (kertas A4), bukan printer
+// struk", for PRINTER, a page printer whose paper is PAPER.
+QString pagePrinterWords(const QString& printer, const QString& paper);
 
 inline constexpr double ListTimeoutSeconds = 5.0;
 

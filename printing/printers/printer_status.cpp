@@ -61,4 +61,7 @@ bool drawerOpen(std::uint8_t printerReply, bool inverted)
     return inverted ? switchSet : !switchSet;
 }
 
-QString drawerWords(bool open) { return open ? QStringLiteral("Laci terbuka") : QStringLiteral("Laci tertutup"); }
+QString drawerWords(bool open)
+{
+    return open ? QStringLiteral("Laci terbuka") : QStringLiteral("Laci tidak terbuka — periksa kabel laci atau kuncinya");
+}

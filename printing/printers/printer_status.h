@@ -82,5 +82,6 @@ QString nearEndWarning(const PrinterStatus& status);
 // the drawer's switch is the other way round (INVERTED).
 bool drawerOpen(std::uint8_t printerReply, bool inverted);
 
-// "Laci terbuka" or "Laci tertutup".
+// "Laci terbuka", or "Laci tidak terbuka — periksa kabel laci atau
+// kuncinya" for a drawer whose switch read closed after the kick.
 QString drawerWords(bool open);

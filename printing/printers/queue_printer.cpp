@@ -1,5 +1,6 @@
 // CUPS queues and IPP printers: one Print-Job each, after a look at the queue.
 #include "printers/printer_kinds.h"
+#include "printers/printer_list.h"
 #include "tolvane_error.h"
 
 namespace {
@@ -53,9 +54,8 @@ void QueueJob::checkReady()
     if (!statusBefore_.ready()) throw NotReadyError(address_.name, statusBefore_);
     // Raw receipt bytes on a page printer come out as pages of garbage.
     if (request_.cupsFormat == QLatin1String(document_format::Raw) && isPagePrinter(queue))
-        throw TolvaneError(QStringLiteral("Printer \"%1\" adalah printer halaman (kertas %2), bukan printer struk; "
-                                          "struk tidak dikirim. Pilih printer struk lewat Seting → Printer.")
-                               .arg(address_.name, queue.mediaDefault));
+        throw TolvaneError(pagePrinterWords(address_.name, pagePaperName(queue.mediaDefault))
+                           + QStringLiteral("; struk tidak dikirim. Pilih printer struk lewat Seting → Printer."));
     format_ = documentFormat(queue);
 }
 

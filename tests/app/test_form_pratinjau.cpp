@@ -8,6 +8,7 @@
 #include "form_panel_plus.h"
 #include "form_pratinjau.h"
 #include "documents/printer_settings.h"
+#include "fake_receipt_printer.h"
 #include "window_test.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTextBlock>
 #include <QTimer>
 #include <functional>
@@ -342,6 +344,36 @@ private slots:
         QTRY_COMPARE(list->count(), 0);
         preview->close();
         f.plus().close();
+    }
+
+    // [NOSTRUK] shows the number the next print takes, as `tolvane-cli
+    // preview` does, and the line is measured with that number: here the
+    // tag fits a 58 mm line and the number does not. A print takes the
+    // number, and Pratinjau then shows the one after it.
+    void receiptNumberShowsTheNextNumber()
+    {
+        FakeReceiptPrinter network;
+        WindowFixture f(crlfText(paramLines(network.name())));
+        f.start();
+        QSettings(printerSettingsPath(), QSettings::IniFormat).setValue("journalPrefix", "KASIR-SATU-");
+        const QString start(22, u'x');
+        f.memo(1)->setPlainText(start + QStringLiteral("[NOSTRUK]"));
+        f.click(QStringLiteral("MenuAutoCut"));  // the receipt's end warns of nothing
+        TFormPratinjau* preview = openPratinjau(f);
+        Receipt expected = freshJob();
+        expected.autoCut = true;
+        expected.panels[0].lines = {start + QStringLiteral("KASIR-SATU-1")};
+        QTRY_COMPARE(preview->paper(), paperFor(expected));
+        QTRY_COMPARE(preview->warnings().size(), std::size_t(1));
+        QCOMPARE(preview->warnings()[0].panel, 1);
+        QVERIFY2(preview->warnings()[0].text.startsWith(QStringLiteral("baris 34 karakter, lebih dari 32")),
+                 qPrintable(preview->warnings()[0].text));
+
+        f.print();
+        QVERIFY(network.waitForConnections(1));
+        expected.panels[0].lines = {start + QStringLiteral("KASIR-SATU-2")};
+        QTRY_COMPARE(preview->paper(), paperFor(expected));
+        preview->close();
     }
 
     // An empty receipt is a strip of white paper on the grey desk.

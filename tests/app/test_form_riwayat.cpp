@@ -10,6 +10,7 @@
 #include "form_pratinjau.h"
 #include "form_riwayat.h"
 #include "print_status_bar.h"
+#include "documents/printer_settings.h"
 #include "journal/journal.h"
 #include "preview/escpos_renderer.h"
 #include "window_fixture.h"
@@ -37,6 +38,9 @@ TFormRiwayat& openRiwayat(WindowFixture& f)
     return *window;
 }
 
+// The list's columns, left to right.
+enum Column { Entri, Waktu, Nomor, Jenis, Printer, Hasil, Byte, Keterangan };
+
 QStringList rowTexts(const TFormRiwayat& window, int column)
 {
     QStringList texts;
@@ -47,20 +51,25 @@ QStringList rowTexts(const TFormRiwayat& window, int column)
 
 void select(TFormRiwayat& window, int row) { window.lstRiwayat->setCurrentItem(window.lstRiwayat->topLevelItem(row)); }
 
-// Records an entry of KIND with BYTES and OUTCOME in the fixture's journal,
-// as another print would have.
-qint64 recordEntry(SendKind kind, const QByteArray& bytes, OutcomeKind outcome, const QString& number = {})
+// Records an entry of KIND with BYTES and OUTCOME (for REASON) in the
+// fixture's journal, as another print would have; a copy of entry REPRINTOF.
+qint64 recordEntry(SendKind kind, const QByteArray& bytes, OutcomeKind outcome, const QString& number = {},
+                   const QString& reason = {}, std::optional<qint64> reprintOf = {})
 {
     Journal journal;
     JournalAttempt attempt;
     attempt.kind = kind;
     attempt.printer = QStringLiteral("Kasir");
     attempt.number = number;
+    attempt.reprintOf = reprintOf;
     if (kind == SendKind::DrawerKick) attempt.drawerKick = QByteArray("\x1b\x70\x00\x19\xfa", 5);
     const StartedEntry started =
         journal.start(attempt, [bytes](const QString&) { return ComposedReceipt{bytes, QString::fromLatin1(bytes)}; });
     PrintOutcome ended;
     ended.kind = outcome;
+    ended.what = kind;
+    ended.printer = attempt.printer;
+    ended.reason = reason;
     journal.finish(started.id, ended);
     return *started.id;
 }
@@ -100,13 +109,13 @@ private slots:
 
         TFormRiwayat& window = openRiwayat(f);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(rowTexts(window, 1), (QStringList{"2", "1"}));
-        QCOMPARE(rowTexts(window, 2), (QStringList{network.name(), network.name()}));
-        QCOMPARE(rowTexts(window, 3), (QStringList{"terkirim", "terkirim"}));
-        QCOMPARE(rowTexts(window, 4), (QStringList{QString::number(network.jobs()[1].size()),
-                                                   QString::number(network.jobs()[0].size())}));
+        QCOMPARE(rowTexts(window, Nomor), (QStringList{"2", "1"}));
+        QCOMPARE(rowTexts(window, Printer), (QStringList{network.name(), network.name()}));
+        QCOMPARE(rowTexts(window, Hasil), (QStringList{"terkirim", "terkirim"}));
+        QCOMPARE(rowTexts(window, Byte), (QStringList{QString::number(network.jobs()[1].size()),
+                                                      QString::number(network.jobs()[0].size())}));
         QCOMPARE(window.entries()[0].time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                 window.lstRiwayat->topLevelItem(0)->text(0));
+                 window.lstRiwayat->topLevelItem(0)->text(Waktu));
 
         struct Search {
             QString words;
@@ -115,7 +124,7 @@ private slots:
         for (const Search& search : {Search{"2", {"2"}}, Search{"manis", {"2"}}, Search{"kopi", {"1"}},
                                      Search{"tidak ada", {}}, Search{"", {"2", "1"}}}) {
             window.edCari->setText(search.words);
-            QTRY_COMPARE(rowTexts(window, 1), search.numbers);
+            QTRY_COMPARE(rowTexts(window, Nomor), search.numbers);
         }
 
         for (int row : {0, 1}) {
@@ -225,6 +234,84 @@ private slots:
         window.close();
     }
 
+    // Each row says what its entry was, for an audit: the entry and the
+    // receipt number apart, a copy as a copy of its receipt, a drawer kick as
+    // one (no paper drawn), and why a receipt did not print, may have, or was
+    // cancelled. Escape closes the window.
+    void rowsSayWhatEachEntryWas()
+    {
+        FakeReceiptPrinter network;
+        WindowFixture f(crlfText(paramLines(network.name())));
+        f.start();
+        const qint64 soto = recordEntry(SendKind::Receipt, QByteArray("Soto\r\n"), OutcomeKind::SentReady, "52");
+        recordEntry(SendKind::Reprint, QByteArray("SALINAN\r\nSoto\r\n"), OutcomeKind::SentReady, "52", {}, soto);
+        recordEntry(SendKind::DrawerKick, {}, OutcomeKind::SentReady);
+        JournalAttempt refused;
+        refused.printer = QStringLiteral("Kasir");
+        Journal().refused(refused, QStringLiteral("Printer \"Kasir\" tidak siap: Kertas habis."));
+        recordEntry(SendKind::Receipt, QByteArray("Rawon\r\n"), OutcomeKind::Uncertain, "53",
+                    QStringLiteral("koneksi diputus oleh printer"));
+        recordEntry(SendKind::Receipt, QByteArray("Bakso\r\n"), OutcomeKind::Cancelled, "54",
+                    QStringLiteral("struk antrean nomor 7 dibatalkan di antrean Kasir"));
+
+        TFormRiwayat& window = openRiwayat(f);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(rowTexts(window, Entri), (QStringList{"6", "5", "4", "3", "2", "1"}));
+        QCOMPARE(rowTexts(window, Nomor), (QStringList{"54", "53", "", "", "52", "52"}));
+        QCOMPARE(rowTexts(window, Jenis),
+                 (QStringList{"struk", "struk", "struk", "buka laci", "SALINAN dari No. 52", "struk"}));
+        QCOMPARE(rowTexts(window, Hasil),
+                 (QStringList{"dibatalkan", "tidak pasti", "tidak dicetak", "terkirim", "terkirim", "terkirim"}));
+        const QStringList reasons = rowTexts(window, Keterangan);
+        QVERIFY2(reasons[0].contains(QStringLiteral("struk antrean nomor 7 dibatalkan di antrean Kasir")), qPrintable(reasons[0]));
+        QVERIFY2(reasons[1].contains(QStringLiteral("koneksi diputus oleh printer")), qPrintable(reasons[1]));
+        QCOMPARE(reasons[2], QStringLiteral("Printer \"Kasir\" tidak siap: Kertas habis."));
+        const QString header = window.lstRiwayat->headerItem()->text(Entri) + u' ' + window.lstRiwayat->headerItem()->text(Nomor);
+        QCOMPARE(header, QStringLiteral("Entri Nomor"));
+
+        select(window, 3);
+        QVERIFY(!window.imgKertas->isVisible());
+        select(window, 5);
+        QVERIFY(window.imgKertas->isVisible());
+
+        QTest::keyClick(window.lstRiwayat, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+    }
+
+    // A receipt made for another paper than the printer's now asks first:
+    // No sends nothing, Yes sends it.
+    void reprintOnAnotherPaperAsksFirst()
+    {
+        FakeReceiptPrinter network;
+        WindowFixture f(crlfText(paramLines(network.name())));
+        f.start();
+        PrinterSettings wide;
+        wide.profile.paperDots = PaperDots80mm;
+        savePrinterSettings(network.name(), wide);
+        printReceipt(f, QStringLiteral("Nasi goreng"));
+        QVERIFY(network.waitForConnections(1));
+        savePrinterSettings(network.name(), PrinterSettings{});
+
+        TFormRiwayat& window = openRiwayat(f);
+        const QString question = QStringLiteral("Struk No. 1 dibuat untuk kertas 80 mm, printer %1 memakai kertas "
+                                                "58 mm; baris dan gambarnya tidak akan pas. Cetak ulang?")
+                                     .arg(network.name());
+        f.dialogs.answerMessage(MessageAnswer::No);
+        QTest::qWait(f.main().printRunner()->msUntilNoRepeat());
+        QTest::mouseClick(window.btnCetakUlang, Qt::LeftButton);
+        QCOMPARE(f.dialogs.asked.size(), std::size_t(1));
+        QCOMPARE(f.dialogs.asked[0].text, question);
+        QVERIFY(!window.sending());
+        QVERIFY(!network.waitForConnections(2, 300));
+
+        f.dialogs.answerMessage(MessageAnswer::Yes);
+        QTest::mouseClick(window.btnCetakUlang, Qt::LeftButton);
+        QCOMPARE(f.dialogs.asked.size(), std::size_t(2));
+        QVERIFY(network.waitForConnections(2));
+        QTRY_VERIFY(!window.sending());
+        window.close();
+    }
+
     // Nothing to send again: a drawer kick, and an attempt refused before sending.
     void entriesWithoutReceiptCannotBeReprinted()
     {
@@ -234,7 +321,7 @@ private slots:
         recordEntry(SendKind::DrawerKick, {}, OutcomeKind::SentReady);
         Journal().refused(JournalAttempt{}, QStringLiteral("Kertas habis."));
         TFormRiwayat& window = openRiwayat(f);
-        QCOMPARE(rowTexts(window, 3), (QStringList{"tidak dicetak", "terkirim"}));
+        QCOMPARE(rowTexts(window, Hasil), (QStringList{"tidak dicetak", "terkirim"}));
         for (int row : {0, 1}) {
             select(window, row);
             QVERIFY(!window.btnCetakUlang->isEnabled());
@@ -260,9 +347,9 @@ private slots:
         QVERIFY2(window.lblStatus->text().contains(QStringLiteral("Struk tidak dicetak: ")),
                  qPrintable(window.lblStatus->text()));
         QVERIFY(network.jobs().empty());
-        QCOMPARE(rowTexts(window, 3), (QStringList{"tidak dicetak", "terkirim"}));
+        QCOMPARE(rowTexts(window, Hasil), (QStringList{"tidak dicetak", "terkirim"}));
         // The receipt stays selected, ready for another try.
-        QCOMPARE(window.lstRiwayat->currentItem()->text(1), QStringLiteral("3"));
+        QCOMPARE(window.lstRiwayat->currentItem()->text(Nomor), QStringLiteral("3"));
         QVERIFY(window.btnCetakUlang->isEnabled());
         window.close();
     }

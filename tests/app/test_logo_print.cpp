@@ -224,7 +224,7 @@ private slots:
         COMPARE_BYTES(dots, expected);
         QCOMPARE(newestTitle("Kasir"), QStringLiteral("ZQoK"));
         QVERIFY(logo().jobs().empty());
-        QVERIFY2(f.main().StatusBar1->text().contains(QStringLiteral("Logo masuk antrean Kasir (nomor ")),
+        QVERIFY2(f.main().StatusBar1->text().contains(QStringLiteral("Logo masuk antrean Kasir (antrean nomor ")),
                  qPrintable(f.main().StatusBar1->text()));
         // Kept in the journal like every page that reaches paper.
         const std::vector<JournalEntry> newest = Journal().list(1);

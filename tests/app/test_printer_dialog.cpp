@@ -84,7 +84,7 @@ protected:
     void setUpTestCase() override { capture_ = std::make_unique<CapturePrinter>(); }
     void tearDown() override
     {
-        for (const char* queue : {"Dapur", "Kasir"}) {
+        for (const char* queue : {"Dapur", "Kasir", "Kantor"}) {
             try {
                 cups().removeQueue(QLatin1String(queue));
             } catch (const std::runtime_error&) {
@@ -437,6 +437,40 @@ private slots:
         Dialogs::setProvider(&f.dialogs);
         QCOMPARE(f.main().MenuPrinter->text(), QStringLiteral("Printer=") + ipp);
         QVERIFY(loadPrinterSettings(ipp).ippChecked);
+    }
+
+    // A page queue is listed as one, its paper in words, and "Pilih" refuses
+    // it; a receipt printer beside it is chosen as ever. The drawer's pins
+    // say what they are.
+    void pageQueueIsMarkedAndRefused()
+    {
+        cups().addPageQueue(QStringLiteral("Kantor"), capture_->port());
+        cups().addRawQueue(QStringLiteral("Kasir"), capture_->port());
+        WindowFixture f;
+        TFormPilihPrinter dialog(listPrinters(), QString());
+        QStringList texts;
+        for (int i = 0; i < dialog.ListPrinter->count(); ++i) texts << dialog.ListPrinter->item(i)->text();
+        QCOMPARE(texts.filter(QStringLiteral("Kantor — ")).size(), 1);
+        QVERIFY2(texts.filter(QStringLiteral("Kantor — "))[0].endsWith(QStringLiteral(", kertas A4 — printer halaman — tidak untuk struk")),
+                 qPrintable(texts.join('\n')));
+        QCOMPARE(texts.filter(QStringLiteral("printer halaman")).size(), 1);
+
+        selectListed(dialog, QStringLiteral("Kantor"));
+        QTest::mouseClick(button(dialog, QStringLiteral("Pilih")), Qt::LeftButton);
+        QCOMPARE(f.dialogs.errors(), QStringList{QStringLiteral("Printer \"Kantor\" adalah printer halaman (kertas A4), "
+                                                                "bukan printer struk; pilih printer struk.")});
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        selectListed(dialog, QStringLiteral("Kasir"));
+        QTest::mouseClick(button(dialog, QStringLiteral("Pilih")), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.chosenName(), QStringLiteral("Kasir"));
+
+        const QComboBox* pins = dialog.Seting->row(QStringLiteral("cbLaciUang"));
+        QStringList pinTexts;
+        for (int i = 0; i < pins->count(); ++i) pinTexts << pins->itemText(i);
+        QCOMPARE(pinTexts, (QStringList{QStringLiteral("Tidak ada"), QStringLiteral("Pin 2 — kebanyakan laci"),
+                                        QStringLiteral("Pin 5 — laci kedua, atau bila pin 2 tidak membuka")}));
+        QVERIFY(pins->toolTip().contains(QStringLiteral("colokan laci")));
     }
 
     // A printer that cannot be reached is said in the dialog, naming it, and

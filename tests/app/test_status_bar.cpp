@@ -80,7 +80,7 @@ private slots:
             QStringLiteral("Printer struk belum dipilih; memakai printer bawaan sistem: Kasir (Seting → Printer)");
         QTRY_COMPARE(statusText(f), note);
         printReceipt(f);
-        QVERIFY2(statusText(f).startsWith(QStringLiteral("Struk masuk antrean Kasir (nomor ")), qPrintable(statusText(f)));
+        QVERIFY2(statusText(f).startsWith(QStringLiteral("Struk masuk antrean Kasir (antrean nomor ")), qPrintable(statusText(f)));
         QVERIFY2(statusText(f).endsWith(QStringLiteral(" — ") + note), qPrintable(statusText(f)));
         QVERIFY(printer().waitForJobs(1));
 
@@ -97,13 +97,13 @@ private slots:
         WindowFixture f;
         f.start();
         printReceipt(f);
-        const QRegularExpression sent(QStringLiteral("^Struk masuk antrean Kasir \\(nomor (\\d+)\\)$"));
+        const QRegularExpression sent(QStringLiteral("^Struk masuk antrean Kasir \\(antrean nomor (\\d+)\\)$"));
         const auto match = sent.match(statusText(f));
         QVERIFY2(match.hasMatch(), qPrintable(statusText(f)));
         const QString number = match.captured(1);
         QVERIFY(printer().waitForJobs(1));
         QTRY_COMPARE_WITH_TIMEOUT(statusText(f),
-                                  QStringLiteral("Struk terkirim ke Kasir (antrean selesai, nomor %1)").arg(number), 20000);
+                                  QStringLiteral("Struk terkirim ke Kasir (antrean nomor %1 selesai)").arg(number), 20000);
         QVERIFY(!f.main().StatusBar1->following());
     }
 
@@ -115,8 +115,8 @@ private slots:
         WindowFixture f(crlfText(paramLines(QStringLiteral("Gudang"))));
         f.start();
         printReceipt(f);
-        QVERIFY2(statusText(f).startsWith(QStringLiteral("Struk masuk antrean Gudang (nomor ")), qPrintable(statusText(f)));
-        QTRY_VERIFY_WITH_TIMEOUT(statusText(f).startsWith(QStringLiteral("Printer Gudang tidak dapat dihubungi; struk nomor ")),
+        QVERIFY2(statusText(f).startsWith(QStringLiteral("Struk masuk antrean Gudang (antrean nomor ")), qPrintable(statusText(f)));
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(f).startsWith(QStringLiteral("Printer Gudang tidak dapat dihubungi; struk antrean nomor ")),
                                  10000);
         QVERIFY(statusText(f).endsWith(QStringLiteral(" menunggu di antrean")));
         QVERIFY(f.main().StatusBar1->following());

@@ -123,7 +123,8 @@ TEST_F(Drawer, KickAfterTheReceiptInTheSameConnection)
 }
 
 // A printer answers at once, before the drawer moved: the switch is read
-// again until it reads open, or for 3 seconds.
+// again until it reads open, or for 3 seconds. A drawer that stays closed
+// did not open: exit 1, and no word of the kick going.
 TEST_F(Drawer, StateReadUntilTheDrawerOpens)
 {
     struct Row {
@@ -133,12 +134,13 @@ TEST_F(Drawer, StateReadUntilTheDrawerOpens)
         bool switchBefore, switchAfter;
         const char* words;  // nullptr: nothing claimed
         int atLeastMs;
+        int exitCode = exit_code::Success;
     };
     const Row rows[] = {
         {"opens after a while", State::Ready, false, true, false, " — Laci terbuka", 600},
         {"opens after a while, inverted switch", State::Ready, true, false, true, " — Laci terbuka", 600},
-        {"stays closed", State::Ready, false, true, true, " — Laci tertutup", 2800},
-        {"stays closed, inverted switch", State::Ready, true, false, false, " — Laci tertutup", 2800},
+        {"stays closed", State::Ready, false, true, true, nullptr, 2800, exit_code::Failure},
+        {"stays closed, inverted switch", State::Ready, true, false, false, nullptr, 2800, exit_code::Failure},
         {"a printer that never answers", State::NeverAnswers, false, false, false, nullptr, 2800},
     };
     for (const Row& row : rows) {
@@ -152,14 +154,19 @@ TEST_F(Drawer, StateReadUntilTheDrawerOpens)
         QElapsedTimer clock;
         clock.start();
         const CliRun run = cli({"drawer", "--printer", printer.name()});
-        EXPECT_EQ(run.exitCode, exit_code::Success) << row.name << ": " << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, row.exitCode) << row.name << ": " << run.err.toStdString();
         EXPECT_GE(clock.elapsed(), row.atLeastMs) << row.name;
+        EXPECT_TRUE(printer.waitForConnections(1));
+        EXPECT_EQ(printer.jobs(), std::vector<QByteArray>{hexBytes("1B 70 00 32 32")}) << row.name;
+        if (row.exitCode != exit_code::Success) {
+            EXPECT_EQ(run.out, QByteArray()) << row.name;
+            EXPECT_EQ(run.err, "tolvane-cli: Laci tidak terbuka — periksa kabel laci atau kuncinya\n") << row.name;
+            continue;
+        }
         const QString status = row.state == State::NeverAnswers ? "; printer tidak menjawab status, periksa struknya"
                                                                 : "; printer siap";
         const QString line = "Buka laci terkirim ke " + printer.name() + status + (row.words ? row.words : "") + "\n";
         EXPECT_EQ(run.out, line.toUtf8()) << row.name;
-        EXPECT_TRUE(printer.waitForConnections(1));
-        EXPECT_EQ(printer.jobs(), std::vector<QByteArray>{hexBytes("1B 70 00 32 32")}) << row.name;
     }
 }
 

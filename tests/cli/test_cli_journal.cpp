@@ -175,10 +175,82 @@ TEST_F(CliJournal, AReprintSendsTheStoredBytes)
     }
     EXPECT_THAT(journalLines(), ::testing::SizeIs(3));
 
+    // A copy of the marked copy carries one mark, not two.
+    const CliRun copyOfCopy = cli({"reprint", "2", "--printer", printer.name()});
+    ASSERT_EQ(copyOfCopy.exitCode, 0) << copyOfCopy.err.toStdString();
+    ASSERT_TRUE(printer.waitForConnections(++sent));
+    EXPECT_EQ(printer.jobs().back(), copyMark + stored) << hexDump(printer.jobs().back()).toStdString();
+
     const CliRun unknown = cli({"reprint", "99", "--printer", printer.name()});
     EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_THAT(unknown.err.toStdString(), HasSubstr("Riwayat nomor 99 tidak ada"));
+    EXPECT_THAT(unknown.err.toStdString(), HasSubstr("Entri riwayat 99 tidak ada"));
     EXPECT_EQ(cli({"journal", "show", "99", "-o", dir.filePath("x")}).exitCode, 1);
+}
+
+// A receipt is found by the number printed on it as well as by its entry:
+// --no takes the number with its prefix and names the entry that took it,
+// never a copy that carries it too.
+TEST_F(CliJournal, TheReceiptNumberNamesItsEntry)
+{
+    setSetting("journalPrefix", "K1-");
+    FakeReceiptPrinter printer(State::Ready);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(cli({"print", document, "--printer", printer.name()}).exitCode, 0);
+    ASSERT_TRUE(printer.waitForConnections(2));
+    const QByteArray first = storedBytes(1);
+
+    const CliRun again = cli({"reprint", "--no", "K1-1", "--printer", printer.name()});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    ASSERT_TRUE(printer.waitForConnections(3));
+    const QByteArray copyMark = byteView(escpos::CopyMark).toByteArray();
+    EXPECT_EQ(printer.jobs().back(), copyMark + first);
+
+    struct Case {
+        const char* number;
+        QByteArray bytes;
+    };
+    for (const Case& c : {Case{"K1-1", first}, Case{"K1-2", storedBytes(2)}}) {
+        const QString out = dir.filePath(QStringLiteral("%1.bin").arg(c.number));
+        const CliRun show = cli({"journal", "show", "--no", c.number, "-o", out});
+        ASSERT_EQ(show.exitCode, 0) << c.number << ": " << show.err.toStdString();
+        EXPECT_EQ(readBytes(out), c.bytes) << c.number;
+    }
+
+    // A number no receipt took: nothing sent, the number named.
+    for (const QStringList& command : {QStringList{"reprint", "--no", "K1-9", "--printer", printer.name()},
+                                       QStringList{"journal", "show", "--no", "K1-9", "-o", dir.filePath("x")},
+                                       QStringList{"reprint", "--no", "1", "--printer", printer.name()}}) {
+        const CliRun unknown = cli(command);
+        EXPECT_EQ(unknown.exitCode, 1) << command.join(' ').toStdString();
+        const QString number = command.at(command.indexOf("--no") + 1);
+        EXPECT_THAT(unknown.err.toStdString(), HasSubstr("Struk No. " + number.toStdString() + " tidak ada di riwayat"));
+    }
+    EXPECT_EQ(printer.connections().size(), 3u);
+
+    // One entry, named once.
+    for (const QStringList& command :
+         {QStringList{"reprint", "1", "--no", "K1-1"}, QStringList{"reprint", "--no"}, QStringList{"reprint"},
+          QStringList{"journal", "show", "--no", "K1-1"}, QStringList{"journal", "show", "1", "--no", "K1-1", "-o", "x"}})
+        EXPECT_EQ(cli(command).exitCode, 2) << command.join(' ').toStdString();
+}
+
+// A receipt made for 80 mm paper, reprinted on a printer set to 58 mm: the
+// warning comes before it prints. The same paper prints without a word.
+TEST_F(CliJournal, AReprintOnAnotherPaperIsWarnedOf)
+{
+    FakeReceiptPrinter printer(State::Ready);
+    ASSERT_EQ(cli({"print", document, "--printer", printer.name(), "--paper", "80"}).exitCode, 0);
+    ASSERT_EQ(cli({"print", document, "--printer", printer.name()}).exitCode, 0);
+    ASSERT_TRUE(printer.waitForConnections(2));
+
+    const CliRun other = cli({"reprint", "1", "--printer", printer.name()});
+    EXPECT_EQ(other.exitCode, 0) << other.err.toStdString();
+    EXPECT_EQ(other.err.toStdString(), "tolvane-cli: peringatan: Struk No. 1 dibuat untuk kertas 80 mm, printer "
+                                           + printer.name().toStdString()
+                                           + " memakai kertas 58 mm; baris dan gambarnya tidak akan pas\n");
+    const CliRun same = cli({"reprint", "2", "--printer", printer.name()});
+    EXPECT_EQ(same.exitCode, 0) << same.err.toStdString();
+    EXPECT_EQ(same.err, QByteArray());
+    ASSERT_TRUE(printer.waitForConnections(4));
 }
 
 // A device whose reader never reads: the kernel's buffer fills and the send

@@ -171,6 +171,28 @@ TEST_F(SharedJournal, EntriesWaitWhileTheServerIsDownAndThenArriveOnce)
                                          "kasir1\t3\tkasir1-3\tterkirim"}));
 }
 
+// A shared table made by the version before, which kept no paper, takes
+// the entries all the same, with the paper their bytes were made for.
+TEST_F(SharedJournal, ATableFromBeforeThePaperWasKeptGainsIt)
+{
+    server->query("CREATE TABLE tolvane_journal("
+                  "counter TEXT NOT NULL, journal_uuid TEXT NOT NULL, local_id BIGINT NOT NULL, "
+                  "time TIMESTAMPTZ NOT NULL, number TEXT NOT NULL, kind TEXT NOT NULL, printer TEXT NOT NULL, "
+                  "printer_kind TEXT NOT NULL, document TEXT NOT NULL, byte_count BIGINT NOT NULL, "
+                  "status_before TEXT NOT NULL, outcome TEXT NOT NULL, message TEXT NOT NULL, "
+                  "job_id INTEGER NOT NULL, reprint_of BIGINT, version TEXT NOT NULL, text TEXT NOT NULL, "
+                  "bytes BYTEA NOT NULL, drawer_kick BYTEA, copied_at TIMESTAMPTZ NOT NULL DEFAULT now(), "
+                  "PRIMARY KEY(counter, journal_uuid, local_id))");
+    server->query(QStringLiteral("ALTER TABLE tolvane_journal OWNER TO %1").arg(PrivatePostgres::Role));
+    const auto one = counter("kasir1");
+    const CliRun run = one->print(printer);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.toStdString(), "");
+    EXPECT_EQ(sharedRows(), QStringList{"kasir1\t1\tkasir1-1\tterkirim"});
+    EXPECT_EQ(server->query("SELECT paper_dots FROM tolvane_journal"), QStringList{"384"});
+    EXPECT_EQ(one->cli({"journal", "--shared"}).exitCode, 0);
+}
+
 TEST_F(SharedJournal, AJournalStartedAnewStillCopiesItsNewEntries)
 {
     const auto one = counter("kasir1");

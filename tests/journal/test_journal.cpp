@@ -95,6 +95,36 @@ TEST_F(JournalTest, ADrawerKickAloneIsRecorded)
     EXPECT_TRUE(journal.takeNotes().isEmpty());
 }
 
+// A journal written before the paper was kept opens with its entries of
+// unknown paper; every entry after it keeps the paper its bytes were made for.
+TEST_F(JournalTest, AJournalFromBeforeThePaperWasKeptGainsIt)
+{
+    const StartedEntry old = print("lama");
+    ASSERT_TRUE(old.id);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "before");
+        db.setDatabaseName(journal.path());
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("ALTER TABLE entries DROP COLUMN paper_dots"));
+        ASSERT_TRUE(query.exec("PRAGMA user_version = 2"));
+    }
+    QSqlDatabase::removeDatabase("before");
+
+    // A thread of its own opens the file anew, as the next program would.
+    const auto entries = std::async(std::launch::async, [path = journal.path()] {
+                             Journal later(path);
+                             JournalAttempt attempt;
+                             attempt.paperDots = 576;
+                             later.start(attempt, [](const QString&) { return ComposedReceipt{"baru\r\n", "baru"}; });
+                             return later.list(10);
+                         }).get();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].paperDots, 576);
+    EXPECT_EQ(entries[1].id, *old.id);
+    EXPECT_EQ(entries[1].paperDots, 0);
+}
+
 TEST_F(JournalTest, SearchMatchesANumberExactlyOrTheText)
 {
     print("Kopi susu");        // 1

@@ -143,7 +143,7 @@ TEST_F(CupsPrinting, ReceiptArrivesUnchangedAsOneRawJobUnderItsTitle)
     EXPECT_EQ(jobs[0].printer, "Dapur");
     EXPECT_EQ(jobs[0].title, "Tolvane");
     EXPECT_EQ(formatSupplied(sent.jobId), "application/vnd.cups-raw");
-    EXPECT_EQ(sentOutcome(sent).words(), QStringLiteral("Struk masuk antrean Dapur (nomor %1)").arg(sent.jobId));
+    EXPECT_EQ(sentOutcome(sent).words(), QStringLiteral("Struk masuk antrean Dapur (antrean nomor %1)").arg(sent.jobId));
 }
 
 // Nothing reaches the spooler from a job that did not end, an unknown
@@ -226,7 +226,7 @@ TEST_F(CupsPrinting, JobFollowedToItsEnd)
     const JobProgress done = followUntilSettled(follower);
     EXPECT_EQ(done.outcome, JobState::Completed) << done.words.toStdString();
     // Completed only means delivered: no outcome says "printed".
-    EXPECT_EQ(done.words, QStringLiteral("Struk terkirim ke Kasir (antrean selesai, nomor %1)").arg(sent.jobId));
+    EXPECT_EQ(done.words, QStringLiteral("Struk terkirim ke Kasir (antrean nomor %1 selesai)").arg(sent.jobId));
     ASSERT_TRUE(done.ended);
     EXPECT_EQ(done.ended->kind, OutcomeKind::SentReady);
     EXPECT_EQ(kasir.waitForOneJob(), "struk");
@@ -247,14 +247,14 @@ TEST_F(CupsPrinting, JobWaitingOnAnUnreachableDeviceThenCancelled)
     const JobProgress waiting = followUntilSettled(follower, 60000);
     EXPECT_EQ(waiting.outcome, JobState::WaitingForDevice) << waiting.words.toStdString();
     EXPECT_EQ(waiting.words,
-              QStringLiteral("Printer Mati tidak dapat dihubungi; struk nomor %1 menunggu di antrean").arg(sent.jobId));
+              QStringLiteral("Printer Mati tidak dapat dihubungi; struk antrean nomor %1 menunggu di antrean").arg(sent.jobId));
 
     follower.cancel();
     const JobProgress cancelled = follower.poll();
     EXPECT_EQ(cancelled.outcome, JobState::Stopped);
     ASSERT_TRUE(cancelled.ended);
     EXPECT_EQ(cancelled.ended->kind, OutcomeKind::Cancelled);
-    EXPECT_EQ(cancelled.words, QStringLiteral("Struk dibatalkan: struk nomor %1 dibatalkan di antrean Mati").arg(sent.jobId));
+    EXPECT_EQ(cancelled.words, QStringLiteral("Struk dibatalkan: struk antrean nomor %1 dibatalkan di antrean Mati").arg(sent.jobId));
     follower.cancel();  // twice is harmless: it cannot print twice anyway
 
     // A job the scheduler no longer knows has stopped too.
@@ -282,7 +282,7 @@ TEST(PagePrinter, RawReceiptRefusedWithNothingQueued)
     const QString words = refused.words();
     EXPECT_TRUE(words.startsWith("Struk tidak dicetak: ")) << words.toStdString();
     EXPECT_TRUE(names(words.toStdString(), "Halaman")) << words.toStdString();
-    EXPECT_TRUE(words.contains("iso_a4_")) << words.toStdString();
+    EXPECT_TRUE(words.contains("(kertas A4)")) << words.toStdString();
     EXPECT_TRUE(words.contains("Seting → Printer")) << words.toStdString();
     EXPECT_TRUE(spoolerJobs("Halaman").empty());
     EXPECT_EQ(receiptTo("Kasir").kind, OutcomeKind::SentUnconfirmed);
@@ -314,6 +314,23 @@ TEST(PagePrinter, ByDefaultPaper)
         queue.mediaDefault = c.media;
         EXPECT_EQ(isPagePrinter(queue), c.page) << c.model << " " << c.media;
     }
+}
+
+// The printer list names a page queue's paper in words and says it is no
+// receipt printer; a raw queue is listed as before.
+TEST(PagePrinter, ListedAsNoReceiptPrinter)
+{
+    PrivateQueues queues{{"Kasir"}, {"Halaman"}};
+    const std::vector<PrinterListing> listed = listCupsQueues();
+    const auto find = [&](const QString& name) {
+        return std::find_if(listed.begin(), listed.end(), [&](const PrinterListing& p) { return p.name == name; });
+    };
+    ASSERT_NE(find("Halaman"), listed.end());
+    ASSERT_NE(find("Kasir"), listed.end());
+    const QString page = find("Halaman")->description;
+    EXPECT_TRUE(page.endsWith("kertas A4 — printer halaman — tidak untuk struk")) << page.toStdString();
+    EXPECT_FALSE(page.contains("iso_")) << page.toStdString();
+    EXPECT_FALSE(find("Kasir")->description.contains("halaman")) << find("Kasir")->description.toStdString();
 }
 
 TEST(IppPrinting, ReceiptArrivesUnchangedInTheFormatThePrinterLists)

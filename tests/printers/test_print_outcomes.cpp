@@ -51,6 +51,10 @@ TEST(PrintOutcome, WordsJournalWordsAndExitCodes)
     silent.printer = direct.printer;
     PrintResult silentAfter = silent;  // it answered before the receipt, not after it
     silentAfter.statusBefore = {true, PrinterProblem::None, false};
+    PrintResult drawerShut = direct;  // the drawer's switch read closed after the kick
+    drawerShut.drawerOpen = false;
+    PrintResult drawerOpened = direct;
+    drawerOpened.drawerOpen = true;
 
     struct Case {
         PrintOutcome outcome;
@@ -66,14 +70,22 @@ TEST(PrintOutcome, WordsJournalWordsAndExitCodes)
          "Struk terkirim ke socket://kasir:9100; printer berhenti menjawab setelah struk — mungkin kertas habis atau "
          "macet; periksa sebelum mencetak ulang",
          "terkirim", 0},
-        {sentOutcome(queued), "Struk masuk antrean Kasir (nomor 12)", "terkirim", 0},
+        {sentOutcome(queued), "Struk masuk antrean Kasir (antrean nomor 12)", "terkirim", 0},
         {failedOutcome(OutcomeKind::NotPrinted, "Kasir", "Printer \"Kasir\" tidak siap: Kertas habis."),
          "Struk tidak dicetak: Printer \"Kasir\" tidak siap: Kertas habis", "tidak dicetak", 1},
         // Busy with another counter: no printer fault, only a later try.
         {failedOutcome(OutcomeKind::NotPrinted, "Kasir", BusyPrinterError("Kasir").message(), SendKind::DrawerKick),
          "Printer \"Kasir\" sedang dipakai (mungkin oleh kasir lain); laci tidak dibuka, coba lagi", "tidak dicetak", 1},
-        {failedOutcome(OutcomeKind::Cancelled, "Kasir", "struk nomor 12 dibatalkan di antrean Kasir"),
-         "Struk dibatalkan: struk nomor 12 dibatalkan di antrean Kasir", "dibatalkan", 1},
+        {failedOutcome(OutcomeKind::Cancelled, "Kasir", "struk antrean nomor 12 dibatalkan di antrean Kasir"),
+         "Struk dibatalkan: struk antrean nomor 12 dibatalkan di antrean Kasir", "dibatalkan", 1},
+        // A kick is for the drawer: one that stayed closed did not do its work.
+        {sentOutcome(drawerShut, SendKind::DrawerKick), "Laci tidak terbuka — periksa kabel laci atau kuncinya",
+         "terkirim", 1},
+        {sentOutcome(drawerOpened, SendKind::DrawerKick), "Buka laci terkirim ke socket://kasir:9100; printer siap — Laci terbuka",
+         "terkirim", 0},
+        {sentOutcome(drawerShut),
+         "Struk terkirim ke socket://kasir:9100; printer siap — Laci tidak terbuka — periksa kabel laci atau kuncinya",
+         "terkirim", 0},
         {failedOutcome(OutcomeKind::Uncertain, "Kasir", "koneksi diputus oleh printer"),
          "Struk mungkin terpotong atau sudah tercetak sebagian: koneksi diputus oleh printer. Periksa printer sebelum "
          "mencetak ulang.",
