@@ -48,13 +48,28 @@ void PrintStatusBar::showText(const QString& text)
     timer_.stop();
     BatalkanStruk->hide();
     follower_.reset();
+    waiting_ = false;
     setLabel(text);
+}
+
+void PrintStatusBar::showRefusal(PrintRunner::Refusal refusal)
+{
+    const QString after = afterRefusal(shown_, refusal);
+    if (refusal == PrintRunner::Refusal::Repeated) setLabel(after);
+    else showText(after);
+}
+
+std::optional<PrintOutcome> PrintStatusBar::waitingJob() const
+{
+    if (!follower_ || !waiting_) return std::nullopt;
+    return follower_->queued();
 }
 
 void PrintStatusBar::setJournalNotes(const QStringList& notes) { journalNotes_ = notes.join(QStringLiteral("; ")); }
 
 void PrintStatusBar::setLabel(const QString& text)
 {
+    shown_ = text;
     const QString shown = journalNotes_.isEmpty() ? text : text + QStringLiteral(" — ") + journalNotes_;
     LabelHasil->setText(shown);
     LabelHasil->setToolTip(shown);
@@ -103,13 +118,15 @@ void PrintStatusBar::looked(const std::shared_ptr<JobFollower>& follower, const 
     // The time changes only with the words, so the line says since when.
     if (!progress.words.isEmpty() && !text().endsWith(progress.words))
         setLabel(QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + progress.words);
-    BatalkanStruk->setVisible(progress.outcome == JobState::WaitingForDevice);
+    waiting_ = progress.outcome == JobState::WaitingForDevice;
+    BatalkanStruk->setVisible(waiting_);
 }
 
 void PrintStatusBar::cancelJob()
 {
     if (!follower_) return;
     BatalkanStruk->hide();
+    waiting_ = false;
     // Cancelled off the window's thread; the look that follows reports it.
     QThreadPool::globalInstance()->start([follower = follower_] {
         try {
