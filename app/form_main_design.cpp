@@ -28,8 +28,14 @@ namespace {
 constexpr int ClientWidth = 643;
 constexpr int ClientHeight = 670;
 constexpr int FillingPanel = 3;
-// Hidden at the start (PanelsShownAtStart), so made on first use.
-constexpr int FirstLaterPanel = 6;
+// The first panel hidden at the start: it and those after it are made on first use.
+constexpr int firstLaterPanel()
+{
+    int n = FirstHideablePanel;
+    while (n < FirstExtraPanel && PanelsShownAtStart[shownIndex(n)]) ++n;
+    return n;
+}
+constexpr int FirstLaterPanel = firstLaterPanel();
 
 struct MainPanelLayout {
     ReceiptPanelNames names;

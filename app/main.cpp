@@ -2,7 +2,7 @@
 // event loop, which shows the main window (its first show prepares an empty
 // receipt) and ends when the main window has closed.
 #include "dialogs.h"
-#include "indonesian.h"
+#include "translations/indonesian.h"
 #include "startup.h"
 #include "version.h"
 

@@ -49,6 +49,7 @@ void PrintStatusBar::showText(const QString& text)
     BatalkanStruk->hide();
     follower_.reset();
     waiting_ = false;
+    cancelFailed_.clear();
     setLabel(text);
 }
 
@@ -116,8 +117,11 @@ void PrintStatusBar::looked(const std::shared_ptr<JobFollower>& follower, const 
         return;
     }
     // The time changes only with the words, so the line says since when.
-    if (!progress.words.isEmpty() && !text().endsWith(progress.words))
-        setLabel(QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + progress.words);
+    const QString words = cancelFailed_.isEmpty() || progress.words.isEmpty()
+                              ? progress.words
+                              : cancelFailed_ + QStringLiteral(" — ") + progress.words;
+    if (!words.isEmpty() && !text().endsWith(words))
+        setLabel(QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + words);
     waiting_ = progress.outcome == JobState::WaitingForDevice;
     BatalkanStruk->setVisible(waiting_);
 }
@@ -128,11 +132,18 @@ void PrintStatusBar::cancelJob()
     BatalkanStruk->hide();
     waiting_ = false;
     // Cancelled off the window's thread; the look that follows reports it.
-    QThreadPool::globalInstance()->start([follower = follower_] {
+    // A cancel the scheduler did not take is said until the job ends: the
+    // receipt may still print.
+    QPointer<PrintStatusBar> self(this);
+    QThreadPool::globalInstance()->start([self, follower = follower_] {
         try {
             follower->cancel();
-        } catch (const TolvaneError&) {
-            // The next look says what became of the job.
+        } catch (const TolvaneError& e) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, follower, words = follower->cancelFailedWords(e.message())] {
+                if (!self || follower != self->follower_) return;
+                self->cancelFailed_ = words;
+                self->setLabel(QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + words);
+            });
         }
     });
 }

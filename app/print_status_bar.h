@@ -64,6 +64,7 @@ private:
 
     QString shown_;  // the line without the journal's notes
     QString journalNotes_;
+    QString cancelFailed_;  // a cancel the scheduler did not take, said until the job ends
     std::shared_ptr<JobFollower> follower_;  // shared with a look still running
     bool looking_ = false;
     bool waiting_ = false;  // the last look found the job waiting for its printer

@@ -122,8 +122,3 @@ void setPanelText(const ReceiptPanel& panel, const QString& text)
 {
     panel.memo->setPlainText(panelLines(text).join(QLatin1Char('\n')));
 }
-
-PanelContent panelContent(const ReceiptPanel& panel)
-{
-    return {panelLines(panel.memo->toPlainText()), panelFlags(panel)};
-}

@@ -50,6 +50,3 @@ void setPanelFlags(const ReceiptPanel& panel, const StyleFlags& flags);
 QString panelText(const ReceiptPanel& panel);
 // Shows TEXT (CR LF, LF or CR line breaks) as the memo's lines.
 void setPanelText(const ReceiptPanel& panel, const QString& text);
-
-// The panel as the composer takes it.
-PanelContent panelContent(const ReceiptPanel& panel);

@@ -227,7 +227,7 @@ OpenedDocument readDocument(const QString& documentPath)
         opened.panelTexts[panel - 1] = readPanel(panel);
     }
     const QString settingsPath = familyMember(documentPath, 0);
-    opened.settings = splitLines(decodeText(readRegularFile(settingsPath)));
+    opened.settings = splitLines(decodeValues(readRegularFile(settingsPath)));
     requireSettingsLines(opened.settings, settingsPath);
     return opened;
 }

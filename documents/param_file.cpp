@@ -18,7 +18,7 @@ void requirePrinterLine(const QStringList& lines, const QString& path)
 
 }  // namespace
 
-QStringList readParamFile(const QString& path) { return splitLines(decodeText(readRegularFile(path))); }
+QStringList readParamFile(const QString& path) { return splitLines(decodeValues(readRegularFile(path))); }
 
 QString printerFromParam(const QStringList& lines, const QString& path)
 {

@@ -28,6 +28,13 @@ const QString StoredLogoPathKey = QStringLiteral("storedLogoPath");
 const QString ModelIdKey = QStringLiteral("modelId");
 const QString MakerKey = QStringLiteral("maker");
 const QString ModelKey = QStringLiteral("model");
+// The printer's identity when its logo was stored: each key of the identity
+// with the key it is kept under for the logo.
+const std::pair<QString, QString> StoredLogoIdentityKeys[] = {
+    {ModelIdKey, QStringLiteral("storedLogoModelId")},
+    {MakerKey, QStringLiteral("storedLogoMaker")},
+    {ModelKey, QStringLiteral("storedLogoModel")},
+};
 const QString DrawerPinKey = QStringLiteral("drawerPin");
 const QString DrawerOnKey = QStringLiteral("drawerOnMs");
 const QString DrawerOffKey = QStringLiteral("drawerOffMs");
@@ -106,7 +113,8 @@ PrinterSettings readGroup(const QSettings& file, const QString& printer, QString
         if (!file.contains(key)) return;
         const QString text = textOf(file.value(key));
         if (const auto value = parse(text)) target = *value;
-        else if (ignored) ignored->append(QStringLiteral("nilai \"%1\" untuk kunci %2/%3 diabaikan").arg(text, printer, key));
+        else if (ignored)
+            ignored->append(QStringLiteral("nilai \"%1\" untuk kunci %2/%3 diabaikan").arg(visibleText(text), visibleText(printer), key));
     };
     read(PaperDotsKey, [](const QString& t) -> std::optional<int> {
         bool isNumber = false;
@@ -141,6 +149,11 @@ PrinterSettings readGroup(const QSettings& file, const QString& printer, QString
     result.profile.storedLogo = {textOf(file.value(StoredLogoKeyKey)), textOf(file.value(StoredLogoHashKey)),
                                  size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize(),
                                  textOf(file.value(StoredLogoPathKey))};
+    result.profile.storedLogo.otherPrinter =
+        !result.profile.storedLogo.key.isEmpty()
+        && std::any_of(std::begin(StoredLogoIdentityKeys), std::end(StoredLogoIdentityKeys), [&](const auto& keys) {
+               return textOf(file.value(keys.first)) != textOf(file.value(keys.second));
+           });
     return result;
 }
 
@@ -229,6 +242,11 @@ void saveStoredLogo(const QString& printer, const StoredLogo& logo)
     file.setValue(StoredLogoHashKey, logo.hash);
     file.setValue(StoredLogoSizeKey, QStringLiteral("%1x%2").arg(logo.size.width()).arg(logo.size.height()));
     file.setValue(StoredLogoPathKey, logo.path);
+    // Stored in the printer that named itself so: another one at this address may not keep it.
+    for (const auto& [identity, withLogo] : StoredLogoIdentityKeys) {
+        if (file.contains(identity)) file.setValue(withLogo, file.value(identity));
+        else file.remove(withLogo);
+    }
 }
 
 void clearStoredLogo(const QString& printer)
@@ -237,6 +255,7 @@ void clearStoredLogo(const QString& printer)
     QSettings file = programSettings();
     file.beginGroup(printerSettingsGroup(printer));
     for (const QString& key : {StoredLogoKeyKey, StoredLogoHashKey, StoredLogoSizeKey, StoredLogoPathKey}) file.remove(key);
+    for (const auto& keys : StoredLogoIdentityKeys) file.remove(keys.second);
 }
 
 void rememberPrinterIdentity(const QString& printer, const PrinterIdentity& identity)
@@ -290,11 +309,13 @@ void learnStatusReplies(const QString& printer, const PrinterStatus& status)
 
 QString learnFromPrint(const QString& printer, const PrinterStatus& status)
 {
-    // Only a two-way printer's silence counts: a queue answers for it.
-    if (status.known || !printerKindRow(parsePrinterName(printer).kind).twoWay) {
+    if (status.known) {
         learnStatusReplies(printer, status);
         return {};
     }
+    // Only a two-way printer that took the request and stayed silent counts:
+    // not one busy with another counter, out of reach or not asked.
+    if (!status.silent || !printerKindRow(parsePrinterName(printer).kind).twoWay) return {};
     if (!settingsFileRefusal().isEmpty()) return {};  // already said at start
     PrinterSettings settings = loadPrinterSettings(printer);
     if (settings.statusReplies != StatusReplies::Unknown) return {};

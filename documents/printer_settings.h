@@ -58,8 +58,10 @@ void savePrinterSettings(const QString& printer, const PrinterSettings& settings
 QString drawerPinName(DrawerPin pin);
 std::optional<DrawerPin> drawerPinFromName(const QString& name);
 
-// The logo PRINTER keeps, once the cashier saw its test print, and its end;
-// they throw as savePrinterSettings does.
+// The logo PRINTER keeps, once the cashier saw its test print, with the
+// identity the printer last gave (rememberPrinterIdentity), and its end;
+// they throw as savePrinterSettings does. Once the printer gives another
+// identity, the loaded logo is StoredLogo::otherPrinter.
 void saveStoredLogo(const QString& printer, const StoredLogo& logo);
 void clearStoredLogo(const QString& printer);
 
@@ -74,15 +76,16 @@ PrintRequest printRequestFor(const QString& printer);
 PrintRequest printRequestFor(const QString& printer, const PrinterSettings& settings);
 // SETTINGS of PRINTER with what STATUS, its answer, teaches: a direct
 // printer that answered once answers (from then on its silence means
-// offline); an ipp:// printer whose queue answered speaks IPP. Queues are
+// busy or offline); an ipp:// printer whose queue answered speaks IPP. Queues are
 // not asked.
 PrinterSettings withLearned(PrinterSettings settings, const QString& printer, const PrinterStatus& status);
 // Saves withLearned for PRINTER when it teaches something new.
 void learnStatusReplies(const QString& printer, const PrinterStatus& status);
 
 // After a print to PRINTER whose status before was STATUS: learns that it
-// answers, or counts a print it stayed silent through. The third silent
-// print in a row turns its status requests off, so later prints skip them;
-// the words that say so are returned then, and empty otherwise.
+// answers, or counts a print it stayed silent through (STATUS.silent: it
+// took the request, so it was neither busy nor out of reach). The third
+// silent print in a row turns its status requests off, so later prints
+// skip them; the words that say so are returned then, and empty otherwise.
 QString learnFromPrint(const QString& printer, const PrinterStatus& status);
 inline constexpr int SilentPrintsBeforeOff = 3;

@@ -50,16 +50,24 @@ void requireTextFileSize(const QString& path, qint64 size)
                                .arg(MaxTextFileBytes / MB));
 }
 
-QString decodeText(const QByteArray& bytes)
+namespace {
+
+// BYTES without every leading byte-order mark: an editor that adds one on
+// each save stacks them, and a first line read with a mark left in it would
+// lose that mark on the next read of what was written back.
+QByteArrayView withoutByteOrderMarks(const QByteArray& bytes)
 {
-    // Every leading mark goes, not just the first: an editor that adds one on
-    // each save stacks them, and a first line read with a mark left in it
-    // would lose that mark on the next read of what was written back.
     static const QByteArray ByteOrderMark("\xEF\xBB\xBF");
     QByteArrayView text(bytes);
     while (text.startsWith(ByteOrderMark)) text = text.sliced(ByteOrderMark.size());
-    return QString::fromUtf8(text);
+    return text;
 }
+
+}  // namespace
+
+QString decodeValues(const QByteArray& bytes) { return nameFromBytes(withoutByteOrderMarks(bytes)); }
+
+QString decodeText(const QByteArray& bytes) { return QString::fromUtf8(withoutByteOrderMarks(bytes)); }
 
 QString writeFully(int fd, const QByteArray& bytes)
 {
@@ -149,7 +157,7 @@ void writeWholeFile(const QString& path, const QByteArray& bytes)
 QByteArray crlfLines(const QStringList& lines)
 {
     QByteArray bytes;
-    for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
+    for (const QString& line : lines) bytes += bytesOfName(line) + "\r\n";
     return bytes;
 }
 

@@ -22,6 +22,10 @@ void requireTextFileSize(const QString& path, qint64 size);
 
 // UTF-8 without its leading byte-order marks, however many.
 QString decodeText(const QByteArray& bytes);
+// The same for lines of values (a document's settings, param.cfg): a byte
+// that is not UTF-8 is carried as it is, so that a message shows it as \xNN
+// and crlfLines writes it back unchanged.
+QString decodeValues(const QByteArray& bytes);
 
 // Writes all of BYTES to the open file descriptor FD and syncs it to disk
 // where the file can be synced (not a FIFO or a device).
@@ -39,5 +43,6 @@ void writeWholeFile(const QString& path, const QByteArray& bytes);
 // Every line break (CR LF, LF or CR) as CR LF, the form documents keep.
 QString withCrLf(const QString& text);
 
-// LINES in UTF-8, each ended by CR LF: a settings or parameter file.
+// LINES in UTF-8, each ended by CR LF: a settings or parameter file. Bytes
+// that decodeValues carried are written back as they were.
 QByteArray crlfLines(const QStringList& lines);

@@ -1,19 +1,40 @@
-// An entry's columns as the local journal and the shared one both select
-// them, and the entry read back from such a row.
+// An entry's columns, one table for both journals: each column's name, its
+// type in the local SQLite journal and in the shared PostgreSQL one, and how
+// its value is written from and read into a JournalEntry. Both schemas, both
+// inserts and the reading of a row are made from it.
 #pragma once
 
 #include "journal/journal.h"
 
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
+#include <vector>
 
-// The columns of a JournalEntry but its text, in the order entryFrom reads
-// them; the shared journal names the first one local_id.
-inline const QString EntryColumnsAfterId = QStringLiteral(
-    "time, number, kind, printer, printer_kind, document, status_before, outcome, message, job_id, "
-    "byte_count, reprint_of, version");
-inline const QString EntryColumns = QStringLiteral("id, ") + EntryColumnsAfterId;
+struct EntryColumn {
+    const char* name;
+    const char* sqliteType;
+    const char* postgresType;
+    const char* postgresValue;  // its placeholder in the shared journal's insert
+    QVariant (*write)(const JournalEntry& entry);
+    void (*read)(JournalEntry& entry, const QVariant& value);
+};
 
-// The entry whose columns start at FIRST in the current row of QUERY; its
-// text too when the column after them is "text".
+// Every column of an entry but its id, which each journal keys in its own way.
+const std::vector<EntryColumn>& entryColumns();
+
+// "time, number, ...": the columns' names, joined for a statement.
+QString entryColumnNames();
+// "NAME TYPE, ...": the columns as a CREATE TABLE names them.
+QString sqliteEntryColumns();
+QString postgresEntryColumns();
+// "?, CAST(? AS TIMESTAMPTZ), ...": the shared journal's placeholders.
+QString postgresEntryValues();
+// "?, ?, ...": COUNT placeholders.
+QString placeholders(int count);
+// ENTRY's values, in the columns' order.
+QVariantList entryValues(const JournalEntry& entry);
+
+// The entry whose id is at FIRST in the current row of QUERY, its columns
+// (entryColumnNames()) right after it.
 JournalEntry entryFrom(const QSqlQuery& query, int first = 0);

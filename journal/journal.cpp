@@ -72,15 +72,11 @@ const std::vector<QStringList>& migrations()
     static const std::vector<QStringList> steps = {
         {
             QStringLiteral("CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
-            QStringLiteral("CREATE TABLE entries("
-                           "id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT NOT NULL, "
-                           "sequence INTEGER, number TEXT NOT NULL DEFAULT '', kind TEXT NOT NULL, "
-                           "printer TEXT NOT NULL, printer_kind TEXT NOT NULL DEFAULT '', "
-                           "document TEXT NOT NULL DEFAULT '', byte_count INTEGER NOT NULL DEFAULT 0, "
-                           "status_before TEXT NOT NULL DEFAULT '', outcome TEXT NOT NULL, "
-                           "message TEXT NOT NULL DEFAULT '', job_id INTEGER NOT NULL DEFAULT 0, "
-                           "reprint_of INTEGER, version TEXT NOT NULL, pid INTEGER, process_start TEXT, "
-                           "copied_at TEXT, text TEXT NOT NULL DEFAULT '')"),
+            // Beside an entry's columns, what this journal alone keeps: the
+            // number taken, the process sending, when the shared journal got it.
+            QStringLiteral("CREATE TABLE entries(id INTEGER PRIMARY KEY AUTOINCREMENT, %1, sequence INTEGER, "
+                           "pid INTEGER, process_start TEXT, copied_at TEXT)")
+                .arg(sqliteEntryColumns()),
             QStringLiteral("CREATE TABLE receipt_bytes(entry INTEGER PRIMARY KEY, bytes BLOB NOT NULL, drawer_kick BLOB)"),
             QStringLiteral("CREATE INDEX entries_number ON entries(number)"),
             QStringLiteral("CREATE INDEX entries_time ON entries(time)"),
@@ -323,9 +319,35 @@ void writeBlockAhead(QSqlDatabase& db, qint64 taken, QStringList& notes)
 QVariant text(const QString& value) { return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value); }
 
 QString sendingWord() { return QString::fromLatin1(SendingJournalWord); }
-QVariant kindName(SendKind kind) { return QString::fromUtf8(sendKindRow(kind).journalName); }
 
-QVariant optionalId(std::optional<qint64> id) { return id ? QVariant(*id) : QVariant(QMetaType::fromType<qint64>()); }
+// The entry ATTEMPT starts, with OUTCOME, now.
+JournalEntry entryOf(const JournalAttempt& attempt, const QString& outcome)
+{
+    JournalEntry entry;
+    entry.time = QDateTime::currentDateTimeUtc();
+    entry.number = attempt.number;
+    entry.kind = attempt.kind;
+    entry.printer = attempt.printer;
+    entry.printerKind = attempt.printerKind;
+    entry.document = attempt.document;
+    entry.statusBefore = attempt.statusBefore;
+    entry.outcome = outcome;
+    entry.reprintOf = attempt.reprintOf;
+    entry.version = QString::fromLatin1(TolvaneVersion);
+    return entry;
+}
+
+// Inserts ENTRY with this journal's own columns SEQUENCE, PID and
+// PROCESS_START (LOCAL, in that order); returns its id.
+qint64 insertEntry(QSqlDatabase& db, const JournalEntry& entry, const QVariantList& local)
+{
+    QSqlQuery insert = run(db,
+                           QStringLiteral("INSERT INTO entries(%1, sequence, pid, process_start) VALUES(%2)")
+                               .arg(entryColumnNames(), placeholders(int(entryColumns().size() + local.size()))),
+                           entryValues(entry) + local);
+    return insert.lastInsertId().toLongLong();
+}
+
 
 }  // namespace
 
@@ -444,17 +466,12 @@ StartedEntry Journal::start(const JournalAttempt& attempt, const ComposeReceipt&
             started.number = attempt.number;
         }
         started.receipt = compose(started.number);
-        QSqlQuery insert = run(
-            db,
-            QStringLiteral("INSERT INTO entries(time, sequence, number, kind, printer, printer_kind, document, "
-                           "byte_count, status_before, outcome, reprint_of, version, pid, process_start, text) "
-                           "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {nowText(), taken > 0 ? QVariant(taken) : QVariant(QMetaType::fromType<qint64>()), text(started.number),
-             kindName(attempt.kind), text(attempt.printer), text(attempt.printerKind), text(attempt.document),
-             qint64(started.receipt.bytes.size()), text(attempt.statusBefore), sendingWord(),
-             optionalId(attempt.reprintOf), QString::fromLatin1(TolvaneVersion), thisProcessId(),
-             processStartMark(thisProcessId()), text(started.receipt.text)});
-        const qint64 id = insert.lastInsertId().toLongLong();
+        JournalEntry entry = entryOf(attempt, sendingWord());
+        entry.number = started.number;
+        entry.byteCount = started.receipt.bytes.size();
+        entry.text = started.receipt.text;
+        const qint64 id = insertEntry(db, entry, {taken > 0 ? QVariant(taken) : QVariant(QMetaType::fromType<qint64>()),
+                                                  thisProcessId(), processStartMark(thisProcessId())});
         run(db, QStringLiteral("INSERT INTO receipt_bytes(entry, bytes, drawer_kick) VALUES(?, ?, ?)"),
             // A null array binds as NULL: a drawer kick alone keeps empty receipt bytes.
             {id, started.receipt.bytes.isNull() ? QByteArray("") : started.receipt.bytes, attempt.drawerKick.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
@@ -498,11 +515,10 @@ void Journal::settle(const PrintOutcome& ended)
 void Journal::refused(const JournalAttempt& attempt, const QString& message)
 {
     withJournal(path_, notes_, [&](QSqlDatabase& db) {
-        run(db,
-            QStringLiteral("INSERT INTO entries(time, kind, printer, printer_kind, document, status_before, outcome, "
-                           "message, reprint_of, version) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {nowText(), kindName(attempt.kind), text(attempt.printer), text(attempt.printerKind), text(attempt.document),
-             text(attempt.statusBefore), journalWordOf(OutcomeKind::NotPrinted), text(message), optionalId(attempt.reprintOf), QString::fromLatin1(TolvaneVersion)});
+        JournalEntry entry = entryOf(attempt, journalWordOf(OutcomeKind::NotPrinted));
+        entry.message = message;
+        insertEntry(db, entry, {QVariant(QMetaType::fromType<qint64>()), QVariant(QMetaType::fromType<qint64>()),
+                                QVariant(QMetaType::fromType<QString>())});
         return true;
     }, false);
 }
@@ -522,11 +538,11 @@ std::vector<JournalEntry> Journal::list(int limit, const QString& search)
     return withJournal(path_, notes_, [&](QSqlDatabase& db) {
         std::vector<JournalEntry> entries;
         QSqlQuery query = search.isEmpty()
-            ? run(db, QStringLiteral("SELECT %1 FROM entries ORDER BY id DESC LIMIT ?").arg(EntryColumns), {limit})
+            ? run(db, QStringLiteral("SELECT id, %1 FROM entries ORDER BY id DESC LIMIT ?").arg(entryColumnNames()), {limit})
             : run(db,
-                  QStringLiteral("SELECT %1 FROM entries WHERE number = ? OR text LIKE ? ESCAPE '\\' "
+                  QStringLiteral("SELECT id, %1 FROM entries WHERE number = ? OR text LIKE ? ESCAPE '\\' "
                                  "ORDER BY id DESC LIMIT ?")
-                      .arg(EntryColumns),
+                      .arg(entryColumnNames()),
                   {search,
                    QStringLiteral("%") + QString(search).replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_")) + QStringLiteral("%"),
                    limit});
@@ -538,7 +554,7 @@ std::vector<JournalEntry> Journal::list(int limit, const QString& search)
 std::optional<JournalEntry> Journal::entry(qint64 id)
 {
     return withJournal(path_, notes_, [&](QSqlDatabase& db) -> std::optional<JournalEntry> {
-        QSqlQuery query = run(db, QStringLiteral("SELECT %1, text FROM entries WHERE id = ?").arg(EntryColumns), {id});
+        QSqlQuery query = run(db, QStringLiteral("SELECT id, %1 FROM entries WHERE id = ?").arg(entryColumnNames()), {id});
         if (!query.next()) return std::nullopt;
         return entryFrom(query);
     }, std::optional<JournalEntry>());
@@ -594,13 +610,14 @@ std::vector<JournalCopy> Journal::waitingForCopy(int limit, qint64 after)
     return withJournal(path_, notes_, [&](QSqlDatabase& db) {
         std::vector<JournalCopy> copies;
         QSqlQuery query = run(db,
-                              QStringLiteral("SELECT %1, text, bytes, drawer_kick FROM entries "
+                              QStringLiteral("SELECT id, %1, bytes, drawer_kick FROM entries "
                                              "LEFT JOIN receipt_bytes ON receipt_bytes.entry = entries.id "
                                              "WHERE copied_at IS NULL AND outcome <> ? AND id > ? ORDER BY id LIMIT ?")
-                                  .arg(EntryColumns),
+                                  .arg(entryColumnNames()),
                               {sendingWord(), after, limit});
+        const int bytes = 1 + int(entryColumns().size());
         while (query.next())
-            copies.push_back({entryFrom(query), query.value(15).toByteArray(), query.value(16).toByteArray()});
+            copies.push_back({entryFrom(query), query.value(bytes).toByteArray(), query.value(bytes + 1).toByteArray()});
         return copies;
     }, std::vector<JournalCopy>());
 }

@@ -19,15 +19,13 @@ namespace {
 // How many entries go to the server in one transaction.
 constexpr int CopyBatch = 100;
 
+// An entry's columns between the counter's key and its bytes.
 const QStringList SharedSchema = {
     QStringLiteral("CREATE TABLE IF NOT EXISTS tolvane_journal("
-                   "counter TEXT NOT NULL, journal_uuid TEXT NOT NULL, local_id BIGINT NOT NULL, "
-                   "time TIMESTAMPTZ NOT NULL, number TEXT NOT NULL, kind TEXT NOT NULL, printer TEXT NOT NULL, "
-                   "printer_kind TEXT NOT NULL, document TEXT NOT NULL, byte_count BIGINT NOT NULL, "
-                   "status_before TEXT NOT NULL, outcome TEXT NOT NULL, message TEXT NOT NULL, "
-                   "job_id INTEGER NOT NULL, reprint_of BIGINT, version TEXT NOT NULL, text TEXT NOT NULL, "
+                   "counter TEXT NOT NULL, journal_uuid TEXT NOT NULL, local_id BIGINT NOT NULL, %1, "
                    "bytes BYTEA NOT NULL, drawer_kick BYTEA, copied_at TIMESTAMPTZ NOT NULL DEFAULT now(), "
-                   "PRIMARY KEY(counter, journal_uuid, local_id))"),
+                   "PRIMARY KEY(counter, journal_uuid, local_id))")
+        .arg(postgresEntryColumns()),
     QStringLiteral("CREATE INDEX IF NOT EXISTS tolvane_journal_time ON tolvane_journal(time)"),
 };
 
@@ -173,19 +171,18 @@ private:
     std::list<QSqlQuery> prepared_;
 };
 
-QVariant text(const QString& value) { return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value); }
 
 QVariant optional(const QByteArray& bytes)
 {
     return bytes.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(bytes);
 }
 
-const QString InsertEntry = QStringLiteral(
-    "INSERT INTO tolvane_journal(counter, journal_uuid, local_id, time, number, kind, printer, printer_kind, "
-    "document, byte_count, status_before, outcome, message, job_id, reprint_of, version, text, bytes, drawer_kick) "
-    "VALUES(?, ?, ?, CAST(? AS TIMESTAMPTZ), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-    "ON CONFLICT (counter, journal_uuid, local_id) DO UPDATE SET outcome = EXCLUDED.outcome, "
-    "message = EXCLUDED.message, job_id = EXCLUDED.job_id, copied_at = now()");
+const QString InsertEntry =
+    QStringLiteral("INSERT INTO tolvane_journal(counter, journal_uuid, local_id, %1, bytes, drawer_kick) "
+                   "VALUES(?, ?, ?, %2, ?, ?) "
+                   "ON CONFLICT (counter, journal_uuid, local_id) DO UPDATE SET outcome = EXCLUDED.outcome, "
+                   "message = EXCLUDED.message, job_id = EXCLUDED.job_id, copied_at = now()")
+        .arg(entryColumnNames(), postgresEntryValues());
 
 // COPIES in one transaction, through INSERT, a prepared InsertEntry.
 void copyBatch(SharedSession& session, QSqlQuery& insert, const std::vector<JournalCopy>& copies,
@@ -194,13 +191,10 @@ void copyBatch(SharedSession& session, QSqlQuery& insert, const std::vector<Jour
     session.begin();
     for (const JournalCopy& copy : copies) {
         const JournalEntry& e = copy.entry;
-        for (const QVariant& value :
-             {QVariant(counter), QVariant(uuid), QVariant(e.id), QVariant(e.time.toUTC().toString(Qt::ISODateWithMs)),
-              text(e.number), text(QString::fromUtf8(sendKindRow(e.kind).journalName)), text(e.printer), text(e.printerKind), text(e.document), QVariant(e.byteCount),
-              text(e.statusBefore), text(e.outcome), text(e.message), QVariant(e.jobId),
-              e.reprintOf ? QVariant(*e.reprintOf) : QVariant(QMetaType::fromType<qint64>()), text(e.version),
-              text(e.text), QVariant(copy.bytes.isNull() ? QByteArray("") : copy.bytes), optional(copy.drawerKick)})
-            insert.addBindValue(value);
+        const QVariantList values = QVariantList{QVariant(counter), QVariant(uuid), QVariant(e.id)} + entryValues(e)
+                                    + QVariantList{QVariant(copy.bytes.isNull() ? QByteArray("") : copy.bytes),
+                                                   optional(copy.drawerKick)};
+        for (const QVariant& value : values) insert.addBindValue(value);
         session.run(insert);
     }
     session.commit();
@@ -343,7 +337,7 @@ std::vector<SharedEntry> sharedEntries(const SharedAddress& address, int limit)
     SharedSession session(address, stop);
     QSqlQuery& query = session.prepare(QStringLiteral("SELECT counter, local_id, %1 FROM tolvane_journal "
                                                       "ORDER BY time DESC, counter, local_id DESC LIMIT ?")
-                                           .arg(EntryColumnsAfterId));
+                                           .arg(entryColumnNames()));
     query.addBindValue(limit);
     session.run(query);
     std::vector<SharedEntry> entries;

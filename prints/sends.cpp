@@ -38,12 +38,24 @@ PrintOutcome cancelJob(JobFollower& follower, const QString& why)
     } catch (const TolvaneError& e) {
         // The scheduler may still hold the receipt and print it once it answers again.
         ended.kind = OutcomeKind::Uncertain;
-        ended.reason = QStringLiteral("struk antrean nomor %1 tidak dapat dibatalkan dan mungkin masih tercetak (%2)")
-                           .arg(ended.sent.jobId)
-                           .arg(e.message());
+        ended.reason = follower.cancelFailedWords(e.message());
     }
     ended.at = QDateTime::currentDateTime();
     return ended;
+}
+
+// What PRINTER says of itself, remembered in its settings; unnamed when it
+// says nothing, which leaves what it said before.
+PrinterIdentity learnIdentity(const QString& printer, int serialBaud)
+{
+    PrinterIdentity identity;
+    try {
+        identity = askPrinterIdentity(printer, serialBaud, DefaultPrintTimeoutSeconds);
+    } catch (const TolvaneError&) {
+        // It answered a moment ago; unnamed is all that follows.
+    }
+    rememberPrinterIdentity(printer, identity);
+    return identity;
 }
 
 }  // namespace
@@ -68,6 +80,11 @@ SendResult printReceipt(const ReceiptToPrint& print, const SendProgress& progres
         logoUnreadable = dynamic_cast<const LogoPictureError*>(&e) != nullptr;
         journal.refused(attempt, e.message());
         outcome = failedOutcome(OutcomeKind::NotPrinted, print.printer, e.message());
+    }
+    // Its bit image went: the printer now at this address may not keep the stored logo.
+    if (outcome.sentWhole() && print.receipt.pendingLogo && print.receipt.profile.storedLogo.otherPrinter) {
+        QString& warning = outcome.sent.warning;
+        warning += (warning.isEmpty() ? QString() : QStringLiteral(" — ")) + StoredLogoInOtherPrinterWarning;
     }
     SendResult result = resultOf(journal, outcome);
     result.logoUnreadable = logoUnreadable;
@@ -155,6 +172,11 @@ LogoStored storeLogo(const QString& printer, const PrinterSettings& settings, co
         stored.sent = notSent(SendKind::LogoUpload, printer, e.message());
         return stored;
     }
+    // The printer that stores it names itself, so that the logo is kept
+    // with that name (saveStoredLogo), and a printer named otherwise later
+    // gets the picture itself.
+    if (stored.sent.outcome.sentWhole() && stored.sent.outcome.sent.statusBefore.known)
+        learnIdentity(printer, settings.serialBaud);
     // What the printer keeps now is not known: receipts send the picture
     // itself until a logo is stored again.
     if (!stored.sent.outcome.sentWhole() && stored.sent.outcome.kind != OutcomeKind::NotPrinted) {
@@ -199,12 +221,7 @@ PrinterAnswer askPrinter(const QString& printer, const PrinterSettings& settings
     if (keepLearned) learnStatusReplies(printer, *answer.status);
     // A printer whose requests the cashier turned off is asked nothing more.
     if (!withIdentity || settings.statusReplies == StatusReplies::Off) return answer;
-    try {
-        answer.identity = askPrinterIdentity(printer, settings.serialBaud, DefaultPrintTimeoutSeconds);
-    } catch (const TolvaneError&) {
-        // It answered its status a moment ago; unnamed is all that follows.
-    }
-    rememberPrinterIdentity(printer, answer.identity);
+    answer.identity = learnIdentity(printer, settings.serialBaud);
     return answer;
 }
 

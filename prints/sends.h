@@ -33,7 +33,8 @@ struct SendResult {
 
 // "Cetak": RECEIPT to PRINTER with its settings, taking the next receipt
 // number, followed by the drawer kick its profile names. DOCUMENT is the
-// .zqk it came from ("" for none).
+// .zqk it came from ("" for none). A logo stored in a printer no longer at
+// its address is sent as its picture, and said in the outcome's warning.
 struct ReceiptToPrint {
     QString printer;
     Receipt receipt;
@@ -62,7 +63,8 @@ SendResult kickDrawer(const QString& printer, const SendProgress& progress = {})
 SendResult printTestReceipt(const QString& printer, const PrinterSettings& settings, const SendProgress& progress = {});
 
 // "Simpan logo di printer": the picture LOGOFILE stored in PRINTER's memory
-// and printed once. The logo is kept in PRINTER's settings only once the
+// and printed once; a printer that answers is asked who it is, for the
+// logo to be kept with. The logo is kept in PRINTER's settings only once the
 // cashier saw it print (saveStoredLogo with LOGO); a failed upload forgets
 // the logo PRINTER kept, which may now be damaged.
 struct LogoStored {

@@ -1,6 +1,6 @@
 // tolvane-cli: the printing and document logic without a window.
 #include "cli_commands.h"
-#include "indonesian.h"
+#include "translations/indonesian.h"
 #include "quiet_stderr.h"
 
 #include <QCoreApplication>

@@ -21,7 +21,7 @@ namespace tags = receipt_tags;
 std::int32_t customSpacingValue(const QString& text)
 {
     if (const auto value = strictDecimal(text)) return *value;
-    throw TolvaneError(QStringLiteral("Nilai spasi baris \"%1\" bukan bilangan bulat yang sah.").arg(text));
+    throw TolvaneError(QStringLiteral("Nilai spasi baris \"%1\" bukan bilangan bulat yang sah.").arg(visibleText(text)));
 }
 
 std::uint8_t spacingDots(const LineSpacing& spacing)

@@ -27,6 +27,10 @@ struct StoredLogo {
     QString hash;
     QSize size;
     QString path;
+    // The printer at this address has since named itself otherwise than the
+    // one the logo was stored in (its identity, asked by "Tes"): it may not
+    // keep the logo.
+    bool otherPrinter = false;
     bool operator==(const StoredLogo&) const = default;
 };
 

@@ -55,5 +55,6 @@ QString fileSha256(const QString& path)
 
 bool storedLogoMatches(const StoredLogo& stored, const QString& logoFile)
 {
-    return stored.key == StoredLogoKey && !stored.hash.isEmpty() && fileSha256(logoFile) == stored.hash;
+    return stored.key == StoredLogoKey && !stored.hash.isEmpty() && !stored.otherPrinter
+           && fileSha256(logoFile) == stored.hash;
 }

@@ -20,6 +20,12 @@ QByteArray storedLogoUpload(const TBitmapData& dots, const QString& file);
 // cannot be read.
 QString fileSha256(const QString& path);
 
-// Whether the printer keeps LOGOFILE's picture: it stores a logo, and the
-// file's bytes are still the ones stored.
+// Whether the printer keeps LOGOFILE's picture: it stores a logo, it is
+// still the printer that stored it, and the file's bytes are still the ones
+// stored.
 bool storedLogoMatches(const StoredLogo& stored, const QString& logoFile);
+
+// Said of a logo stored in a printer that is no longer the one at its
+// address (StoredLogo::otherPrinter): a receipt sends its bit image.
+inline const QString StoredLogoInOtherPrinterWarning =
+    QStringLiteral("logo di printer perlu disimpan ulang (printer di alamat ini sudah lain; Seting → Printer)");

@@ -199,8 +199,12 @@ std::vector<PreflightWarning> preflightWarnings(const Receipt& job)
     if (job.pendingLogo)
         if (const auto width = pictureWidth(*job.pendingLogo); width && *width > paper)
             warnings.push_back({0, 0, tooWide(QStringLiteral("logo \"%1\"").arg(fullName(*job.pendingLogo)), *width, paper)});
-    if (job.pendingLogo && !job.profile.storedLogo.hash.isEmpty() && !storedLogoMatches(job.profile.storedLogo, *job.pendingLogo))
-        warnings.push_back({0, 0, StoredLogoChangedWarning});
+    if (job.pendingLogo && !job.profile.storedLogo.hash.isEmpty()) {
+        if (job.profile.storedLogo.otherPrinter)
+            warnings.push_back({0, 0, StoredLogoInOtherPrinterWarning});
+        else if (!storedLogoMatches(job.profile.storedLogo, *job.pendingLogo))
+            warnings.push_back({0, 0, StoredLogoChangedWarning});
+    }
 
     for (const PanelContent& panel : job.panels) {
         bool doubleWidth = panel.flags.gemuk;

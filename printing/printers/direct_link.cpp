@@ -229,13 +229,47 @@ StatusReplyBytes DirectLink::askStatus(int firstWaitMs, const std::function<void
         {status_request::PaperSensor, &replies.paperSensor},
     };
     int waitMs = firstWaitMs;
+    QElapsedTimer clock;
     for (const auto& [request, reply] : requests) {
+        clock.start();
         *reply = ask(request, waitMs, waiting);
         // Unanswered: a later reply could be this one's, so nothing more is asked.
         if (!*reply) break;
-        waitMs = status_request::ReplyTimeoutMs;
+        waitMs = int(std::min<qint64>(firstWaitMs, status_request::ReplyTimeoutMs + clock.elapsed()));
     }
     return replies;
+}
+
+DirectLink::LateAnswer DirectLink::endAndAwaitAnswer(int waitMs, const std::function<void()>& waiting)
+{
+    LateAnswer answer;
+    ::shutdown(fd_, SHUT_WR);
+    shutDown_ = true;
+    QElapsedTimer clock;
+    clock.start();
+    bool toldWaiting = !waiting;
+    for (;;) {
+        const int elapsed = int(clock.elapsed());
+        if (elapsed >= waitMs) return answer;
+        // A printer with nothing to say closes at once: only a longer wait is told.
+        if (!toldWaiting && elapsed >= status_request::ReplyTimeoutMs) {
+            toldWaiting = true;
+            waiting();
+        }
+        const int slice = toldWaiting ? waitMs - elapsed : status_request::ReplyTimeoutMs - elapsed;
+        if (!waitFor(fd_, POLLIN, slice)) continue;
+        std::uint8_t byte = 0;
+        const ssize_t n = ::read(fd_, &byte, 1);
+        if (n == 1) {
+            answer.reply = byte;
+            return answer;
+        }
+        if (n == 0) {
+            answer.closed = true;
+            return answer;
+        }
+        if (errno != EAGAIN && errno != EINTR) failWith(errno, QStringLiteral("ditanya statusnya"));
+    }
 }
 
 std::optional<std::uint8_t> DirectLink::ask(std::string_view request, int waitMs, const std::function<void()>& waiting)

@@ -36,7 +36,11 @@ private:
 
 // How long the first status request of a job waits for its reply. A printer
 // known to answer may be busy with another counter's receipt: it gets long.
+// One never heard from gets a while, for a printer that answers slowly; a
+// network printer then gets the rest of the long wait to show whether it
+// is busy or has nothing to say (DirectLink::endAndAwaitAnswer).
 inline constexpr int BusyPrinterWaitMs = 15000;
+inline constexpr int UnknownPrinterWaitMs = 2000;
 
 class DirectLink {
 public:
@@ -58,11 +62,24 @@ public:
     qint64 acknowledged() const { return written_ - unsent(); }
     // Sends DLE EOT 1, 2 and 4, the next only after the previous one was
     // answered: the replies carry no request id. The first waits FIRSTWAITMS,
-    // the others 500 ms; WAITING is called once the first wait goes past
-    // 500 ms. An unanswered request ends the asking. A link that cannot read
-    // gives no replies.
+    // the others 500 ms more than the one before took (a slow printer is
+    // slow for each), never more than the first; WAITING is called once the
+    // first wait goes past 500 ms. An unanswered request ends the asking. A
+    // link that cannot read gives no replies.
     StatusReplyBytes askStatus(int firstWaitMs = status_request::ReplyTimeoutMs,
                                const std::function<void()>& waiting = {});
+    // What a network printer did once told, after an unanswered status
+    // request, that nothing more comes: one that read the request and has
+    // no answer closes the connection at once, one that answers late sends
+    // its reply first, one busy with another connection does neither.
+    struct LateAnswer {
+        std::optional<std::uint8_t> reply;  // the first byte it sent
+        bool closed = false;                // it closed without a byte
+    };
+    // Ends our side of a socket and waits up to WAITMS for the printer's
+    // reply or end; WAITING is called once the wait goes past 500 ms. The
+    // link takes nothing more afterwards.
+    LateAnswer endAndAwaitAnswer(int waitMs, const std::function<void()>& waiting = {});
     // Sends one status REQUEST and waits WAITMS for its reply byte; WAITING
     // as for askStatus.
     std::optional<std::uint8_t> ask(std::string_view request, int waitMs = status_request::ReplyTimeoutMs,

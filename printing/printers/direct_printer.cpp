@@ -32,23 +32,56 @@ QString uncertainReason(const LinkFailure& failure, bool tookAll)
 
 }  // namespace
 
-DirectJob::DirectJob(const PrintRequest& request, const PrinterAddress& address, Opened link)
-    : PrintJob(request, address), canRead_(link.canRead)
+DirectJob::DirectJob(const PrintRequest& request, const PrinterAddress& address, Open open)
+    : PrintJob(request, address), open_(std::move(open)), replies_(request.statusReplies)
 {
-    link_.emplace(link.fd, address.name, request.timeoutSeconds, link.canRead);
-    link_->tellStalls(request_.onProgress);
-    if (request.statusReplies == StatusReplies::Off || !canRead_) return;  // status stays unknown
-    // A printer known to answer may be serving another counter: its silence
-    // means offline only after a long wait. One never heard from gets the short one.
-    std::function<void()> waiting;
-    if (request.statusReplies == StatusReplies::Answers && request.onProgress)
-        waiting = [&request] { request.onProgress(QString::fromUtf8(BusyPrinterWords)); };
-    statusBefore_ = decodeStatus(link_->askStatus(firstReplyWaitMs(), waiting), request.statusReplies);
+    openLink();
+    if (replies_ == StatusReplies::Off || !canRead_) return;  // status stays unknown
+    statusBefore_ = askStatusBefore();
     if (!statusBefore_.ready()) throw NotReadyError(address.name, statusBefore_);
+}
+
+void DirectJob::openLink()
+{
+    const Opened opened = open_();
+    canRead_ = opened.canRead;
+    link_.emplace(opened.fd, address_.name, request_.timeoutSeconds, opened.canRead);
+    link_->tellStalls(request_.onProgress);
+}
+
+PrinterStatus DirectJob::askStatusBefore()
+{
+    const auto tellWaiting = [this] {
+        if (request_.onProgress) request_.onProgress(QString::fromUtf8(BusyPrinterWords));
+    };
+    const bool network = address_.kind == PrinterKind::Socket;
+    if (replies_ == StatusReplies::Answers) {
+        // Known to answer: silence means it serves another counter, and only after the long wait.
+        const StatusReplyBytes replies = link_->askStatus(BusyPrinterWaitMs, tellWaiting);
+        if (!replies.printer && network) throw BusyPrinterError(address_.name);
+        return decodeStatus(replies, replies_);
+    }
+    const StatusReplyBytes replies = link_->askStatus(UnknownPrinterWaitMs);
+    PrinterStatus status = decodeStatus(replies, replies_);
+    status.silent = !status.known;
+    // A byte came, or a device (nobody else's) took the request: any silence is its own.
+    if (replies.printer || !network) return status;
+    const DirectLink::LateAnswer late =
+        link_->endAndAwaitAnswer(BusyPrinterWaitMs - UnknownPrinterWaitMs, tellWaiting);
+    link_.reset();  // ours is ended: the receipt, if any, goes on a new link
+    if (late.reply && isStatusReply(*late.reply)) {
+        // It answers, only late: asked whole again as a printer that answers.
+        replies_ = StatusReplies::Answers;
+        openLink();
+        return askStatusBefore();
+    }
+    if (!late.reply && !late.closed) throw BusyPrinterError(address_.name);
+    return status;  // it read the request and had nothing (valid) to say
 }
 
 void DirectJob::send(const QByteArray& document, PrintResult& result)
 {
+    if (!link_) openLink();
     const qint64 before = link_->written();
     const qint64 receiptEnd = before + document.size();
     try {
@@ -58,7 +91,7 @@ void DirectJob::send(const QByteArray& document, PrintResult& result)
         link_->waitSent();
         // Asked again only of a printer that answered a moment ago. Silence
         // now is no failure: the receipt is sent, its status unconfirmed.
-        if (statusBefore_.known && request_.statusReplies != StatusReplies::Off) {
+        if (statusBefore_.known) {
             // It answers once it has read the receipt, which may take a while.
             result.statusAfter = decodeStatus(link_->askStatus(firstReplyWaitMs()), StatusReplies::Unknown);
             if (!result.statusAfter.ready()) {
@@ -68,7 +101,7 @@ void DirectJob::send(const QByteArray& document, PrintResult& result)
             }
         }
         result.warning = nearEndWarning(result.statusAfter.known ? result.statusAfter : statusBefore_);
-        if (request_.drawer.watch && canRead_ && request_.statusReplies != StatusReplies::Off)
+        if (request_.drawer.watch && canRead_ && replies_ != StatusReplies::Off)
             result.drawerOpen = watchDrawer();
         finish();
     } catch (const LinkFailure& e) {
@@ -82,7 +115,7 @@ void DirectJob::send(const QByteArray& document, PrintResult& result)
 
 int DirectJob::firstReplyWaitMs() const
 {
-    return request_.statusReplies == StatusReplies::Answers ? BusyPrinterWaitMs : status_request::ReplyTimeoutMs;
+    return replies_ == StatusReplies::Answers ? BusyPrinterWaitMs : UnknownPrinterWaitMs;
 }
 
 std::optional<bool> DirectJob::watchDrawer()
@@ -104,14 +137,14 @@ std::optional<bool> DirectJob::watchDrawer()
 void DirectJob::close() noexcept { link_.reset(); }
 
 SocketPrinterJob::SocketPrinterJob(const PrintRequest& request, const PrinterAddress& address)
-    : DirectJob(request, address, openSocket(request, address))
+    : DirectJob(request, address, [this] { return openSocket(request_, address_); })
 {
 }
 
 void SocketPrinterJob::finish() { link_->finishSocket(); }
 
 DevicePrinterJob::DevicePrinterJob(const PrintRequest& request, const PrinterAddress& address)
-    : DirectJob(request, address, openDevice(request, address))
+    : DirectJob(request, address, [this] { return openDevice(request_, address_); })
 {
 }
 

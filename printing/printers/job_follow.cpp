@@ -87,6 +87,13 @@ JobProgress JobFollower::poll()
     }
 }
 
+QString JobFollower::cancelFailedWords(const QString& why) const
+{
+    return QStringLiteral("struk antrean nomor %1 tidak dapat dibatalkan dan mungkin masih tercetak (%2)")
+        .arg(queued_.sent.jobId)
+        .arg(why);
+}
+
 void JobFollower::cancel()
 {
     const CupsLibrary& cups = cupsLibrary();

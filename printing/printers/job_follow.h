@@ -45,6 +45,9 @@ public:
     // Cancels the job (--wait at its limit), so a retry cannot print twice.
     // Throws TolvaneError naming the printer when the cancel did not reach it.
     void cancel();
+    // Why the receipt is uncertain after a cancel that failed for WHY: the
+    // scheduler may still hold it and print it once it answers again.
+    QString cancelFailedWords(const QString& why) const;
 
     const PrintResult& sent() const { return queued_.sent; }
     const PrintOutcome& queued() const { return queued_; }

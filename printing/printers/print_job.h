@@ -67,8 +67,13 @@ struct PrintRequest {
     bool ippChecked = false;
 };
 
-// While a printer known to answer keeps the first status request waiting.
+// While a printer keeps the first status request waiting longer than one
+// that answers at once would.
 inline constexpr char BusyPrinterWords[] = "Menunggu printer (mungkin sedang mencetak struk lain)";
+// What a network printer is that kept the first status request waiting for
+// the whole long wait: it serves another counter (one switched off does not
+// take the connection), and gets this send later if it is tried again.
+inline constexpr char BusyPrinterReason[] = "sedang dipakai (mungkin oleh kasir lain)";
 
 // What happened to a sent job, for the status bar and the command line.
 struct PrintResult {
@@ -77,7 +82,7 @@ struct PrintResult {
     int jobId = 0;        // CUPS and IPP; 0 for a direct printer
     PrinterStatus statusBefore;
     PrinterStatus statusAfter;  // two-way printers; unknown otherwise
-    QString warning;  // one Indonesian line (near end), empty when none
+    QString warning;  // one Indonesian line (near end; a logo to store again), empty when none
     // Read after the send when the request watched the drawer; nullopt when
     // the printer did not say.
     std::optional<bool> drawerOpen;
@@ -148,6 +153,17 @@ bool checkIppPrinter(const QString& printer, double timeoutSeconds = DefaultPrin
 // The error for a printer that is not ready: "Printer \"Kasir58\" tidak siap:
 // Kertas habis."
 QString notReadyMessage(const QString& printer, const PrinterStatus& status);
+
+// Thrown by PrintJob::begin for a network printer busy past the long wait:
+// "Printer \"Kasir\" sedang dipakai (mungkin oleh kasir lain)." No status
+// came, so it is unreachable for now.
+class BusyPrinterError : public UnreachableError {
+public:
+    explicit BusyPrinterError(const QString& printer)
+        : UnreachableError(QStringLiteral("Printer \"%1\" %2.").arg(printer, QString::fromUtf8(BusyPrinterReason)))
+    {
+    }
+};
 
 // Thrown by PrintJob::begin for a printer that answered but is not ready.
 class NotReadyError : public TolvaneError {

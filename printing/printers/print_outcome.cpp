@@ -72,7 +72,16 @@ QString PrintOutcome::words() const
                       : QStringLiteral("%1 terkirim ke %2; printer tidak menjawab status, periksa struknya")
                             .arg(noun, printer);
         break;
-    case OutcomeKind::NotPrinted: text = QStringLiteral("%1: %2").arg(QString::fromUtf8(row.notDone), reason); break;
+    case OutcomeKind::NotPrinted:
+        if (reason.endsWith(QString::fromUtf8(BusyPrinterReason))) {
+            // "Printer \"Kasir\" sedang dipakai (...); struk tidak dicetak, coba lagi"
+            QString notDone = QString::fromUtf8(row.notDone);
+            notDone[0] = notDone[0].toLower();
+            text = QStringLiteral("%1; %2, coba lagi").arg(reason, notDone);
+            break;
+        }
+        text = QStringLiteral("%1: %2").arg(QString::fromUtf8(row.notDone), reason);
+        break;
     case OutcomeKind::Cancelled: text = QStringLiteral("%1 dibatalkan: %2").arg(noun, reason); break;
     case OutcomeKind::Uncertain:
         if (carriesItsAdvice(reason)) {

@@ -77,7 +77,9 @@ struct PrintOutcome {
 
     QString journalWord() const { return journalWordOf(kind); }
     // The sentence: "Struk terkirim ke NAME; printer siap", "Struk tidak
-    // dicetak: REASON", ... with a near-end warning after it.
+    // dicetak: REASON", "Printer \"NAME\" sedang dipakai (mungkin oleh
+    // kasir lain); struk tidak dicetak, coba lagi", ... with a near-end
+    // warning after it.
     QString words() const;
     // The words after the local time: "14:03:27 Struk terkirim ke ...".
     QString statusLine() const;

@@ -6,6 +6,7 @@
 #include "printers/ipp_link.h"
 #include "printers/print_job.h"
 
+#include <functional>
 #include <optional>
 
 // A CUPS queue on this machine's scheduler, or an IPP printer (a printer
@@ -46,10 +47,11 @@ public:
         int fd;
         bool canRead;
     };
+    using Open = std::function<Opened()>;
 
 protected:
-    // Takes the opened link and asks the status before anything is sent.
-    DirectJob(const PrintRequest& request, const PrinterAddress& address, Opened link);
+    // Opens the link with OPEN and asks the status before anything is sent.
+    DirectJob(const PrintRequest& request, const PrinterAddress& address, Open open);
     void send(const QByteArray& document, PrintResult& result) override;
     void close() noexcept override;
     // How the link is ended after the last byte.
@@ -60,7 +62,17 @@ protected:
     // A printer known to answer may be busy: its first reply gets long.
     int firstReplyWaitMs() const;
     std::optional<DirectLink> link_;
-    bool canRead_;
+    bool canRead_ = false;
+
+private:
+    void openLink();
+    // The status before the receipt. A network printer that keeps the
+    // request waiting past the long wait is busy (BusyPrinterError); one
+    // never heard from that answers only late is asked again on a new link,
+    // and one that has nothing to say is silent, its link spent.
+    PrinterStatus askStatusBefore();
+    Open open_;
+    StatusReplies replies_;  // whether the printer answers, as known so far
 };
 
 class SocketPrinterJob final : public DirectJob {

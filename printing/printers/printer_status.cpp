@@ -19,7 +19,7 @@ PrinterStatus decodeStatus(const StatusReplyBytes& bytes, StatusReplies replies)
     status.known = printer || cause || paper;
     if (!status.known) {
         if (replies == StatusReplies::Answers) {
-            // It answered before: silence now means it is switched off or unplugged.
+            // It answered before: silence now means it is switched off.
             status.known = true;
             status.problem = PrinterProblem::Offline;
         }

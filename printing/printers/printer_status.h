@@ -10,8 +10,8 @@
 
 // Whether a printer answers status requests, as learned or set per printer.
 enum class StatusReplies {
-    Unknown,  // never heard from it: send the receipt, status "tidak diketahui"
-    Answers,  // it answered once; silence from now on means offline
+    Unknown,  // never heard from it: a silent printer gets the receipt, status "tidak diketahui"
+    Answers,  // it answered once; long silence from now on means busy (a device: offline)
     Off,      // the cashier turned status requests off
 };
 
@@ -49,6 +49,10 @@ struct PrinterStatus {
     bool known = false;  // the printer or its queue told us; false: "tidak diketahui"
     PrinterProblem problem = PrinterProblem::None;
     bool nearEnd = false;  // paper near its end: a warning only
+    // Not known because the printer took the request and said nothing
+    // valid, not because it was busy, out of reach or not asked: only such
+    // silence counts towards asking no more (silentPrints).
+    bool silent = false;
     bool operator==(const PrinterStatus&) const = default;
     bool ready() const { return problem == PrinterProblem::None; }
 };
@@ -59,7 +63,8 @@ bool isStatusReply(std::uint8_t byte);
 
 // Decodes the replies. Bytes that are no status reply count as missing. With
 // no reply at all the status is unknown, unless the printer is known to
-// answer (REPLIES == Answers): then its silence means offline. Several causes:
+// answer (REPLIES == Answers): then its silence means offline (a device;
+// a network printer's silence is told apart before, printers/direct_link.h). Several causes:
 // cover open (reply 2 bit 2), then paper end (reply 2 bit 5, reply 4 bits
 // 5-6), then offline (reply 1 bit 3). Near end: reply 4 bit 2 or 3.
 PrinterStatus decodeStatus(const StatusReplyBytes& bytes, StatusReplies replies);

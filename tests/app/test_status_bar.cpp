@@ -4,9 +4,10 @@
 #include "journal/journal.h"
 #include "fake_receipt_printer.h"
 #include "form_main.h"
-#include "indonesian.h"
+#include "translations/indonesian.h"
 #include "print_status_bar.h"
 #include "real_dialogs.h"
+#include "scheduler_faults.h"
 #include "window_test.h"
 
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
+#include <csignal>
 
 namespace {
 
@@ -130,6 +132,32 @@ private slots:
         QVERIFY(!f.main().StatusBar1->BatalkanStruk->isVisible());
         // The journal hears it too: the receipt was not printed after all.
         QTRY_COMPARE(Journal().list(1).front().outcome, journalWordOf(OutcomeKind::Cancelled));
+    }
+
+    // "Batalkan struk" that the scheduler never takes (it stopped answering)
+    // says so: the receipt may still print once the scheduler runs again.
+    void aCancelTheSchedulerNeverTookIsSaid()
+    {
+        WindowFixture f(crlfText(paramLines(QStringLiteral("Gudang"))));
+        f.start();
+        printReceipt(f);
+        QTRY_VERIFY_WITH_TIMEOUT(f.main().StatusBar1->BatalkanStruk->isVisible(), 10000);
+        const pid_t scheduler = SchedulerFaults::schedulerPid(cups());
+        QVERIFY(scheduler > 0);
+        QVERIFY(::kill(scheduler, SIGSTOP) == 0);
+        struct WakeUp {
+            pid_t pid;
+            ~WakeUp() { ::kill(pid, SIGCONT); }  // also when a check fails
+        } wakeUp{scheduler};
+
+        QTest::mouseClick(f.main().StatusBar1->BatalkanStruk, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(f).contains(QStringLiteral("tidak dapat dibatalkan dan mungkin masih tercetak")),
+                                 10000);
+        QVERIFY(f.main().StatusBar1->following());
+        QTest::qWait(2 * PrintStatusBar::LookIntervalMs);  // the looks that follow keep saying it
+        QVERIFY2(statusText(f).contains(QStringLiteral("tidak dapat dibatalkan")), qPrintable(statusText(f)));
+        ::kill(scheduler, SIGCONT);
+        cups().admin(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("Gudang")});
     }
 
     // A newer receipt replaces the one followed: a late look at the old job

@@ -6,7 +6,7 @@
 // one, and the C library's error texts. A new dialog whose texts we do not
 // translate therefore fails here.
 #include "form_cetak_logo.h"
-#include "indonesian.h"
+#include "translations/indonesian.h"
 #include "form_pratinjau.h"
 #include "real_dialogs.h"
 #include "window_test.h"

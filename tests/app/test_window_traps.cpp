@@ -3,7 +3,7 @@
 // every later print; the standard error box must not end the program on Esc
 // and asks before closing; the extra-panels window shows its numbers whole.
 #include "hex.h"
-#include "indonesian.h"
+#include "translations/indonesian.h"
 #include "real_dialogs.h"
 #include "window_test.h"
 

@@ -175,6 +175,14 @@ TEST_F(CliBadInput, CheckFailsWhereJobFails)
         {"picture tag naming a text file",
          [&](ReceiptDocument& d) { d.panelTexts[1] = "[FILEIMG]" + notPicture + "[ENDIMG]"; }, [] {}, "bukan-gambar.png"},
         {"custom spacing that is no number", [](ReceiptDocument& d) { d.spacingLine = "abc"; }, [] {}, "\"abc\""},
+        {"custom spacing with a byte that is not UTF-8", [](ReceiptDocument& d) { d.spacingLine = "6Q0"; },
+         [&] {
+             QFile settings(document + ".0");
+             ASSERT_TRUE(settings.open(QIODevice::ReadWrite));
+             const QByteArray damaged = settings.readAll().replace("\r\n6Q0\r\n", "\r\n6\xFF" "0\r\n");
+             ASSERT_TRUE(settings.resize(0) && settings.seek(0) && settings.write(damaged) == damaged.size());
+         },
+         "\"6\\xFF0\""},
         {"QR data longer than a QR code holds",
          [](ReceiptDocument& d) { d.panelTexts[2] = "[QR]" + QString(2332, u'7') + "[ENDQR]"; }, [] {},
          "panel 3, baris 1"},

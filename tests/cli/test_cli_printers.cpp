@@ -5,6 +5,8 @@
 #include "capture_printer.h"
 #include "cli_run.h"
 #include "documents/document_files.h"
+#include "documents/printer_settings.h"
+#include "escpos/stored_logo.h"
 #include "fake_receipt_printer.h"
 #include "hex.h"
 #include "journal/journal.h"
@@ -17,9 +19,12 @@
 #include <QSettings>
 #include <QUrl>
 #include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -215,7 +220,9 @@ TEST_F(CliPrinters, PrinterThatHangsUpOrStopsReadingIsNeverSentUnlessItTookEvery
 }
 
 // Three silent prints in a row turn the status requests off, said once;
-// later prints ask nothing.
+// later prints ask nothing. Each silence is heard on a connection of its
+// own (the printer closes it, having read the request), the receipt goes
+// on the next.
 TEST_F(CliPrinters, SilentPrinterStopsBeingAsked)
 {
     FakeReceiptPrinter printer(State::NeverAnswers);
@@ -224,29 +231,128 @@ TEST_F(CliPrinters, SilentPrinterStopsBeingAsked)
         ASSERT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err.contains("status tidak ditanya lagi"), n == 3) << run.err.toStdString();
     }
-    ASSERT_TRUE(printer.waitForConnections(3));
+    ASSERT_TRUE(printer.waitForConnections(6));
     EXPECT_EQ(printer.statusRequests(), 3);
+    EXPECT_EQ(printer.jobs().size(), 3u);
     const CliRun later = cli({"print", document, "--printer", printer.name()});
     EXPECT_EQ(later.err, QByteArray());
-    ASSERT_TRUE(printer.waitForConnections(4));
+    ASSERT_TRUE(printer.waitForConnections(7));
     EXPECT_EQ(printer.statusRequests(), 3);
 }
 
 // The first answer is remembered in the program's own settings file; from
-// then on a silent printer is switched off, not merely quiet.
-TEST_F(CliPrinters, AnsweringPrinterIsRememberedSoSilenceMeansOffline)
+// then on a network printer silent through the long wait serves another
+// counter: the receipt is not printed, and it is not called offline.
+TEST_F(CliPrinters, AnsweringPrinterIsRememberedSoLongSilenceMeansBusy)
 {
     FakeReceiptPrinter printer(State::Ready);
     ASSERT_EQ(cli({"print", document, "--printer", printer.name()}).exitCode, 0);
-    printer.setState(State::NeverAnswers);
-    expectOneErrorLine(cli({"print", document, "--printer", printer.name()}), 1, printer.name(), "Printer offline");
-    EXPECT_EQ(cli({"status", "--printer", printer.name()}).out, printer.name().toUtf8() + ": Printer offline\n");
-    ASSERT_TRUE(printer.waitForConnections(3));
+    ASSERT_TRUE(printer.waitForConnections(1));
+    printer.busyWithAnotherCounter(40000);
+    const CliRun busy = cli({"print", document, "--printer", printer.name()});
+    expectOneErrorLine(busy, 1, printer.name(),
+                       "sedang dipakai (mungkin oleh kasir lain); struk tidak dicetak, coba lagi");
+    EXPECT_THAT(busy.err.toStdString(), Not(HasSubstr("offline")));
+    const CliRun status = cli({"status", "--printer", printer.name()});
+    EXPECT_EQ(status.exitCode, 3);
+    EXPECT_THAT(status.err.toStdString(), HasSubstr("sedang dipakai (mungkin oleh kasir lain)"));
     EXPECT_EQ(printer.jobs().size(), 1u);
 
     QSettings settings(folders.settings() + "/tolvane/tolvane.ini", QSettings::IniFormat);
     EXPECT_EQ(settings.value(QString::fromLatin1(QUrl::toPercentEncoding(printer.name())) + "/statusReplies"),
               "answers");
+}
+
+// A printer never heard from is waited for as long as it may be answering
+// late or serving another counter; it is never taken for a silent one
+// then, never gets the receipt in a queue behind the other counter, and a
+// late answer makes it a printer that answers.
+TEST_F(CliPrinters, PrinterNeverHeardFromIsNotGuessedSilent)
+{
+    struct Case {
+        const char* name;
+        State state;
+        int replyLateMs;
+        int busyMs;  // held by another counter for this long; 0: free
+        int exitCode;
+        const char* words;
+        bool printed;
+        StatusReplies learned;
+    };
+    const Case cases[] = {
+        {"answers 0.6 s late with its cover open", State::CoverOpen, 600, 0, 1, "Tutup printer terbuka", false,
+         StatusReplies::Unknown},
+        {"busy past the long wait", State::Ready, 0, 20000, 1,
+         "sedang dipakai (mungkin oleh kasir lain); struk tidak dicetak, coba lagi", false, StatusReplies::Unknown},
+        {"busy for 3 s, then answers", State::Ready, 0, 3000, 0, "; printer siap", true, StatusReplies::Answers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReceiptPrinter printer(c.state);
+        printer.replyLate(c.replyLateMs);
+        if (c.busyMs > 0) printer.busyWithAnotherCounter(c.busyMs);
+        const CliRun run = cli({"print", document, "--printer", printer.name()});
+        if (c.exitCode != 0) {
+            expectOneErrorLine(run, c.exitCode, printer.name(), c.words);
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_THAT(run.out.toStdString(), HasSubstr("Struk terkirim ke " + printer.name().toStdString() + c.words));
+        }
+        // Whatever the other counter does next, no receipt of ours follows.
+        ASSERT_TRUE(printer.waitForConnections(c.busyMs > 0 ? 2 : 1, c.busyMs + 10000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(printer.jobs().size(), c.printed ? 1u : 0u);
+        const PrinterSettings settings = loadPrinterSettings(printer.name());
+        EXPECT_EQ(settings.silentPrints, 0);
+        EXPECT_EQ(settings.statusReplies, c.learned);
+    }
+    // A reply later than the first wait still comes on the same connection:
+    // the printer answers, and is asked whole.
+    FakeReceiptPrinter late(State::CoverOpen);
+    late.replyLate(2200);
+    const CliRun status = cli({"status", "--printer", late.name()});
+    EXPECT_EQ(status.exitCode, 1) << status.err.toStdString();
+    EXPECT_EQ(status.out, late.name().toUtf8() + ": Tutup printer terbuka\n");
+    EXPECT_EQ(loadPrinterSettings(late.name()).statusReplies, StatusReplies::Answers);
+}
+
+// A logo stored in the printer goes as its 11-byte reference only while
+// the printer at the address names itself as the one that stored it ("Tes");
+// another one gets the picture itself, and the cashier hears that the logo
+// needs storing again, before the receipt (check) and after it (print).
+TEST_F(CliPrinters, StoredLogoGoesAsItsPictureToAnotherPrinterAtTheAddress)
+{
+    const QByteArray reference = hexBytes("1D 28 4C 06 00 30 45 54 4C 01 01");
+    const QString logo = dir.filePath("logo.png");
+    const PrinterIdentity storing{0x20, QStringLiteral("EPSON"), QStringLiteral("TM-T20II")};
+    struct Case {
+        const char* name;
+        PrinterIdentity now;
+        bool inPrinter;
+    };
+    const Case cases[] = {
+        {"the printer that stored it", storing, true},
+        {"another printer at its address", {0x21, QStringLiteral("EPSON"), QStringLiteral("TM-T82")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReceiptPrinter printer(State::Ready);
+        rememberPrinterIdentity(printer.name(), storing);
+        saveStoredLogo(printer.name(), {StoredLogoKey, fileSha256(logo), QSize(40, 30), logo});
+        rememberPrinterIdentity(printer.name(), c.now);
+        const QStringList args = {document, "--with-logo", "--printer", printer.name()};
+
+        const CliRun check = cli(QStringList{"check"} + args);
+        EXPECT_EQ(check.out.contains("logo: logo di printer perlu disimpan ulang"), !c.inPrinter) << check.out.toStdString();
+        const CliRun run = cli(QStringList{"print"} + args);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_THAT(run.out.toStdString(), HasSubstr("; printer siap"));
+        EXPECT_EQ(run.out.contains("— logo di printer perlu disimpan ulang"), !c.inPrinter) << run.out.toStdString();
+        ASSERT_TRUE(printer.waitForConnections(1));
+        ASSERT_EQ(printer.jobs().size(), 1u);
+        EXPECT_EQ(printer.jobs()[0].contains(reference), c.inPrinter);
+        EXPECT_EQ(printer.jobs()[0], cli(QStringList{"job"} + args).out);
+    }
 }
 
 TEST_F(CliPrinters, QueuesThatWouldHoldOrRefuseTheReceipt)
@@ -285,6 +391,30 @@ TEST_F(CliPrinters, WaitCancelsAJobThatDoesNotPrintInTime)
         EXPECT_THAT(refused.err.toStdString(), HasSubstr("--wait")) << bad;
     }
     EXPECT_FALSE(kasir.waitForJobs(1, 1000));
+}
+
+// A cancel at --wait's limit that the scheduler never answers does not make
+// the receipt "not printed": the scheduler may print it once it runs again.
+TEST_F(CliPrinters, AWaitWhoseCancelTheSchedulerNeverTookIsUncertain)
+{
+    PrivateFolders journalFolder(PrivateFolders::Data);
+    cups->addUnreachableQueue("Mati");
+    const pid_t scheduler = SchedulerFaults::schedulerPid(*cups);
+    ASSERT_GT(scheduler, 0);
+    // The scheduler stops answering once it holds the job.
+    std::thread stopper([scheduler] {
+        for (int i = 0; i < 200 && SchedulerFaults::unfinishedJobs().empty(); ++i) QThread::msleep(50);
+        ::kill(scheduler, SIGSTOP);
+    });
+    const CliRun run = cli({"print", document, "--printer", "Mati", "--wait=3"});
+    stopper.join();
+    ::kill(scheduler, SIGCONT);
+    expectOneErrorLine(run, 5, "Mati", "tidak dapat dibatalkan dan mungkin masih tercetak");
+    const std::vector<JournalEntry> newest = Journal().list(1);
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0].outcome, journalWordOf(OutcomeKind::Uncertain));
+    cups->admin("cancel", {"-a", "Mati"});
+    cups->removeQueue("Mati");
 }
 
 TEST_F(CliPrinters, StatusIsOneLineAndTheExitCode)

@@ -204,7 +204,8 @@ TEST_F(DocumentFaults, DamagedContent)
              EXPECT_EQ(d.logoCaption.size(), 8);
          }},
         {"invalid UTF-8 in the settings file", 0, invalidUtf8, "",
-         [](const ReceiptDocument& d) { EXPECT_EQ(d.spacingLine, QStringLiteral("9\uFFFD")); }},
+         // The byte is kept, and shown as it is.
+         [](const ReceiptDocument& d) { EXPECT_EQ(visibleText(d.spacingLine), QStringLiteral("9\\xFF")); }},
         {"NUL bytes in a panel", 3, QByteArray("a\0b\r\n\0", 6), "",
          [](const ReceiptDocument& d) { EXPECT_EQ(d.panelTexts[2], QString::fromUtf8("a\0b\r\n\0", 6)); }},
         // Bytes of another code page: each shows as a replacement character,

@@ -86,6 +86,23 @@ TEST_F(DocumentFiles, SaveThenOpenRestoresEverything)
     EXPECT_EQ(snapshot(dir.path()).size(), 17) << "no temporary left behind";
 }
 
+// A settings value with a byte that is not UTF-8 (a logo file named in
+// another code page) is saved again with that very byte.
+TEST_F(DocumentFiles, SettingsBytesThatAreNotUtf8SurviveOpenAndSave)
+{
+    ReceiptDocument saved = sampleDocument();
+    saved.logoCaption = QStringLiteral("Logo=/data/logo-caf-.png");
+    saveDocument(doc(), saved);
+    QByteArray settings = readBytes(member(0));
+    settings.replace("caf-", "caf\xE9");
+    QFile file(member(0));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(settings) == settings.size());
+    file.close();
+
+    saveDocument(doc(QStringLiteral("lagi.zqk")), reopen());
+    EXPECT_EQ(readBytes(familyMember(doc(QStringLiteral("lagi.zqk")), 0)), settings);
+}
+
 TEST_F(DocumentFiles, FamilyBytesOfASavedDocument)
 {
     ReceiptDocument d;

@@ -158,6 +158,7 @@ TEST_F(PrinterSettingsFile, DamagedValuesAreNamedAndUnknownGroupsKept)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[Kasir58]\npaperDots=abc\nqrAsImage=banana\ncodePage=858\n"
                "[socket%253A%252F%252Fkasir%253A9100]\nbaudRate=12\n"
+               "[Dapur]\npaperDots=\"5\\t7\\n6\"\n"
                "[Laci]\nbuka=ya\n");
     file.close();
 
@@ -165,7 +166,8 @@ TEST_F(PrinterSettingsFile, DamagedValuesAreNamedAndUnknownGroupsKept)
     EXPECT_THAT(notice.toStdString(), HasSubstr(ini.toStdString()));
     for (const char* named : {"nilai \"abc\" untuk kunci Kasir58/paperDots diabaikan",
                               "nilai \"banana\" untuk kunci Kasir58/qrAsImage diabaikan",
-                              "nilai \"12\" untuk kunci socket://kasir:9100/baudRate diabaikan"})
+                              "nilai \"12\" untuk kunci socket://kasir:9100/baudRate diabaikan",
+                              "nilai \"5\\x097\\x0A6\" untuk kunci Dapur/paperDots diabaikan"})
         EXPECT_THAT(notice.toStdString(), HasSubstr(named));
     EXPECT_FALSE(notice.contains("858"));
     EXPECT_FALSE(notice.contains('\n'));

@@ -75,7 +75,8 @@ TEST_F(StoredLogoTest, LargeLogosTakeTheLongFormAndTallOnesAreRefused)
 
 // The printer keeps the logo while the file's SHA-256 is the one stored:
 // the bands give way to 11 bytes between the same spacings. A changed file,
-// another key or nothing stored sends the bit image.
+// another key, another printer at the address or nothing stored sends the
+// bit image.
 TEST_F(StoredLogoTest, ReceiptSendsTheStoredLogoOnlyWhileTheFileIsUnchanged)
 {
     const QString hash = fileSha256(logo);
@@ -96,6 +97,8 @@ TEST_F(StoredLogoTest, ReceiptSendsTheStoredLogoOnlyWhileTheFileIsUnchanged)
               (std::vector<QByteArray>{hexBytes("1B 40"), hexBytes("1B 33 18 1D 28 4C 06 00 30 45 54 4C 01 01 1B 33 1E")}));
     EXPECT_EQ(logoWrites({}), (std::vector<QByteArray>{hexBytes("1B 40"), bitImage}));
     EXPECT_EQ(logoWrites({QStringLiteral("AB"), hash, QSize(10, 3), logo}), (std::vector<QByteArray>{hexBytes("1B 40"), bitImage}));
+    // Stored in the printer that was at the address before this one.
+    EXPECT_EQ(logoWrites({StoredLogoKey, hash, QSize(10, 3), logo, true}), (std::vector<QByteArray>{hexBytes("1B 40"), bitImage}));
 
     QImage changed = picture10x3();
     changed.setPixel(0, 1, qRgb(0, 0, 0));

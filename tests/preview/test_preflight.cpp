@@ -167,8 +167,9 @@ TEST_F(Preflight, Pictures)
     EXPECT_TRUE(preflightWarnings(job).empty());
 }
 
-// The printer keeps a logo, but not this file's picture: the bit image goes
-// out again, and the cashier hears how to store it anew.
+// The printer keeps a logo, but not this file's picture, or the printer at
+// the address is another now: the bit image goes out again, and the cashier
+// hears how to store it anew.
 TEST_F(Preflight, StoredLogoThatNoLongerMatches)
 {
     Receipt job;
@@ -176,6 +177,11 @@ TEST_F(Preflight, StoredLogoThatNoLongerMatches)
     job.pendingLogo = dir.filePath("small.png");
     job.profile.storedLogo = {StoredLogoKey, fileSha256(dir.filePath("small.png")), QSize(100, 10), dir.filePath("small.png")};
     EXPECT_TRUE(preflightWarnings(job).empty()) << "the same picture";
+    // Another printer at the address now: the same picture goes as its bit image.
+    job.profile.storedLogo.otherPrinter = true;
+    EXPECT_EQ(preflightWarnings(job), (std::vector<PreflightWarning>{{0, 0, StoredLogoInOtherPrinterWarning}}));
+    EXPECT_TRUE(warningLine(preflightWarnings(job)[0]).startsWith(QStringLiteral("logo: logo di printer perlu disimpan ulang")));
+    job.profile.storedLogo.otherPrinter = false;
     job.pendingLogo = dir.filePath("wide.png");
     job.profile.paperDots = PaperDots80mm;
     EXPECT_EQ(preflightWarnings(job), (std::vector<PreflightWarning>{{0, 0, StoredLogoChangedWarning}}));

@@ -101,10 +101,12 @@ TEST(NetworkPrinter, StatusBeforeAndAfterTheReceipt)
 TEST(NetworkPrinter, StatusSettingsDecideWhetherToAskAndWhatSilenceMeans)
 {
     {
-        // It answered once: silence now is a printer switched off.
+        // It answered once: a network printer silent through the long wait
+        // serves another counter (one switched off takes no connection).
         FakeReceiptPrinter printer(State::NeverAnswers);
         const std::string error = errorOf([&] { PrintJob::begin(requestFor(printer.name(), StatusReplies::Answers)); });
-        EXPECT_TRUE(contains(error, "Printer offline")) << error;
+        EXPECT_TRUE(contains(error, "sedang dipakai (mungkin oleh kasir lain)")) << error;
+        EXPECT_FALSE(contains(error, "offline")) << error;
         EXPECT_TRUE(contains(error, printer.name())) << error;
     }
     {

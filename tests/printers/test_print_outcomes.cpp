@@ -69,6 +69,9 @@ TEST(PrintOutcome, WordsJournalWordsAndExitCodes)
         {sentOutcome(queued), "Struk masuk antrean Kasir (nomor 12)", "terkirim", 0},
         {failedOutcome(OutcomeKind::NotPrinted, "Kasir", "Printer \"Kasir\" tidak siap: Kertas habis."),
          "Struk tidak dicetak: Printer \"Kasir\" tidak siap: Kertas habis", "tidak dicetak", 1},
+        // Busy with another counter: no printer fault, only a later try.
+        {failedOutcome(OutcomeKind::NotPrinted, "Kasir", BusyPrinterError("Kasir").message(), SendKind::DrawerKick),
+         "Printer \"Kasir\" sedang dipakai (mungkin oleh kasir lain); laci tidak dibuka, coba lagi", "tidak dicetak", 1},
         {failedOutcome(OutcomeKind::Cancelled, "Kasir", "struk nomor 12 dibatalkan di antrean Kasir"),
          "Struk dibatalkan: struk nomor 12 dibatalkan di antrean Kasir", "dibatalkan", 1},
         {failedOutcome(OutcomeKind::Uncertain, "Kasir", "koneksi diputus oleh printer"),
@@ -133,8 +136,9 @@ TEST(PrintOutcome, EarlyCloseIsUncertain)
     EXPECT_TRUE(outcome.words().startsWith(QStringLiteral("Seluruh struk terkirim, lalu printer memutus sambungan")))
         << outcome.words().toStdString();
     EXPECT_FALSE(outcome.words().contains(QStringLiteral("nomor"))) << "no system error number reaches the cashier";
-    ASSERT_TRUE(printer.waitForConnections(1));
-    EXPECT_LE(received(printer), 500);
+    // Its silence was heard on a connection of its own, then the receipt went on the next.
+    ASSERT_TRUE(printer.waitForConnections(2));
+    EXPECT_LE(printer.connections().back().size(), 500);
 }
 
 // A printer that stops reading (paper change) with a 4 KB receive buffer:
@@ -214,31 +218,21 @@ TEST(PrintOutcome, FailureBeforeTheFirstReceiptByteIsNotPrinted)
     EXPECT_TRUE(outcome.words().contains(name)) << outcome.words().toStdString();
 }
 
-// A cover-open printer answering 0.6 s late: one known to answer is waited
-// for and refused; one never heard from is asked once, and its late byte is
-// never taken for a later answer ("Siap").
-TEST(PrintOutcome, LateReplyIsNeverTakenForTheNextRequest)
+// A cover-open printer answering 0.6 s late, known to answer or never
+// heard from: its replies are waited for, the receipt refused in its own
+// words, and no late byte passes for the answer to a later request.
+TEST(PrintOutcome, LateReplyIsWaitedFor)
 {
-    {
+    for (const StatusReplies replies : {StatusReplies::Answers, StatusReplies::Unknown}) {
+        SCOPED_TRACE(int(replies));
         FakeReceiptPrinter printer(State::CoverOpen);
         printer.replyLate(600);
-        const PrintOutcome outcome = sendReceipt(requestFor(printer, StatusReplies::Answers), bigReceipt(1000));
-        // Its first reply is waited for; the second, late again, ends the
-        // asking, and the first already says it cannot print.
+        const PrintOutcome outcome = sendReceipt(requestFor(printer, replies), bigReceipt(1000));
         EXPECT_EQ(outcome.kind, OutcomeKind::NotPrinted);
-        EXPECT_FALSE(outcome.words().contains(QStringLiteral("Siap"))) << outcome.words().toStdString();
+        EXPECT_TRUE(outcome.words().contains(QStringLiteral("Tutup printer terbuka"))) << outcome.words().toStdString();
         ASSERT_TRUE(printer.waitForConnections(1));
         EXPECT_TRUE(printer.jobs().empty());
-        EXPECT_EQ(printer.statusRequests(), 2);
-    }
-    {
-        FakeReceiptPrinter printer(State::CoverOpen);
-        printer.replyLate(600);
-        const PrintOutcome outcome = sendReceipt(requestFor(printer, StatusReplies::Unknown), bigReceipt(1000));
-        EXPECT_EQ(outcome.kind, OutcomeKind::SentUnconfirmed) << outcome.words().toStdString();
-        EXPECT_FALSE(outcome.words().contains(QStringLiteral("siap")));
-        ASSERT_TRUE(printer.waitForConnections(1));
-        EXPECT_EQ(printer.statusRequests(), 1);
+        EXPECT_EQ(printer.statusRequests(), 3);
     }
 }
 
@@ -261,6 +255,23 @@ TEST(PrintOutcome, BusyPrinterIsWaitedForNotCalledOffline)
     EXPECT_TRUE(told);
     ASSERT_TRUE(printer.waitForConnections(2));
     EXPECT_EQ(printer.jobs().size(), 2u);
+}
+
+// A printer never heard from, held by another counter for 3 s: past the
+// first wait the cashier is told it is awaited, and once it answers it is
+// asked whole and gets the receipt, not before.
+TEST(PrintOutcome, PrinterNeverHeardFromIsAwaitedWhileBusy)
+{
+    FakeReceiptPrinter printer(State::Ready);
+    printer.busyWithAnotherCounter(3000);
+    std::atomic<bool> told{false};
+    PrintRequest request = requestFor(printer, StatusReplies::Unknown);
+    request.onProgress = [&](const QString& words) { told = told || words == QLatin1String(BusyPrinterWords); };
+    const PrintOutcome outcome = sendReceipt(request, bigReceipt(4000));
+    EXPECT_EQ(outcome.kind, OutcomeKind::SentReady) << outcome.words().toStdString();
+    EXPECT_TRUE(told);
+    ASSERT_TRUE(printer.waitForConnections(3));  // the other counter's, the answer's, the receipt's
+    EXPECT_EQ(printer.jobs().size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // drawer (naming it and its outcome), what the printer's answers teach kept
 // in its settings, and words that name what was sent.
 #include "fake_receipt_printer.h"
+#include "escpos/stored_logo.h"
 #include "journal/journal.h"
 #include "private_cups.h"
 #include "private_folders.h"
@@ -193,6 +194,39 @@ TEST(StoreLogo, AnUploadCutShortForgetsTheStoredLogo)
                                         dir.filePath(QStringLiteral("logo.png")));
     EXPECT_EQ(stored.sent.outcome.kind, OutcomeKind::Uncertain) << stored.sent.outcome.words().toStdString();
     EXPECT_TRUE(loadPrinterSettings(printer.name()).profile.storedLogo.key.isEmpty());
+}
+
+// The logo is kept with the name of the printer that stored it: once "Tes"
+// hears another name at the address, receipts send the picture itself
+// until it is stored again.
+TEST(StoreLogo, IsKeptWithThePrinterThatStoredIt)
+{
+    PrivateFolders folders{PrivateFolders::Settings | PrivateFolders::Data};
+    QTemporaryDir dir;
+    const QString logo = dir.filePath(QStringLiteral("logo.png"));
+    QImage picture(24, 8, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(logo, "PNG"));
+    FakeReceiptPrinter printer(State::Ready);
+    printer.setIdentity(0x20, "EPSON", "TM-T20II");
+    const auto storeIt = [&] {
+        const LogoStored stored = storeLogo(printer.name(), loadPrinterSettings(printer.name()), logo);
+        ASSERT_TRUE(stored.sent.outcome.sentWhole()) << stored.sent.outcome.words().toStdString();
+        saveStoredLogo(printer.name(), stored.logo);  // the cashier saw it print
+    };
+    const auto tes = [&] { askPrinter(printer.name(), loadPrinterSettings(printer.name()), true, true); };
+    const auto inPrinter = [&] { return storedLogoMatches(loadPrinterSettings(printer.name()).profile.storedLogo, logo); };
+
+    storeIt();
+    EXPECT_TRUE(inPrinter());
+    tes();
+    EXPECT_TRUE(inPrinter()) << "the same printer";
+    printer.setIdentity(0x21, "EPSON", "TM-T82");
+    tes();
+    EXPECT_TRUE(loadPrinterSettings(printer.name()).profile.storedLogo.otherPrinter);
+    EXPECT_FALSE(inPrinter()) << "another printer at the address";
+    storeIt();
+    EXPECT_TRUE(inPrinter()) << "stored again in this one";
 }
 
 // A queued job that is gone from its queue when it is followed: whether it

@@ -63,6 +63,7 @@ FakeReceiptPrinter::FakeReceiptPrinter(State state, Link link) : state_(state), 
 FakeReceiptPrinter::~FakeReceiptPrinter()
 {
     stopping_ = true;
+    if (otherCounter_.joinable()) otherCounter_.join();
     thread_.join();
     if (listenFd_ >= 0) ::close(listenFd_);
     if (slaveFd_ >= 0) ::close(slaveFd_);
@@ -134,6 +135,23 @@ void FakeReceiptPrinter::replyLate(int delayMs)
 {
     std::lock_guard lock(mutex_);
     replyDelayMs_ = delayMs;
+}
+
+void FakeReceiptPrinter::busyWithAnotherCounter(int ms)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(std::uint16_t(port_));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("the other counter cannot connect");
+    otherCounter_ = std::thread([this, fd, ms] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!stopping_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::close(fd);
+    });
 }
 
 void FakeReceiptPrinter::setReceiveBuffer(int bytes)
@@ -228,35 +246,8 @@ void FakeReceiptPrinter::serveConnection(int fd)
     QByteArray all;   // as received
     QByteArray data;  // without the status requests
     qsizetype taken = 0;  // bytes of ALL sorted into DATA or requests
-    char buffer[65536];
-    while (!stopping_) {
-        // Stalled only now, so that a status request it ended with was answered first.
-        if (stallAfter >= 0 && all.size() >= stallAfter) {
-            pause(stallMs);
-            stallAfter = -1;
-        }
-        pollfd cfd{fd, POLLIN, 0};
-        if (::poll(&cfd, 1, 100) <= 0) continue;
-        // Hanging up mid-job: read a little, so that unread bytes remain.
-        const bool hangUp = state == State::ClosesMidJob;
-        qsizetype want = hangUp ? 16 : qsizetype(sizeof buffer);
-        if (stallAfter >= 0) want = std::min(want, std::max<qsizetype>(1, stallAfter - all.size()));
-        if (closeAfter >= 0) want = std::min(want, closeAfter - all.size());
-        const ssize_t n = want > 0 ? ::read(fd, buffer, size_t(want)) : 0;
-        if (n <= 0) break;
-        all.append(buffer, n);
-        if (closeAfter >= 0 && all.size() >= closeAfter) {
-            pause(closeLaterMs);
-            break;
-        }
-
-        if (hangUp && all.size() - taken > 3) {
-            data.append(all.mid(taken));
-            taken = all.size();
-            break;
-        }
-        if (!quiet(fd, PauseMs)) continue;
-        // The sender stopped: a status request at the end waits for its reply.
+    // The sender stopped: a status request at the end waits for its reply.
+    const auto endOfBurst = [&] {
         const int request = trailingRequest(all, taken, "\x10\x04", {1, 2, 4});
         const int identityRequest = trailingRequest(all, taken, "\x1DI", {1, 66, 67});
         const qsizetype dataEnd = request || identityRequest ? all.size() - 3 : all.size();
@@ -280,6 +271,41 @@ void FakeReceiptPrinter::serveConnection(int fd)
                 if (::send(fd, &byte, 1, MSG_NOSIGNAL) < 0 && errno == ENOTSOCK) (void)!::write(fd, &byte, 1);
             }
         }
+    };
+    char buffer[65536];
+    while (!stopping_) {
+        // Stalled only now, so that a status request it ended with was answered first.
+        if (stallAfter >= 0 && all.size() >= stallAfter) {
+            pause(stallMs);
+            stallAfter = -1;
+        }
+        pollfd cfd{fd, POLLIN, 0};
+        if (::poll(&cfd, 1, 100) <= 0) continue;
+        // Hanging up mid-job: read a little, so that unread bytes remain.
+        const bool hangUp = state == State::ClosesMidJob;
+        qsizetype want = hangUp ? 16 : qsizetype(sizeof buffer);
+        if (stallAfter >= 0) want = std::min(want, std::max<qsizetype>(1, stallAfter - all.size()));
+        if (closeAfter >= 0) want = std::min(want, closeAfter - all.size());
+        const ssize_t n = want > 0 ? ::read(fd, buffer, size_t(want)) : 0;
+        if (n <= 0) {
+            // The sender's end ends its burst too: a request that came with
+            // it is answered, as a printer answers what it read before it closes.
+            if (n == 0 && want > 0 && taken < all.size()) endOfBurst();
+            break;
+        }
+        all.append(buffer, n);
+        if (closeAfter >= 0 && all.size() >= closeAfter) {
+            pause(closeLaterMs);
+            break;
+        }
+
+        if (hangUp && all.size() - taken > 3) {
+            data.append(all.mid(taken));
+            taken = all.size();
+            break;
+        }
+        if (!quiet(fd, PauseMs)) continue;
+        endOfBurst();
     }
     data.append(all.mid(taken));
     ::close(fd);

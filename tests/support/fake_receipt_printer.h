@@ -79,6 +79,10 @@ public:
     void closeAfter(qsizetype n, int laterMs = 0);
     void replyLate(int delayMs);
     void setReceiveBuffer(int bytes);
+    // A network printer serving another counter: a connection made now and
+    // held for MS, sending nothing. The printer serves one connection at a
+    // time, so later ones wait until it ends; it counts among connections().
+    void busyWithAnotherCounter(int ms);
     // The receive buffer a connection had, as the system reports it.
     int receiveBuffer() const;
 
@@ -139,4 +143,5 @@ private:
     std::vector<QByteArray> connections_;
     std::vector<QByteArray> jobs_;
     std::thread thread_;
+    std::thread otherCounter_;
 };

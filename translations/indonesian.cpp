@@ -1,4 +1,4 @@
-#include "indonesian.h"
+#include "translations/indonesian.h"
 
 #include <QCoreApplication>
 #include <QLocale>
