@@ -26,9 +26,8 @@ void HeldKeys::install()
 bool HeldKeys::isRepeat(const QKeyEvent& key) const
 {
     if (key.isAutoRepeat()) return true;
-    // Keys typed by a program (tests) carry neither a code nor a moment.
-    if (key.nativeScanCode() == 0 || key.timestamp() == 0) return false;
-    const auto released = releasedAt_.find(key.nativeScanCode());
+    if (key.timestamp() == 0) return false;  // typed by a program, at no moment
+    const auto released = releasedAt_.find(key.key());
     return released != releasedAt_.end() && released->second == key.timestamp();
 }
 
@@ -50,7 +49,7 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->isAutoRepeat() && key->nativeScanCode() != 0) releasedAt_[key->nativeScanCode()] = key->timestamp();
+        if (!key->isAutoRepeat()) releasedAt_[key->key()] = key->timestamp();
         return pressedButton(watched, *key) != nullptr;
     }
     default: return false;

@@ -26,6 +26,6 @@ protected:
 private:
     using QObject::QObject;
     bool isRepeat(const QKeyEvent& key) const;
-    // The native scan code of each key released, and the moment it was.
-    std::unordered_map<quint32, quint64> releasedAt_;
+    // Each key released (Qt::Key), and the moment it was.
+    std::unordered_map<int, quint64> releasedAt_;
 };

@@ -10,6 +10,7 @@
 
 #include "documents/printer_settings.h"
 
+#include <QKeyEvent>
 #include <QProcess>
 #include <QPushButton>
 
@@ -81,6 +82,42 @@ private slots:
         QTest::qWait(f.main().printRunner()->msUntilNoRepeat());
         focus->setFocus(Qt::OtherFocusReason);
         QVERIFY(xdotool({QStringLiteral("key"), key}));
+        QTRY_COMPARE_WITH_TIMEOUT(network.jobs().size(), std::size_t(2), 10000);
+        f.waitForPrint();
+    }
+
+    // A held Space on "Cetak" as the program may read it when Qt misses the
+    // repeats: each a release and a press at the same moment, neither marked
+    // as a repeat. One receipt prints, at the first press; a fresh press
+    // prints again.
+    void repeatsTheToolkitMissedSendOnce()
+    {
+        FakeReceiptPrinter network;
+        WindowFixture f(crlfText(paramLines(network.name())));
+        f.start();
+        f.memo(1)->setPlainText(QStringLiteral("Kopi susu"));
+        QPushButton* cetak = f.main().BitBtn1;
+        ulong moment = 1000;
+        const auto send = [cetak](QEvent::Type type, ulong at) {
+            QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            key.setTimestamp(at);
+            QApplication::sendEvent(cetak, &key);
+        };
+        send(QEvent::KeyPress, moment);
+        for (int repeat = 0; repeat < 60; ++repeat) {  // 2.4 s at 25 a second
+            QTest::qWait(40);
+            moment += 40;
+            send(QEvent::KeyRelease, moment);
+            send(QEvent::KeyPress, moment);
+        }
+        send(QEvent::KeyRelease, moment + 30);
+        f.waitForPrint();
+        QTest::qWait(500);
+        QCOMPARE(network.jobs().size(), std::size_t(1));
+
+        QTest::qWait(f.main().printRunner()->msUntilNoRepeat());
+        send(QEvent::KeyPress, moment + 2000);
+        send(QEvent::KeyRelease, moment + 2100);
         QTRY_COMPARE_WITH_TIMEOUT(network.jobs().size(), std::size_t(2), 10000);
         f.waitForPrint();
     }
