@@ -32,6 +32,7 @@ QMessageBox::StandardButtons buttonsOf(MessageButtons buttons)
     case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
     case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
     case MessageButtons::ContinueOrClose: return QMessageBox::NoButton;
+    case MessageButtons::CancelWaitingYesNo: return QMessageBox::Yes | QMessageBox::No;
     }
     return QMessageBox::Ok;
 }
@@ -56,6 +57,20 @@ MessageAnswer runErrorBox(QMessageBox& box)
     box.setEscapeButton(goOn);
     box.exec();
     return box.clickedButton() == close ? MessageAnswer::CloseProgram : MessageAnswer::Continue;
+}
+
+// The question before a print while a receipt waits in a queue: the
+// cashier most likely wants one receipt, so replacing the waiting one is the
+// default; Esc prints nothing.
+MessageAnswer runCancelWaitingBox(QMessageBox& box)
+{
+    QPushButton* replace = box.addButton(QStringLiteral("Batalkan yang menunggu lalu cetak"), QMessageBox::AcceptRole);
+    replace->setObjectName(QStringLiteral("btnBatalkanLaluCetak"));
+    box.setDefaultButton(replace);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    if (box.clickedButton() == replace) return MessageAnswer::CancelWaiting;
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
 std::optional<QString> runFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const FileDialogDesign& design)
@@ -87,6 +102,7 @@ public:
         QMessageBox box(iconOf(kind), title, text, buttonsOf(buttons), owner);
         belongTo(box, owner);
         if (buttons == MessageButtons::ContinueOrClose) return runErrorBox(box);
+        if (buttons == MessageButtons::CancelWaitingYesNo) return runCancelWaitingBox(box);
         switch (box.exec()) {
         case QMessageBox::Ok: return MessageAnswer::Ok;
         case QMessageBox::Yes: return MessageAnswer::Yes;

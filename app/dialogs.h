@@ -14,8 +14,10 @@ class QWidget;
 
 enum class MessageKind { Warning, Information, Confirmation, Error };
 // ContinueOrClose: the standard error box's "Lanjutkan" and "Tutup program".
-enum class MessageButtons { Ok, YesNo, OkCancel, ContinueOrClose };
-enum class MessageAnswer { Ok, Cancel, Yes, No, Continue, CloseProgram };
+// CancelWaitingYesNo: "Batalkan yang menunggu lalu cetak" (the default), Yes
+// and No (also Esc), for a print while a receipt waits in a queue.
+enum class MessageButtons { Ok, YesNo, OkCancel, ContinueOrClose, CancelWaitingYesNo };
+enum class MessageAnswer { Ok, Cancel, Yes, No, Continue, CloseProgram, CancelWaiting };
 
 // A file dialog of a window as designed: its name (the real dialog's
 // objectName), its filter in the "Description|patterns|..." form, and the

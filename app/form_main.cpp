@@ -37,6 +37,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -219,9 +220,11 @@ void TFormMain::MenuItem14Click()
                                 lines.join(QStringLiteral("\r\n")), MessageButtons::Ok);
 }
 
-// The cursor at the start of line LINE of panel N, its window in front.
+// The cursor at the start of line LINE of panel N (its first line for the
+// whole panel), the panel shown and its window in front.
 void TFormMain::showPanelLine(int n, int line)
 {
+    if (n >= FirstHideablePanel && n < FirstExtraPanel && !shownPanels()[shownIndex(n)]) togglePanel(n);
     QWidget* window = this;
     if (n >= FirstExtraPanel) {
         window = &formPanelPlus();
@@ -230,7 +233,7 @@ void TFormMain::showPanelLine(int n, int line)
     window->raise();
     window->activateWindow();
     QPlainTextEdit* memo = anyPanel(n).memo;
-    QTextCursor cursor(memo->document()->findBlockByNumber(line - 1));
+    QTextCursor cursor(memo->document()->findBlockByNumber(std::max(line, 1) - 1));
     memo->setTextCursor(cursor);
     memo->ensureCursorVisible();
     memo->setFocus(Qt::OtherFocusReason);

@@ -156,7 +156,8 @@ public slots:
     void MenuPetunjukTagClick();
     void MenuItem14Click();
 
-    // The cursor on line LINE (1-based) of panel N, 1 to 15.
+    // The cursor on line LINE (1-based; 0 for the whole panel) of panel N,
+    // 1 to 15, which shows if it was hidden.
     void showPanelLine(int n, int line);
 
 protected:
@@ -216,7 +217,9 @@ private:
     // "Cetak" is off and the cursor busy while any print runs.
     void printStarted();
     void printFinished();
-    void receiptPrinted(const SendResult& result);
+    // UNPRINTED: the receipt's text left off the paper, "panel 6 tidak
+    // dicetak (disembunyikan)", named after the outcome.
+    void receiptPrinted(const SendResult& result, const QString& unprinted);
     // The outcome of a send in the status line, with the journal's notes and
     // what the printer taught; a failure in the standard error box too.
     void showSent(const SendResult& result);

@@ -17,18 +17,31 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QStringList>
 
 namespace {
 
 const QString LogoDroppedNote =
     QStringLiteral("\r\nPermintaan logo dibatalkan: \"Cetak\" berikutnya mencetak tanpa logo.");
 
+// A receipt that waits in a queue for its printer prints once the printer is
+// back: a second "Cetak" would print it twice, so the cashier is asked.
+MessageAnswer askAboutWaiting(QWidget* parent, const PrintOutcome& waiting)
+{
+    return Dialogs::provider().message(
+        parent, MessageKind::Confirmation, QStringLiteral("Konfirmasi"),
+        QStringLiteral("Struk sebelumnya masih menunggu di antrean %1. Cetak lagi? (bila printer kembali, keduanya "
+                       "akan tercetak)")
+            .arg(waiting.printer),
+        MessageButtons::CancelWaitingYesNo);
+}
+
 }  // namespace
 
 bool TFormMain::printMayStart(PrintRunner::Trigger trigger)
 {
     const auto refused = printRunner_->refusal(trigger);
-    if (refused != PrintRunner::Refusal::None) StatusBar1->showText(refusalWords(refused));
+    if (refused != PrintRunner::Refusal::None) StatusBar1->showRefusal(refused);
     return refused == PrintRunner::Refusal::None;
 }
 
@@ -61,14 +74,29 @@ void TFormMain::BitBtn1Click()
         const QString printer = menuPrinter();
         const ReceiptToPrint print{printer, receiptOf(screenDocument(), printChoices(loadPrinterSettings(printer).profile)),
                                    documentPath_};
-        startPrint(
-            QStringLiteral("Mencetak ke %1…").arg(printer),
-            [print](const SendProgress& progress) { return printReceipt(print, progress); },
-            [this](const SendResult& result) { receiptPrinted(result); });
+        PrintRunner::Work work = [print](const SendProgress& progress) { return printReceipt(print, progress); };
+        auto trigger = PrintRunner::Trigger::Direct;
+        if (const auto waiting = StatusBar1->waitingJob(); waiting && !isEmptyReceipt(print.receipt)) {
+            switch (askAboutWaiting(this, *waiting)) {
+            case MessageAnswer::CancelWaiting:
+                work = [queued = *waiting, print](const SendProgress& progress) {
+                    return printReceiptInstead(queued, print, progress);
+                };
+                break;
+            case MessageAnswer::Yes: break;
+            default: return;
+            }
+            trigger = PrintRunner::Trigger::ThroughDialog;
+        }
+        startPrint(QStringLiteral("Mencetak ke %1…").arg(printer), std::move(work),
+                   [this, unprinted = hiddenPanelsNote(print.receipt)](const SendResult& result) {
+                       receiptPrinted(result, unprinted);
+                   },
+                   trigger);
     });
 }
 
-void TFormMain::receiptPrinted(const SendResult& result)
+void TFormMain::receiptPrinted(const SendResult& result, const QString& unprinted)
 {
     const PrintOutcome& outcome = result.outcome;
     // An unreadable logo would fail every later "Cetak" as well: it is dropped.
@@ -81,11 +109,15 @@ void TFormMain::receiptPrinted(const SendResult& result)
         MemoStatus->clearLines();
     }
     if (printer_->usingSystemDefault()) note = CurrentPrinter::systemDefaultNote(outcome.printer);
-    StatusBar1->showOutcome(outcome, note);
+    // Text the cashier typed but hid is named last: the line ends with it.
+    QStringList notes{note, unprinted};
+    notes.removeAll(QString());
+    StatusBar1->showOutcome(outcome, notes.join(QStringLiteral(" — ")));
     emit printDone(outcome);
     if (!outcome.sentWhole())
-        Dialogs::runCommand(this, [&outcome, &result] {
-            throw TolvaneError(outcome.words() + (result.logoUnreadable ? LogoDroppedNote : QString()));
+        Dialogs::runCommand(this, [&outcome, &result, &unprinted] {
+            const QString hidden = unprinted.isEmpty() ? QString() : QStringLiteral("\r\n") + unprinted;
+            throw TolvaneError(outcome.words() + hidden + (result.logoUnreadable ? LogoDroppedNote : QString()));
         });
 }
 

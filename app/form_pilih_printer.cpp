@@ -318,7 +318,7 @@ void TFormPilihPrinter::startSend(const QString& busyWords, PrintRunner::Work wo
             done(result);
         },
         trigger);
-    LabelStatus->setText(refused == PrintRunner::Refusal::None ? busyWords : refusalWords(refused));
+    LabelStatus->setText(refused == PrintRunner::Refusal::None ? busyWords : afterRefusal(LabelStatus->text(), refused));
 }
 
 void TFormPilihPrinter::checkIppThenAccept(const QString& name)

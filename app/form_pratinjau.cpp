@@ -399,7 +399,7 @@ void TFormPratinjau::lstPeringatanClick(QListWidgetItem* item)
 {
     const int panel = item->data(Qt::UserRole).toInt();
     const int line = item->data(Qt::UserRole + 1).toInt();
-    if (panel > 0 && line > 0) emit warningChosen(panel, line);
+    if (panel > 0) emit warningChosen(panel, line);
 }
 
 void TFormPratinjau::changeEvent(QEvent* event)

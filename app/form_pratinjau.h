@@ -119,7 +119,8 @@ public:
     QTimer* tmrSegarkan = nullptr;
 
 signals:
-    // The cashier chose the warning about line LINE (1-based) of panel PANEL.
+    // The cashier chose the warning about line LINE (1-based; 0 for the whole
+    // panel) of panel PANEL.
     void warningChosen(int panel, int line);
 
 public slots:

@@ -234,7 +234,7 @@ void TFormRiwayat::reprint(const JournalEntry& entry)
             if (self) self->reprintEnded(result);
         });
     if (refused != PrintRunner::Refusal::None) {
-        lblStatus->setText(refusalWords(refused));
+        lblStatus->setText(afterRefusal(lblStatus->text(), refused));
         return;
     }
     sending_ = true;

@@ -8,8 +8,8 @@ PrintRunner::PrintRunner(QObject* parent) : QObject(parent) {}
 
 PrintRunner::Refusal PrintRunner::refusal(Trigger trigger) const
 {
-    // A second trigger right after the first is a double-click or a held
-    // key, whether or not the first print is still on its way.
+    // A second trigger right after the first is a double-click, whether or
+    // not the first print is still on its way.
     if (trigger == Trigger::Direct && sinceStart_.isValid() && sinceStart_.elapsed() < RepeatGuardMs)
         return Refusal::Repeated;
     return running_ ? Refusal::Running : Refusal::None;
@@ -57,12 +57,15 @@ PrintRunner::Refusal PrintRunner::start(Work work, Done done, Trigger trigger)
     return Refusal::None;
 }
 
-QString refusalWords(PrintRunner::Refusal refusal)
+QString afterRefusal(const QString& shown, PrintRunner::Refusal refusal)
 {
+    static const QString ignored = QStringLiteral(" (klik kedua diabaikan)");
     switch (refusal) {
     case PrintRunner::Refusal::Running: return QStringLiteral("Struk sebelumnya masih dikirim; tunggu sebentar");
-    case PrintRunner::Refusal::Repeated: return QStringLiteral("Klik ganda diabaikan");
+    case PrintRunner::Refusal::Repeated:
+        if (shown.isEmpty()) return QStringLiteral("Klik kedua diabaikan");
+        return shown.endsWith(ignored) ? shown : shown + ignored;
     case PrintRunner::Refusal::None: break;
     }
-    return {};
+    return shown;
 }

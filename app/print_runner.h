@@ -4,8 +4,9 @@
 // composes and sends from those values only.
 //
 // A trigger that comes while a print runs, or within a second of the last
-// one (a double-click, a held key), starts nothing; a print through a dialog
-// is no repeat.
+// one (a double-click), starts nothing; a print through a dialog is no
+// repeat. A held key never gets this far: its repeats trigger nothing
+// (held_keys.h).
 #pragma once
 
 #include "prints/sends.h"
@@ -59,5 +60,8 @@ private:
     QElapsedTimer sinceStart_;
 };
 
-// The words for a print trigger that was refused: "Klik ganda diabaikan".
-QString refusalWords(PrintRunner::Refusal refusal);
+// What a window shows after a refused print trigger, SHOWN being what it
+// shows now: a repeat is added to it, so that the outcome of the print that
+// did go stays ("… printer siap (klik kedua diabaikan)"); a print still on
+// its way is said instead.
+QString afterRefusal(const QString& shown, PrintRunner::Refusal refusal);

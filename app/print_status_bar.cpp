@@ -48,14 +48,29 @@ void PrintStatusBar::showText(const QString& text)
     timer_.stop();
     BatalkanStruk->hide();
     follower_.reset();
+    waiting_ = false;
     cancelFailed_.clear();
     setLabel(text);
+}
+
+void PrintStatusBar::showRefusal(PrintRunner::Refusal refusal)
+{
+    const QString after = afterRefusal(shown_, refusal);
+    if (refusal == PrintRunner::Refusal::Repeated) setLabel(after);
+    else showText(after);
+}
+
+std::optional<PrintOutcome> PrintStatusBar::waitingJob() const
+{
+    if (!follower_ || !waiting_) return std::nullopt;
+    return follower_->queued();
 }
 
 void PrintStatusBar::setJournalNotes(const QStringList& notes) { journalNotes_ = notes.join(QStringLiteral("; ")); }
 
 void PrintStatusBar::setLabel(const QString& text)
 {
+    shown_ = text;
     const QString shown = journalNotes_.isEmpty() ? text : text + QStringLiteral(" — ") + journalNotes_;
     LabelHasil->setText(shown);
     LabelHasil->setToolTip(shown);
@@ -107,13 +122,15 @@ void PrintStatusBar::looked(const std::shared_ptr<JobFollower>& follower, const 
                               : cancelFailed_ + QStringLiteral(" — ") + progress.words;
     if (!words.isEmpty() && !text().endsWith(words))
         setLabel(QTime::currentTime().toString(QStringLiteral("HH:mm:ss ")) + words);
-    BatalkanStruk->setVisible(progress.outcome == JobState::WaitingForDevice);
+    waiting_ = progress.outcome == JobState::WaitingForDevice;
+    BatalkanStruk->setVisible(waiting_);
 }
 
 void PrintStatusBar::cancelJob()
 {
     if (!follower_) return;
     BatalkanStruk->hide();
+    waiting_ = false;
     // Cancelled off the window's thread; the look that follows reports it.
     // A cancel the scheduler did not take is said until the job ends: the
     // receipt may still print.

@@ -5,12 +5,14 @@
 // a slow scheduler never freezes the window.
 #pragma once
 
+#include "print_runner.h"
 #include "printers/job_follow.h"
 
 #include <QStatusBar>
 #include <QStringList>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -25,6 +27,9 @@ public:
     void showOutcome(const PrintOutcome& outcome, const QString& note = {});
     // Shows TEXT and stops following the job shown before.
     void showText(const QString& text);
+    // What follows a refused print trigger (afterRefusal): a repeat keeps the
+    // line and the job it follows.
+    void showRefusal(PrintRunner::Refusal refusal);
 
     // The journal's notes of the last print, shown after its outcome until
     // the next print sets its own.
@@ -36,6 +41,9 @@ public:
 
     QString text() const;
     bool following() const { return bool(follower_); }
+    // The followed job while its queue cannot reach the printer: it prints
+    // once the printer is back.
+    std::optional<PrintOutcome> waitingJob() const;
 
     // Time between two looks at a followed job.
     static constexpr int LookIntervalMs = 1000;
@@ -54,9 +62,11 @@ private:
     void looked(const std::shared_ptr<JobFollower>& follower, const JobProgress& progress);
     void cancelJob();
 
+    QString shown_;  // the line without the journal's notes
     QString journalNotes_;
     QString cancelFailed_;  // a cancel the scheduler did not take, said until the job ends
     std::shared_ptr<JobFollower> follower_;  // shared with a look still running
     bool looking_ = false;
+    bool waiting_ = false;  // the last look found the job waiting for its printer
     QTimer timer_;
 };

@@ -28,6 +28,24 @@ SendResult sendRecordedBytes(SendKind what, const QString& printer, const Printe
                                           attempt, [bytes](const QString&) { return ComposedReceipt{bytes, {}}; }));
 }
 
+// Cancels FOLLOWER's job: cancelled for WHY, or uncertain when the scheduler
+// did not confirm the cancel.
+PrintOutcome cancelJob(JobFollower& follower, const QString& why)
+{
+    PrintOutcome ended = follower.queued();
+    try {
+        follower.cancel();
+        ended.kind = OutcomeKind::Cancelled;
+        ended.reason = why;
+    } catch (const TolvaneError& e) {
+        // The scheduler may still hold the receipt and print it once it answers again.
+        ended.kind = OutcomeKind::Uncertain;
+        ended.reason = follower.cancelFailedWords(e.message());
+    }
+    ended.at = QDateTime::currentDateTime();
+    return ended;
+}
+
 // What PRINTER says of itself, remembered in its settings; unnamed when it
 // says nothing, which leaves what it said before.
 PrinterIdentity learnIdentity(const QString& printer, int serialBaud)
@@ -56,6 +74,7 @@ SendResult printReceipt(const ReceiptToPrint& print, const SendProgress& progres
     bool logoUnreadable = false;
     PrintOutcome outcome;
     try {
+        if (isEmptyReceipt(print.receipt)) throw TolvaneError(EmptyReceiptWarning);
         // Composed before the printer is asked: a receipt that cannot be
         // composed fails first, and takes no number.
         const ComposeReceipt compose = composeReceipt(print.receipt);
@@ -72,6 +91,31 @@ SendResult printReceipt(const ReceiptToPrint& print, const SendProgress& progres
     }
     SendResult result = resultOf(journal, outcome);
     result.logoUnreadable = logoUnreadable;
+    return result;
+}
+
+SendResult printReceiptInstead(const PrintOutcome& waiting, const ReceiptToPrint& print, const SendProgress& progress)
+{
+    // An empty receipt replaces nothing: it is refused.
+    if (isEmptyReceipt(print.receipt)) return printReceipt(print, progress);
+    JobFollower follower(waiting);
+    PrintOutcome ended = cancelJob(follower, QStringLiteral("dibatalkan kasir untuk dicetak lagi (antrean nomor %1)")
+                                                 .arg(waiting.sent.jobId));
+    // The printer may have come back while the cashier was asked: the
+    // scheduler tells how the job really ended.
+    if (ended.kind == OutcomeKind::Cancelled)
+        if (const auto real = follower.poll().ended) ended = *real;
+    const QStringList notes = settleQueuedJob(ended);
+    SendResult result;
+    if (ended.kind == OutcomeKind::Cancelled) {
+        result = printReceipt(print, progress);
+    } else {
+        const QString why = ended.sentWhole() ? QStringLiteral("struk sebelumnya (antrean nomor %1) sudah tercetak")
+                                                    .arg(waiting.sent.jobId)
+                                              : ended.reason;
+        result.outcome = failedOutcome(OutcomeKind::NotPrinted, print.printer, why);
+    }
+    result.journalNotes = notes + result.journalNotes;
     return result;
 }
 
@@ -218,20 +262,10 @@ PrintOutcome followQueuedJob(const PrintOutcome& queued, int seconds, QStringLis
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
-            ended = queued;
-            try {
-                follower.cancel();
-                ended.kind = OutcomeKind::Cancelled;
-                ended.reason = QStringLiteral("struk antrean nomor %1 belum selesai dalam %2 detik (%3)")
-                                   .arg(queued.sent.jobId)
-                                   .arg(seconds)
-                                   .arg(progress.words);
-            } catch (const TolvaneError& e) {
-                // The scheduler may still hold the receipt and print it once it answers again.
-                ended.kind = OutcomeKind::Uncertain;
-                ended.reason = follower.cancelFailedWords(e.message());
-            }
-            ended.at = QDateTime::currentDateTime();
+            ended = cancelJob(follower, QStringLiteral("struk antrean nomor %1 belum selesai dalam %2 detik (%3)")
+                                            .arg(queued.sent.jobId)
+                                            .arg(seconds)
+                                            .arg(progress.words));
             break;
         }
         std::this_thread::sleep_for(

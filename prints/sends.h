@@ -41,7 +41,15 @@ struct ReceiptToPrint {
     Receipt receipt;
     QString document;
 };
+// An empty receipt (isEmptyReceipt) is refused and takes no number.
 SendResult printReceipt(const ReceiptToPrint& print, const SendProgress& progress = {});
+
+// "Batalkan yang menunggu lalu cetak": the job of WAITING, a receipt that
+// waits in a queue for its printer, cancelled and settled in the journal,
+// then PRINT as printReceipt sends it. When the scheduler does not confirm
+// the cancel, nothing more is printed: the waiting receipt may still print.
+SendResult printReceiptInstead(const PrintOutcome& waiting, const ReceiptToPrint& print,
+                               const SendProgress& progress = {});
 
 // The stored bytes of journal entry ENTRY again, after the copy mark when
 // COPYMARK (a copy's own mark is not doubled), as a new entry with the

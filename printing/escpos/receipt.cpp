@@ -8,6 +8,8 @@
 #include "escpos/stored_logo.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
 
 namespace {
 // Stops a receipt that grows past what a printer can take while it is being
@@ -69,6 +71,25 @@ QByteArray receiptBytes(const Receipt& job)
     JobBytesOutput out;
     writeReceipt(job, out);
     return out.all;
+}
+
+bool isEmptyReceipt(const Receipt& job)
+{
+    const bool anyText = std::any_of(job.panels.begin(), job.panels.end(), [](const PanelContent& panel) {
+        return std::any_of(panel.lines.begin(), panel.lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
+    });
+    return !anyText && !job.pendingLogo;
+}
+
+QString hiddenPanelsNote(const Receipt& job)
+{
+    const std::vector<int>& hidden = job.hiddenWithText;
+    if (hidden.empty()) return {};
+    QStringList numbers;
+    for (const int panel : hidden) numbers << QString::number(panel);
+    const QString last = numbers.takeLast();
+    const QString listed = numbers.isEmpty() ? last : numbers.join(QStringLiteral(", ")) + QStringLiteral(" dan ") + last;
+    return QStringLiteral("panel %1 tidak dicetak (disembunyikan)").arg(listed);
 }
 
 bool showsReceiptNumber(const Receipt& job)

@@ -24,6 +24,15 @@ struct Receipt {
     std::vector<int> hiddenWithText{};
 };
 
+// Nothing of JOB reaches paper: no text in its printed panels and no logo.
+// Text in hidden panels does not count. Such a receipt is not printed.
+bool isEmptyReceipt(const Receipt& job);
+inline const QString EmptyReceiptWarning = QStringLiteral("struk kosong");
+// What of JOB's text stays off the paper, for the outcome of its print:
+// "panel 6 tidak dicetak (disembunyikan)", "panel 6 dan 8 ..."; empty when
+// no hidden panel holds text.
+QString hiddenPanelsNote(const Receipt& job);
+
 // "[NOSTRUK]" in panel text prints as the receipt's number.
 inline const QString ReceiptNumberTag = latin1View(receipt_tags::ReceiptNumber);
 

@@ -231,10 +231,7 @@ std::vector<PreflightWarning> preflightWarnings(const Receipt& job)
             if (!qr->after.isEmpty()) textWarnings(qr->after, keepsDoubleWidth(qr->before, wide), job.profile, add);
         }
     }
-    const bool anyText = std::any_of(job.panels.begin(), job.panels.end(), [](const PanelContent& panel) {
-        return std::any_of(panel.lines.begin(), panel.lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
-    });
-    if (!anyText && !job.pendingLogo) warnings.push_back({ReceiptEndPanel, 0, EmptyReceiptWarning});
+    if (isEmptyReceipt(job)) warnings.push_back({ReceiptEndPanel, 0, EmptyReceiptWarning});
     for (const int panel : job.hiddenWithText) warnings.push_back({panel, 0, HiddenPanelWarning});
     if (!job.autoCut && job.profile.endFeedLines == 0) warnings.push_back({ReceiptEndPanel, 0, NoEndFeedWarning});
     return warnings;

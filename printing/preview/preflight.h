@@ -29,7 +29,6 @@ inline const QString StoredLogoChangedWarning =
 inline const QString NoEndFeedWarning = QStringLiteral(
     "struk berakhir tanpa potong dan tanpa umpan; baris terakhir tertahan di printer (Seting → Printer: Umpan kertas)");
 
-inline const QString EmptyReceiptWarning = QStringLiteral("struk kosong");
 inline const QString HiddenPanelWarning =
     QStringLiteral("berisi teks tetapi tidak dicetak (panel disembunyikan)");
 

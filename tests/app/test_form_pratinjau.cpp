@@ -323,7 +323,8 @@ private slots:
     }
 
     // Text in a hidden panel is said before paper is used: panels 4 to 9
-    // hidden by the Panel menu, 10 to 15 while their window is closed.
+    // hidden by the Panel menu, 10 to 15 while their window is closed. A
+    // click on the warning shows the panel.
     void hiddenTextIsWarnedOf()
     {
         WindowFixture f;
@@ -338,8 +339,16 @@ private slots:
         QCOMPARE(list->item(0)->text(), QStringLiteral("panel 6 berisi teks tetapi tidak dicetak (panel disembunyikan)"));
         QCOMPARE(list->item(1)->text(), QStringLiteral("panel 12 berisi teks tetapi tidak dicetak (panel disembunyikan)"));
 
-        f.click(QStringLiteral("MenuPanel6"));
-        f.click(QStringLiteral("MenuItem3"));
+        const auto clickWarning = [list](const QString& text) {
+            const auto items = list->findItems(text, Qt::MatchStartsWith);
+            QVERIFY2(items.size() == 1, qPrintable(text));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
+        };
+        clickWarning(QStringLiteral("panel 6 "));
+        QVERIFY(f.panel(6).container->isVisible());
+        QVERIFY(f.action(QStringLiteral("MenuPanel6"))->isChecked());
+        clickWarning(QStringLiteral("panel 12 "));
+        QVERIFY(f.plus().isVisible());
         preview->activateWindow();
         QTRY_COMPARE(list->count(), 0);
         preview->close();

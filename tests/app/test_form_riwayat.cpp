@@ -194,8 +194,7 @@ private slots:
         TFormRiwayat& window = openRiwayat(f);
         QTest::mouseClick(window.btnCetakUlang, Qt::LeftButton);
         f.action(QStringLiteral("MenuCetakRaw"))->trigger();
-        QVERIFY2(f.main().StatusBar1->text().contains(QStringLiteral("Klik ganda diabaikan")),
-                 qPrintable(f.main().StatusBar1->text()));
+        QCOMPARE(f.main().StatusBar1->text(), QStringLiteral("Klik kedua diabaikan"));  // nothing shown before it
         QTRY_VERIFY(!window.sending());
         QTest::qWait(300);
         QCOMPARE(network.connections().size(), std::size_t(1));
@@ -368,7 +367,9 @@ private slots:
         f.print();
 
         const QString opened = f.path(QStringLiteral("buka.zqk"));
-        saveDocument(opened, ReceiptDocument{});
+        ReceiptDocument soto;
+        soto.panelTexts[0] = QStringLiteral("Soto");
+        saveDocument(opened, soto);
         f.click(QStringLiteral("MenuSiapkanBaru"));
         f.dialogs.answerFile(opened);
         f.click(QStringLiteral("MenuBuka"));

@@ -4,11 +4,14 @@
 #include "journal/journal.h"
 #include "fake_receipt_printer.h"
 #include "form_main.h"
+#include "translations/indonesian.h"
 #include "print_status_bar.h"
+#include "real_dialogs.h"
 #include "scheduler_faults.h"
 #include "window_test.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -39,6 +42,7 @@ class StatusBarTest : public WindowTest {
 protected:
     void setUpTestCase() override
     {
+        useIndonesian();  // as the program: the boxes' own buttons read "Ya" and "Tidak"
         // CUPS' own socket backend does not stay "connecting-to-device"
         // while it retries; this queue's backend does, as a USB printer's.
         cups().addUnreachableQueue(QStringLiteral("Gudang"));
@@ -236,7 +240,7 @@ private slots:
         timer.start(20);
         QTest::mouseClick(f.main().BitBtn1, Qt::LeftButton);  // disabled: nothing
         f.action(QStringLiteral("MenuCetakRaw"))->trigger();
-        QCOMPARE(statusText(f), QStringLiteral("Klik ganda diabaikan"));
+        QCOMPARE(statusText(f), QStringLiteral("Mencetak ke %1… (klik kedua diabaikan)").arg(network.name()));
         QTest::qWait(f.main().printRunner()->msUntilNoRepeat() + 100);
         QVERIFY(f.main().printRunner()->running());
         f.action(QStringLiteral("MenuCetakRaw"))->trigger();
@@ -250,7 +254,8 @@ private slots:
         QCOMPARE(network.jobs().size(), std::size_t(1));
     }
 
-    // A double-click, or the shortcut's key held down, prints one receipt.
+    // A double-click prints one receipt, and the outcome of the one that
+    // went stays in the bar.
     void doubleClickPrintsOnce()
     {
         FakeReceiptPrinter network;
@@ -259,10 +264,116 @@ private slots:
         f.main().panel(1).memo->setPlainText(QStringLiteral("Kopi susu"));
         f.print();
         f.action(QStringLiteral("MenuCetakRaw"))->trigger();
-        QCOMPARE(statusText(f), QStringLiteral("Klik ganda diabaikan"));
+        const QString printed = QStringLiteral("Struk terkirim ke %1; printer siap").arg(network.name());
+        QCOMPARE(statusText(f), printed + QStringLiteral(" (klik kedua diabaikan)"));
+        f.action(QStringLiteral("MenuCetakRaw"))->trigger();  // a third click says it once
+        QCOMPARE(statusText(f), printed + QStringLiteral(" (klik kedua diabaikan)"));
         QTest::qWait(300);
         QVERIFY(network.waitForConnections(1));
         QCOMPARE(network.jobs().size(), std::size_t(1));
+    }
+
+    // A second "Cetak" while a receipt waits in a queue whose printer cannot
+    // be reached asks first, in the real box: replacing the waiting receipt
+    // is the default, "Ya" prints both once the printer is back, "Tidak" and
+    // Esc print nothing.
+    void receiptWaitingInAQueueAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");  // a key, or a button's text
+        QTest::addColumn<QStringList>("outcomes");  // the journal's, the newest first
+        const QString cancelled = journalWordOf(OutcomeKind::Cancelled);
+        const QString queued = journalWordOf(OutcomeKind::SentUnconfirmed);
+        QTest::newRow("Enter") << QStringLiteral("Enter") << QStringList{queued, cancelled};
+        QTest::newRow("Batalkan yang menunggu lalu cetak")
+            << QStringLiteral("Batalkan yang menunggu lalu cetak") << QStringList{queued, cancelled};
+        QTest::newRow("Ya") << QStringLiteral("Ya") << QStringList{queued, queued};
+        QTest::newRow("Tidak") << QStringLiteral("Tidak") << QStringList{queued};
+        QTest::newRow("Esc") << QStringLiteral("Esc") << QStringList{queued};
+    }
+    void receiptWaitingInAQueueAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, outcomes);
+        WindowFixture f(crlfText(paramLines(QStringLiteral("Gudang"))));
+        f.start();
+        printReceipt(f, QStringLiteral("Struk pertama"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.main().StatusBar1->BatalkanStruk->isVisible(), 15000);
+
+        Dialogs::setProvider(nullptr);  // the real box
+        QString asked;
+        DialogScript script({[&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            QStringList buttons;
+            for (QAbstractButton* b : box->buttons()) buttons << b->text().remove(QLatin1Char('&'));
+            buttons.sort();
+            asked = QStringLiteral("%1|%2|%3|default %4")
+                        .arg(box->windowTitle(), box->text(), buttons.join(QLatin1Char(',')),
+                             box->defaultButton()->text());
+            if (answer == QStringLiteral("Esc")) return QTest::keyClick(box, Qt::Key_Escape);
+            if (answer == QStringLiteral("Enter")) return QTest::keyClick(box, Qt::Key_Return);
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().remove(QLatin1Char('&')) == answer) return b->click();
+        }});
+        printReceipt(f, QStringLiteral("Struk kedua"));
+        QVERIFY(script.done() && !script.timedOut());
+        QCOMPARE(asked, QStringLiteral("Konfirmasi|Struk sebelumnya masih menunggu di antrean Gudang. Cetak lagi? (bila "
+                                       "printer kembali, keduanya akan tercetak)|Batalkan yang menunggu lalu cetak,"
+                                       "Tidak,Ya|default Batalkan yang menunggu lalu cetak"));
+
+        QStringList journal;
+        for (const JournalEntry& entry : Journal().list(5)) journal << entry.outcome;
+        QCOMPARE(journal, outcomes);
+        QVERIFY(f.main().StatusBar1->following());
+        if (outcomes.size() == 1) QVERIFY(f.main().StatusBar1->BatalkanStruk->isVisible());  // the first still waits
+        else QVERIFY2(statusText(f).startsWith(QStringLiteral("Struk masuk antrean Gudang")), qPrintable(statusText(f)));
+    }
+
+    // Text the receipt leaves off the paper is named at its outcome, and a
+    // receipt with nothing to print is not printed and takes no number.
+    void textLeftOffIsNamed_data()
+    {
+        QTest::addColumn<QString>("shown");   // panel 1's text
+        QTest::addColumn<QStringList>("hidden");  // in panels 6 and 8, hidden
+        QTest::addColumn<QString>("status");
+        const QString sent = QStringLiteral("Struk terkirim ke %1; printer siap");
+        const QString empty = QStringLiteral("Struk tidak dicetak: struk kosong");
+        QTest::newRow("panel 6 hidden") << QStringLiteral("Kopi") << QStringList{QStringLiteral("Teh"), QString()}
+                                        << sent + QStringLiteral(" — panel 6 tidak dicetak (disembunyikan)");
+        QTest::newRow("panels 6 and 8 hidden")
+            << QStringLiteral("Kopi") << QStringList{QStringLiteral("Teh"), QStringLiteral("Roti")}
+            << sent + QStringLiteral(" — panel 6 dan 8 tidak dicetak (disembunyikan)");
+        QTest::newRow("nothing typed") << QString() << QStringList{QString(), QString()} << empty;
+        QTest::newRow("spaces only") << QStringLiteral("  \n ") << QStringList{QString(), QString()} << empty;
+        QTest::newRow("text only in a hidden panel") << QString() << QStringList{QString(), QStringLiteral("Roti")}
+                                                     << empty + QStringLiteral(" — panel 8 tidak dicetak (disembunyikan)");
+    }
+    void textLeftOffIsNamed()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QStringList, hidden);
+        QFETCH(QString, status);
+        FakeReceiptPrinter network;
+        WindowFixture f(crlfText(paramLines(network.name())));
+        f.start();
+        f.memo(6)->setPlainText(hidden[0]);
+        f.memo(8)->setPlainText(hidden[1]);
+        printReceipt(f, shown);
+        QCOMPARE(statusText(f), status.arg(network.name()));
+        const bool refused = status.contains(QStringLiteral("struk kosong"));
+        QCOMPARE(f.dialogs.errors().size(), refused ? 1 : 0);
+        if (!refused) {
+            QVERIFY(network.waitForConnections(1));
+            return;
+        }
+        QVERIFY(f.dialogs.errors()[0].startsWith(QStringLiteral("Struk tidak dicetak: struk kosong")));
+        QTest::qWait(200);
+        QCOMPARE(network.connections().size(), std::size_t(0));
+        QCOMPARE(Journal().list(1).at(0).number, QString());
+        // The number goes to the next receipt that prints.
+        printReceipt(f, QStringLiteral("Kopi"));
+        QVERIFY(network.waitForConnections(1));
+        QCOMPARE(Journal().list(1).at(0).number, QStringLiteral("1"));
     }
 
     // Paper that runs out while the receipt prints is a failure, though the

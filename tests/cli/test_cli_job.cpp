@@ -10,6 +10,7 @@
 #include "error_of.h"
 #include "exit_codes.h"
 #include "hex.h"
+#include "journal/journal.h"
 #include "private_cups.h"
 #include "escpos/receipt.h"
 #include "tolvane_error.h"
@@ -296,4 +297,28 @@ TEST_F(CliPrint, FailuresPrintNothing)
 
     EXPECT_FALSE(printer.waitForJobs(1, 3000));
     EXPECT_EQ(jobTitles("Kasir"), QStringList());
+}
+
+// A receipt with nothing to print is refused, sends nothing and takes no
+// number, also when its only text is in panels not printed.
+TEST_F(CliPrint, EmptyReceiptIsRefused)
+{
+    const std::vector<std::pair<int, QString>> rows[] = {
+        {},
+        {{1, QStringLiteral(" \r\n\r\n")}},
+        {{6, QStringLiteral("Teh")}},
+    };
+    for (const auto& texts : rows) {
+        ReceiptDocument doc;
+        for (const auto& [panel, text] : texts) doc.panelTexts[panel - 1] = text;
+        saveDocument(document, doc);
+        expectOneErrorLine(cli({"print", document, "--printer", "Kasir"}), QStringLiteral("Struk tidak dicetak: struk kosong"));
+    }
+    EXPECT_FALSE(printer.waitForJobs(1, 1000));
+    const std::vector<JournalEntry> refused = Journal().list(int(std::size(rows)));
+    ASSERT_EQ(refused.size(), std::size(rows));
+    for (const JournalEntry& entry : refused) {
+        EXPECT_EQ(entry.outcome, journalWordOf(OutcomeKind::NotPrinted));
+        EXPECT_EQ(entry.number, QString());
+    }
 }

@@ -136,3 +136,19 @@ TEST(Receipt, FailureStopsTheStreamAtOnce)
     EXPECT_THROW(writeReceipt(job, out2), TolvaneError);
     EXPECT_EQ(out2.writes, writesOf("1B 21 00 | 1B 61 00 | 1B 21 00 | 1B 61 00"));
 }
+
+// The outcome of a print names the hidden panels whose text stays off the paper.
+TEST(Receipt, HiddenPanelsNote)
+{
+    const std::pair<std::vector<int>, QString> rows[] = {
+        {{}, ""},
+        {{6}, "panel 6 tidak dicetak (disembunyikan)"},
+        {{6, 8}, "panel 6 dan 8 tidak dicetak (disembunyikan)"},
+        {{4, 9, 12}, "panel 4, 9 dan 12 tidak dicetak (disembunyikan)"},
+    };
+    for (const auto& [hidden, note] : rows) {
+        Receipt job;
+        job.hiddenWithText = hidden;
+        EXPECT_EQ(hiddenPanelsNote(job), note) << note.toStdString();
+    }
+}

@@ -40,7 +40,8 @@ MessageAnswer ScriptedDialogs::message(QWidget*, MessageKind kind, const QString
     asked.push_back({Kind::Message, title, text, kind, buttons, {}, {}, {}});
     if (auto answer = take(messages_)) return *answer;
     switch (buttons) {
-    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::YesNo:
+    case MessageButtons::CancelWaitingYesNo: return MessageAnswer::No;
     case MessageButtons::ContinueOrClose: return MessageAnswer::Continue;
     default: return MessageAnswer::Ok;
     }
