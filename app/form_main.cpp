@@ -2,7 +2,7 @@
 
 #include "dialogs.h"
 #include "documents/document_files.h"
-#include "documents/document_job.h"
+#include "documents/receipt_of.h"
 #include "documents/param_file.h"
 #include "documents/print_options.h"
 #include "documents/printer_settings.h"

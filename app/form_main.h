@@ -18,7 +18,7 @@
 // window shows without waiting for any of them.
 #pragma once
 
-#include "documents/document_job.h"
+#include "documents/receipt_of.h"
 #include "documents/print_options.h"
 #include "print_runner.h"
 #include "printers/print_job.h"

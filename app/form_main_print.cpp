@@ -5,7 +5,7 @@
 
 #include "current_printer.h"
 #include "dialogs.h"
-#include "documents/document_job.h"
+#include "documents/receipt_of.h"
 #include "documents/printer_settings.h"
 #include "form_cetak_logo.h"
 #include "form_riwayat.h"

@@ -6,7 +6,7 @@
 #include "prints/sends.h"
 #include "printers/printer_status.h"
 #include "escpos/stored_logo.h"
-#include "documents/document_job.h"
+#include "documents/receipt_of.h"
 #include "documents/text_file.h"
 #include "tolvane_error.h"
 

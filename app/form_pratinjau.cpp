@@ -137,8 +137,8 @@ PreviewPlacement placePreview(const QRect& mainFrame, int menuBottom, const QSiz
 
 // ---------------------------------------------------------------- the window
 
-TFormPratinjau::TFormPratinjau(JobSource receiptJob, NumberSource nextNumber, QWidget* parent)
-    : QWidget(parent, Qt::Window), receiptJob_(std::move(receiptJob)), nextNumber_(std::move(nextNumber))
+TFormPratinjau::TFormPratinjau(ReceiptSource screenReceipt, NumberSource nextNumber, QWidget* parent)
+    : QWidget(parent, Qt::Window), screenReceipt_(std::move(screenReceipt)), nextNumber_(std::move(nextNumber))
 {
     setObjectName(QStringLiteral("FormPratinjau"));
     setWindowTitle(QStringLiteral("Pratinjau"));
@@ -308,13 +308,13 @@ void TFormPratinjau::refresh()
     QString status;
     std::vector<PreflightWarning> warnings;
     try {
-        Receipt job = numbered(receiptJob_(cbxDenganLogo->isChecked()));
+        Receipt receipt = numbered(screenReceipt_(cbxDenganLogo->isChecked()));
         // Another printer, or its paper changed: show that paper; until
         // then the paper chosen here stays.
-        if (job.profile.paperDots != printerPaper_) choosePaper(job.profile.paperDots);
-        job.profile.paperDots = paperDots();
-        warnings = preflightWarnings(job);
-        const RenderedReceipt rendered = renderPaper(receiptBytes(job), paperDots(), knownPrinterMemory(job.profile));
+        if (receipt.profile.paperDots != printerPaper_) choosePaper(receipt.profile.paperDots);
+        receipt.profile.paperDots = paperDots();
+        warnings = preflightWarnings(receipt);
+        const RenderedReceipt rendered = renderPaper(receiptBytes(receipt), paperDots(), knownPrinterMemory(receipt.profile));
         paper_ = rendered.image;
         if (rendered.truncated)
             status = QStringLiteral("Struk terlalu panjang: hanya %1 titik pertama yang ditampilkan.").arg(MaxPaperLengthDots);
@@ -335,14 +335,14 @@ void TFormPratinjau::refresh()
     }
 }
 
-Receipt TFormPratinjau::numbered(Receipt job)
+Receipt TFormPratinjau::numbered(Receipt receipt)
 {
-    if (!showsReceiptNumber(job)) return job;
+    if (!showsReceiptNumber(receipt)) return receipt;
     lookUpNumber();
     // Until the first answer the tag shows as written.
-    if (!number_) return job;
+    if (!number_) return receipt;
     if (!number_->problem.isEmpty()) throw TolvaneError(number_->problem);
-    return numberedReceipt(std::move(job), number_->number);
+    return numberedReceipt(std::move(receipt), number_->number);
 }
 
 void TFormPratinjau::lookUpNumber()

@@ -79,12 +79,12 @@ public:
     // asks for the logo ahead of the data, as "Cetak Data (RAW) dengan Logo"
     // prints it. It throws TolvaneError when the print would fail before
     // writing anything (a bad spacing value, no logo file).
-    using JobSource = std::function<Receipt(bool withLogo)>;
+    using ReceiptSource = std::function<Receipt(bool withLogo)>;
     // Tells the receipt number the next print takes, without taking it; it
     // may wait on the journal, so it runs off the window's thread. Throws
     // TolvaneError when no number can be made (the print would fail too).
     using NumberSource = std::function<QString()>;
-    TFormPratinjau(JobSource receiptJob, NumberSource nextNumber, QWidget* parent = nullptr);
+    TFormPratinjau(ReceiptSource screenReceipt, NumberSource nextNumber, QWidget* parent = nullptr);
 
     // Opens (or brings back) the window at PAPERDOTS, the paper of the
     // printer in use, beside the main window MAINWINDOW the first time. When
@@ -145,11 +145,11 @@ private:
     void lstPeringatanClick(QListWidgetItem* item);
     // JOB with the next receipt number for its tags, once one was read;
     // a lookup is started for the number as it is now.
-    Receipt numbered(Receipt job);
+    Receipt numbered(Receipt receipt);
     void lookUpNumber();
     void numberRead(const NextNumber& read);
 
-    JobSource receiptJob_;
+    ReceiptSource screenReceipt_;
     NumberSource nextNumber_;
     std::optional<NextNumber> number_;  // none until the first lookup answered
     bool lookingUp_ = false;

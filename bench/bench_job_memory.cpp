@@ -42,7 +42,7 @@ void BM_ReceiptOfSevenHugePictures(benchmark::State& state)
     job.panels = {{QStringList(7, QStringLiteral("[FILEIMG]%1[ENDIMG]").arg(picture)), {}, 1}};
     qint64 jobBytes = 0;
     for (auto _ : state) {
-        JobBytesOutput out;
+        ReceiptBytesOutput out;
         writeReceipt(job, out);
         jobBytes = out.all.size();
         benchmark::DoNotOptimize(out.all.data());

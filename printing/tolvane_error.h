@@ -56,7 +56,7 @@ inline QString outOfMemoryMessage(const std::bad_alloc& e)
 
 // A receipt grew past what a printer takes while it was being composed. The
 // composer adds the panel and line where it stopped.
-class JobTooLargeError : public TolvaneError {
+class ReceiptTooLargeError : public TolvaneError {
 public:
     using TolvaneError::TolvaneError;
 };

@@ -1,6 +1,6 @@
 #include "prints/sends.h"
 
-#include "documents/document_job.h"
+#include "documents/receipt_of.h"
 #include "escpos/bitmap_encoder.h"
 #include "escpos/paper.h"
 #include "escpos/raw_pages.h"

@@ -21,12 +21,12 @@ public:
 
 int cliCheck(const CliArgs& args, std::ostream& out, std::ostream&)
 {
-    const CliJobOptions options = parseJobOptions(args, CliJobCommand::Check);
-    const Receipt job = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
+    const CliReceiptOptions options = parseJobOptions(args, CliJobCommand::Check);
+    const Receipt receipt = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
     // Whatever stops `job` or `print` stops the check, in the same words.
     DiscardedOutput discarded;
-    writeReceipt(job, discarded);
-    const std::vector<PreflightWarning> warnings = preflightWarnings(job);
+    writeReceipt(receipt, discarded);
+    const std::vector<PreflightWarning> warnings = preflightWarnings(receipt);
     for (const PreflightWarning& warning : warnings) out << warningLine(warning).toStdString() << '\n';
     out.flush();
     if (!out) throw TolvaneError(QStringLiteral("Tidak dapat menulis ke keluaran standar."));

@@ -61,9 +61,9 @@ ShownPanels parsePanelList(const QString& list)
     return shown;
 }
 
-CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
+CliReceiptOptions parseJobOptions(const CliArgs& args, CliJobCommand command)
 {
-    CliJobOptions options;
+    CliReceiptOptions options;
     bool seenDocument = false, seenOutput = false, seenPrinter = false, seenPanels = false, seenLogo = false,
          seenWait = false, seenPaper = false, seenCodePage = false, seenNow = false;
     QString panels, paper, codePage, now;
@@ -173,7 +173,7 @@ QString settingsPrinter(const QString& given, const QString& paramPath)
     return printerFromParam(readParamFile(paramPath), paramPath);
 }
 
-PrintProfile jobProfile(const CliJobOptions& options, const QString& printer)
+PrintProfile jobProfile(const CliReceiptOptions& options, const QString& printer)
 {
     PrintProfile profile = printer.isEmpty() ? PrintProfile{} : loadPrinterSettings(printer).profile;
     if (options.paperDots) profile.paperDots = *options.paperDots;
@@ -182,7 +182,7 @@ PrintProfile jobProfile(const CliJobOptions& options, const QString& printer)
     return profile;
 }
 
-Receipt documentReceipt(const CliJobOptions& options, const QString& printer)
+Receipt documentReceipt(const CliReceiptOptions& options, const QString& printer)
 {
     requireDocumentFile(options.document);
     PrintChoices choices = options.choices;
@@ -190,12 +190,12 @@ Receipt documentReceipt(const CliJobOptions& options, const QString& printer)
     return receiptOf(freshlyOpened(readDocument(options.document)), choices);
 }
 
-Receipt cliReceipt(const CliJobOptions& options, const QString& printer)
+Receipt cliReceipt(const CliReceiptOptions& options, const QString& printer)
 {
-    Receipt job = documentReceipt(options, printer);
+    Receipt receipt = documentReceipt(options, printer);
     // Only a receipt that shows its number opens the journal.
-    if (showsReceiptNumber(job)) job = numberedReceipt(std::move(job), Journal().nextNumber());
-    return job;
+    if (showsReceiptNumber(receipt)) receipt = numberedReceipt(std::move(receipt), Journal().nextNumber());
+    return receipt;
 }
 
 QString printerForPrint(const QString& given, const QString& paramPath)
@@ -211,7 +211,7 @@ QString printerForPrint(const QString& given, const QString& paramPath)
 
 int cliJob(const CliArgs& args, std::ostream& out, std::ostream&)
 {
-    const CliJobOptions options = parseJobOptions(args, CliJobCommand::Job);
+    const CliReceiptOptions options = parseJobOptions(args, CliJobCommand::Job);
     // Whole before anything is written.
     const Receipt receipt = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
     // As print sends it: the drawer kick follows the receipt.
@@ -267,7 +267,7 @@ int reportSent(const SendResult& sent, int waitSeconds, std::ostream& out, std::
 
 int cliPrint(const CliArgs& args, std::ostream& out, std::ostream& err)
 {
-    const CliJobOptions options = parseJobOptions(args, CliJobCommand::Print);
+    const CliReceiptOptions options = parseJobOptions(args, CliJobCommand::Print);
     // Everything that can fail on our side fails before the printer is asked.
     const QString printer = printerForPrint(options.printer, ParamFileName);
     const ReceiptToPrint print{printer, documentReceipt(options, printer), absoluteName(options.document)};

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cli_commands.h"
-#include "documents/document_job.h"
+#include "documents/receipt_of.h"
 #include "prints/sends.h"
 
 #include <QString>
@@ -15,7 +15,7 @@
 // Preview reads the job's options after taking its own (-o, --width, --raw).
 enum class CliJobCommand { Job, Print, Preview, Check };
 
-struct CliJobOptions {
+struct CliReceiptOptions {
     QString document;  // N, the name the family is named after
     QString output;    // job: -o OUT; empty writes to standard output
     QString printer;   // --printer NAME; empty when not given
@@ -30,7 +30,7 @@ struct CliJobOptions {
 
 // Throws CliUsageError naming the option that is unknown, given twice,
 // missing its value or malformed, or the missing document argument.
-CliJobOptions parseJobOptions(const CliArgs& args, CliJobCommand command);
+CliReceiptOptions parseJobOptions(const CliArgs& args, CliJobCommand command);
 
 // The --panels list: "none", or numbers and ranges of panels 4 to 9 joined
 // by commas ("4,6-9"). Throws CliUsageError naming the option otherwise.
@@ -50,16 +50,16 @@ QString settingsPrinter(const QString& given, const QString& paramPath);
 
 // PRINTER's settings (defaults when PRINTER is empty) with the options'
 // overrides.
-PrintProfile jobProfile(const CliJobOptions& options, const QString& printer);
+PrintProfile jobProfile(const CliReceiptOptions& options, const QString& printer);
 
 // The receipt the print command would send to PRINTER for the options, its
 // receipt-number tags as written: print numbers it when it records it.
 // Throws TolvaneError naming the document when it is missing or not a file,
 // or the file of its family that cannot be read.
-Receipt documentReceipt(const CliJobOptions& options, const QString& printer);
+Receipt documentReceipt(const CliReceiptOptions& options, const QString& printer);
 // The same job showing the next receipt number, which it does not take
 // (job, preview, check).
-Receipt cliReceipt(const CliJobOptions& options, const QString& printer);
+Receipt cliReceipt(const CliReceiptOptions& options, const QString& printer);
 
 inline constexpr int DefaultWaitSeconds = 60;
 

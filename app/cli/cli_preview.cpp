@@ -106,12 +106,12 @@ int cliPreview(const CliArgs& args, std::ostream&, std::ostream& err)
     int width = 0;
     PrintProfile profile;
     if (parsed.raw.isEmpty()) {
-        CliJobOptions options = parseJobOptions(parsed.jobArgs, CliJobCommand::Preview);
+        CliReceiptOptions options = parseJobOptions(parsed.jobArgs, CliJobCommand::Preview);
         if (parsed.width) options.paperDots = parsed.width;
-        const Receipt job = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
-        stream = receiptBytes(job);
-        profile = job.profile;
-        width = job.profile.paperDots;
+        const Receipt receipt = cliReceipt(options, settingsPrinter(options.printer, ParamFileName));
+        stream = receiptBytes(receipt);
+        profile = receipt.profile;
+        width = receipt.profile.paperDots;
     } else {
         stream = readRawStream(parsed.raw);
         profile = jobProfile({}, settingsPrinter({}, ParamFileName));

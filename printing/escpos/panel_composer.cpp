@@ -204,8 +204,8 @@ void composePanel(const PanelContent& panel, const LineSpacing& spacing, RawOutp
     for (qsizetype RM = 0; RM < panel.lines.size(); ++RM) {
         try {
             writeLine(panel.lines.at(RM), doubleWidth, spacing, profile, out, panel.number, RM + 1, pictures);
-        } catch (const JobTooLargeError& e) {
-            throw JobTooLargeError(QStringLiteral("%1 (panel %2, baris %3)").arg(e.message()).arg(panel.number).arg(RM + 1));
+        } catch (const ReceiptTooLargeError& e) {
+            throw ReceiptTooLargeError(QStringLiteral("%1 (panel %2, baris %3)").arg(e.message()).arg(panel.number).arg(RM + 1));
         } catch (OutOfMemoryAt& e) {
             e.panel = panel.number;
             e.line = RM + 1;

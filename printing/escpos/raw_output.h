@@ -13,7 +13,7 @@ public:
 };
 
 // The bytes of one whole job, held once: the command line and the preview.
-class JobBytesOutput : public RawOutput {
+class ReceiptBytesOutput : public RawOutput {
 public:
     void write(QByteArrayView bytes) override { all.append(bytes); }
     QByteArray all;

@@ -20,9 +20,9 @@ public:
     void write(QByteArrayView bytes) override
     {
         written_ += bytes.size();
-        if (written_ > MaxJobBytes)
-            throw JobTooLargeError(QStringLiteral("struk terlalu besar untuk dicetak (lebih dari %1 MB)")
-                                   .arg(MaxJobBytes / (1024 * 1024)));
+        if (written_ > MaxReceiptBytes)
+            throw ReceiptTooLargeError(QStringLiteral("struk terlalu besar untuk dicetak (lebih dari %1 MB)")
+                                   .arg(MaxReceiptBytes / (1024 * 1024)));
         out_.write(bytes);
     }
 
@@ -46,44 +46,44 @@ QByteArray logoBytes(const QString& picture, const PrintProfile& profile)
 
 }  // namespace
 
-void writeReceipt(const Receipt& job, RawOutput& receiptOut)
+void writeReceipt(const Receipt& receipt, RawOutput& receiptOut)
 {
     BoundedOutput out(receiptOut);
     PictureCache pictures;
     // Nothing of a receipt prints when one of its QR codes cannot.
-    checkQrTags(job.panels, job.profile);
-    if (job.pendingLogo) {
+    checkQrTags(receipt.panels, receipt.profile);
+    if (receipt.pendingLogo) {
         // The logo command checked that the file exists.
         out.write(byteView(escpos::Initialise));
-        if (job.profile.logoCentred) out.write(byteView(escpos::JustifyCentre));
-        out.write(logoBytes(*job.pendingLogo, job.profile));
-        if (job.profile.logoCentred) out.write(byteView(escpos::JustifyLeft));
+        if (receipt.profile.logoCentred) out.write(byteView(escpos::JustifyCentre));
+        out.write(logoBytes(*receipt.pendingLogo, receipt.profile));
+        if (receipt.profile.logoCentred) out.write(byteView(escpos::JustifyLeft));
     }
-    out.write(byteView(job.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
-    if (const QByteArray table = codePageCommand(job.profile.codePage); !table.isEmpty()) out.write(table);
-    for (const PanelContent& panel : job.panels) composePanel(panel, job.spacing, out, job.profile, &pictures);
-    if (job.autoCut) out.write(byteView(escpos::PartialCutAfterFeed));
-    else if (const QByteArray feed = endFeed(job.profile.endFeedLines); !feed.isEmpty()) out.write(feed);
+    out.write(byteView(receipt.smallFont ? escpos::PrintModeSmallFont : escpos::PrintModeReset));
+    if (const QByteArray table = codePageCommand(receipt.profile.codePage); !table.isEmpty()) out.write(table);
+    for (const PanelContent& panel : receipt.panels) composePanel(panel, receipt.spacing, out, receipt.profile, &pictures);
+    if (receipt.autoCut) out.write(byteView(escpos::PartialCutAfterFeed));
+    else if (const QByteArray feed = endFeed(receipt.profile.endFeedLines); !feed.isEmpty()) out.write(feed);
 }
 
-QByteArray receiptBytes(const Receipt& job)
+QByteArray receiptBytes(const Receipt& receipt)
 {
-    JobBytesOutput out;
-    writeReceipt(job, out);
+    ReceiptBytesOutput out;
+    writeReceipt(receipt, out);
     return out.all;
 }
 
-bool isEmptyReceipt(const Receipt& job)
+bool isEmptyReceipt(const Receipt& receipt)
 {
-    const bool anyText = std::any_of(job.panels.begin(), job.panels.end(), [](const PanelContent& panel) {
+    const bool anyText = std::any_of(receipt.panels.begin(), receipt.panels.end(), [](const PanelContent& panel) {
         return std::any_of(panel.lines.begin(), panel.lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
     });
-    return !anyText && !job.pendingLogo;
+    return !anyText && !receipt.pendingLogo;
 }
 
-QString hiddenPanelsNote(const Receipt& job)
+QString hiddenPanelsNote(const Receipt& receipt)
 {
-    const std::vector<int>& hidden = job.hiddenWithText;
+    const std::vector<int>& hidden = receipt.hiddenWithText;
     if (hidden.empty()) return {};
     QStringList numbers;
     for (const int panel : hidden) numbers << QString::number(panel);
@@ -92,26 +92,26 @@ QString hiddenPanelsNote(const Receipt& job)
     return QStringLiteral("panel %1 tidak dicetak (disembunyikan)").arg(listed);
 }
 
-bool showsReceiptNumber(const Receipt& job)
+bool showsReceiptNumber(const Receipt& receipt)
 {
-    for (const PanelContent& panel : job.panels)
+    for (const PanelContent& panel : receipt.panels)
         for (const QString& line : panel.lines)
             if (line.contains(ReceiptNumberTag)) return true;
     return false;
 }
 
-Receipt numberedReceipt(Receipt job, const QString& number)
+Receipt numberedReceipt(Receipt receipt, const QString& number)
 {
-    for (PanelContent& panel : job.panels)
+    for (PanelContent& panel : receipt.panels)
         for (QString& line : panel.lines) line.replace(ReceiptNumberTag, number);
-    return job;
+    return receipt;
 }
 
-QString receiptText(const Receipt& job)
+QString receiptText(const Receipt& receipt)
 {
     static const QRegularExpression Tag(QStringLiteral("\\[[A-Z0-9]+\\]"));
     QStringList lines;
-    for (const PanelContent& panel : job.panels)
+    for (const PanelContent& panel : receipt.panels)
         for (const QString& line : panel.lines) lines << QString(line).remove(Tag);
     return lines.join(u'\n');
 }

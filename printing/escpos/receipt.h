@@ -24,25 +24,25 @@ struct Receipt {
     std::vector<int> hiddenWithText{};
 };
 
-// Nothing of JOB reaches paper: no text in its printed panels and no logo.
+// Nothing of RECEIPT reaches paper: no text in its printed panels and no logo.
 // Text in hidden panels does not count. Such a receipt is not printed.
-bool isEmptyReceipt(const Receipt& job);
+bool isEmptyReceipt(const Receipt& receipt);
 inline const QString EmptyReceiptWarning = QStringLiteral("struk kosong");
-// What of JOB's text stays off the paper, for the outcome of its print:
+// What of RECEIPT's text stays off the paper, for the outcome of its print:
 // "panel 6 tidak dicetak (disembunyikan)", "panel 6 dan 8 ..."; empty when
 // no hidden panel holds text.
-QString hiddenPanelsNote(const Receipt& job);
+QString hiddenPanelsNote(const Receipt& receipt);
 
 // "[NOSTRUK]" in panel text prints as the receipt's number.
 inline const QString ReceiptNumberTag = latin1View(receipt_tags::ReceiptNumber);
 
-// Whether a panel of JOB holds the receipt-number tag.
-bool showsReceiptNumber(const Receipt& job);
-// JOB with every receipt-number tag of its panels replaced by NUMBER.
-Receipt numberedReceipt(Receipt job, const QString& number);
+// Whether a panel of RECEIPT holds the receipt-number tag.
+bool showsReceiptNumber(const Receipt& receipt);
+// RECEIPT with every receipt-number tag of its panels replaced by NUMBER.
+Receipt numberedReceipt(Receipt receipt, const QString& number);
 // The receipt's printable text for searching: its panel lines, one a line,
 // with the bracketed tags taken out.
-QString receiptText(const Receipt& job);
+QString receiptText(const Receipt& receipt);
 // A reprint's bytes: the copy mark, then the stored RECEIPT unchanged.
 QByteArray withCopyMark(const QByteArray& receipt);
 
@@ -54,14 +54,14 @@ public:
 };
 
 // The most one receipt may send, as much as a preview draws from a file.
-inline constexpr qint64 MaxJobBytes = qint64(64) * 1024 * 1024;
+inline constexpr qint64 MaxReceiptBytes = qint64(64) * 1024 * 1024;
 
 // Writes the whole receipt. A QR tag that cannot print is found before
 // anything is written. Each picture file is decoded once. Throws
 // TolvaneError on the first failure, and as soon as the bytes pass
-// MaxJobBytes; LogoPictureError when it is the pending logo's picture.
-void writeReceipt(const Receipt& job, RawOutput& out);
+// MaxReceiptBytes; LogoPictureError when it is the pending logo's picture.
+void writeReceipt(const Receipt& receipt, RawOutput& out);
 
 // The whole receipt's bytes at once, as writeReceipt writes them: for the
 // command line, Pratinjau, tests and benchmarks.
-QByteArray receiptBytes(const Receipt& job);
+QByteArray receiptBytes(const Receipt& receipt);

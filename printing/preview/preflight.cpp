@@ -192,48 +192,48 @@ void textWarnings(const QString& text, bool doubleWidth, const PrintProfile& pro
 
 }  // namespace
 
-std::vector<PreflightWarning> preflightWarnings(const Receipt& job)
+std::vector<PreflightWarning> preflightWarnings(const Receipt& receipt)
 {
     std::vector<PreflightWarning> warnings;
-    const int paper = job.profile.paperDots;
-    if (job.pendingLogo)
-        if (const auto width = pictureWidth(*job.pendingLogo); width && *width > paper)
-            warnings.push_back({0, 0, tooWide(QStringLiteral("logo \"%1\"").arg(fullName(*job.pendingLogo)), *width, paper)});
-    if (job.pendingLogo && !job.profile.storedLogo.hash.isEmpty()) {
-        if (job.profile.storedLogo.otherPrinter)
+    const int paper = receipt.profile.paperDots;
+    if (receipt.pendingLogo)
+        if (const auto width = pictureWidth(*receipt.pendingLogo); width && *width > paper)
+            warnings.push_back({0, 0, tooWide(QStringLiteral("logo \"%1\"").arg(fullName(*receipt.pendingLogo)), *width, paper)});
+    if (receipt.pendingLogo && !receipt.profile.storedLogo.hash.isEmpty()) {
+        if (receipt.profile.storedLogo.otherPrinter)
             warnings.push_back({0, 0, StoredLogoInOtherPrinterWarning});
-        else if (!storedLogoMatches(job.profile.storedLogo, *job.pendingLogo))
+        else if (!storedLogoMatches(receipt.profile.storedLogo, *receipt.pendingLogo))
             warnings.push_back({0, 0, StoredLogoChangedWarning});
     }
 
-    for (const PanelContent& panel : job.panels) {
+    for (const PanelContent& panel : receipt.panels) {
         bool doubleWidth = panel.flags.gemuk;
         for (qsizetype i = 0; i < panel.lines.size(); ++i) {
             const Add add = [&](const QString& text) { warnings.push_back({panel.number, int(i + 1), text}); };
-            const RightAligned aligned = alignRight(panel.lines.at(i), doubleWidth, job.profile);
+            const RightAligned aligned = alignRight(panel.lines.at(i), doubleWidth, receipt.profile);
             for (const QString& warning : aligned.warnings) add(warning);
             const QString& line = aligned.line;
             const bool wide = doubleWidth;
             doubleWidth = keepsDoubleWidth(line, doubleWidth);
             // An aligned line fits by its making, or its warning says why not.
             if (aligned.bytes) {
-                characterWarnings(tableText(line).remove(RightAlignTag), job.profile, add);
+                characterWarnings(tableText(line).remove(RightAlignTag), receipt.profile, add);
                 continue;
             }
             const std::optional<QrTag> qr = findQrTag(line);
             if (!qr) {
-                if (!line.isEmpty()) textWarnings(line, wide, job.profile, add);
+                if (!line.isEmpty()) textWarnings(line, wide, receipt.profile, add);
                 continue;
             }
-            if (!qr->before.isEmpty()) textWarnings(qr->before, wide, job.profile, add);
+            if (!qr->before.isEmpty()) textWarnings(qr->before, wide, receipt.profile, add);
             if (const auto problem = qrProblem(qr->data, paper))
                 add(QStringLiteral("%1; struk tidak dapat dicetak").arg(*problem));
-            if (!qr->after.isEmpty()) textWarnings(qr->after, keepsDoubleWidth(qr->before, wide), job.profile, add);
+            if (!qr->after.isEmpty()) textWarnings(qr->after, keepsDoubleWidth(qr->before, wide), receipt.profile, add);
         }
     }
-    if (isEmptyReceipt(job)) warnings.push_back({ReceiptEndPanel, 0, EmptyReceiptWarning});
-    for (const int panel : job.hiddenWithText) warnings.push_back({panel, 0, HiddenPanelWarning});
-    if (!job.autoCut && job.profile.endFeedLines == 0) warnings.push_back({ReceiptEndPanel, 0, NoEndFeedWarning});
+    if (isEmptyReceipt(receipt)) warnings.push_back({ReceiptEndPanel, 0, EmptyReceiptWarning});
+    for (const int panel : receipt.hiddenWithText) warnings.push_back({panel, 0, HiddenPanelWarning});
+    if (!receipt.autoCut && receipt.profile.endFeedLines == 0) warnings.push_back({ReceiptEndPanel, 0, NoEndFeedWarning});
     return warnings;
 }
 

@@ -1,5 +1,5 @@
 // Preflight: what a receipt will do on paper that the cashier should know
-// before printing it. A pure function over the job; the Pratinjau window's
+// before printing it. A pure function over the receipt; the Pratinjau window's
 // list and "tolvane-cli check" show the same words.
 #pragma once
 
@@ -32,11 +32,11 @@ inline const QString NoEndFeedWarning = QStringLiteral(
 inline const QString HiddenPanelWarning =
     QStringLiteral("berisi teks tetapi tidak dicetak (panel disembunyikan)");
 
-// Every warning of the job, panel by panel and line by line, the logo first;
+// Every warning of the receipt, panel by panel and line by line, the logo first;
 // an empty receipt ("struk kosong": no text, logo or picture), panels
 // whose text is hidden and a receipt that ends without cut or feed last.
 // Reads picture files' headers to know their size.
-std::vector<PreflightWarning> preflightWarnings(const Receipt& job);
+std::vector<PreflightWarning> preflightWarnings(const Receipt& receipt);
 
 // "panel N, baris M: text", "panel N text", "logo: text", or the text alone
 // for the whole receipt.

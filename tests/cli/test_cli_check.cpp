@@ -79,14 +79,14 @@ const PrintProfile kasir{PaperDots80mm, CodePage::Wpc1252, true};
 TEST(CliProfileOptions, ParsedForEveryJobCommand)
 {
     for (const CliJobCommand command : {CliJobCommand::Job, CliJobCommand::Print, CliJobCommand::Preview, CliJobCommand::Check}) {
-        const CliJobOptions options = parseJobOptions(
+        const CliReceiptOptions options = parseJobOptions(
             args({"a.zqk", "--printer", "Kasir 2", "--paper", "80", "--code-page", "858", "--qr-as-image"}), command);
         EXPECT_EQ(options.printer, "Kasir 2");
         EXPECT_EQ(options.paperDots, PaperDots80mm);
         EXPECT_EQ(options.codePage, CodePage::Cp858);
         EXPECT_TRUE(options.qrAsImage);
     }
-    const CliJobOptions none = parseJobOptions(args({"a.zqk"}), CliJobCommand::Check);
+    const CliReceiptOptions none = parseJobOptions(args({"a.zqk"}), CliJobCommand::Check);
     EXPECT_EQ(none.paperDots, std::nullopt);
     EXPECT_EQ(none.codePage, std::nullopt);
     EXPECT_FALSE(none.qrAsImage);

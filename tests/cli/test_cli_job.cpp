@@ -84,9 +84,9 @@ protected:
 
 }  // namespace
 
-TEST(CliJobOptions, ParsesEveryOption)
+TEST(CliReceiptOptions, ParsesEveryOption)
 {
-    const CliJobOptions job = parseJobOptions(
+    const CliReceiptOptions job = parseJobOptions(
         args({"a.zqk", "-o", "out.bin", "--panels", "4,6-9", "--extra", "--small-font", "--with-logo"}), CliJobCommand::Job);
     EXPECT_EQ(job.document, "a.zqk");
     EXPECT_EQ(job.output, "out.bin");
@@ -95,7 +95,7 @@ TEST(CliJobOptions, ParsesEveryOption)
     EXPECT_TRUE(job.choices.smallFont);
     EXPECT_EQ(job.choices.logo, LogoRequest::Document);
 
-    const CliJobOptions print = parseJobOptions(args({"--printer", "Kasir 2", "--logo", "l.png", "b.zqk"}), CliJobCommand::Print);
+    const CliReceiptOptions print = parseJobOptions(args({"--printer", "Kasir 2", "--logo", "l.png", "b.zqk"}), CliJobCommand::Print);
     EXPECT_EQ(print.document, "b.zqk");
     EXPECT_EQ(print.printer, "Kasir 2");
     EXPECT_EQ(print.choices.shownPanels, PanelsShownAtStart);
@@ -104,7 +104,7 @@ TEST(CliJobOptions, ParsesEveryOption)
     EXPECT_EQ(print.choices.logoFile, QDir::current().absoluteFilePath("l.png"));
 }
 
-TEST(CliJobOptions, PanelLists)
+TEST(CliReceiptOptions, PanelLists)
 {
     struct Case {
         const char* list;
@@ -123,7 +123,7 @@ TEST(CliJobOptions, PanelLists)
         EXPECT_THAT(errorOf([&] { parsePanelList(QString::fromUtf8(bad)); }), HasSubstr("--panels")) << '"' << bad << '"';
 }
 
-TEST(CliJobOptions, BadArgumentsNameTheOption)
+TEST(CliReceiptOptions, BadArgumentsNameTheOption)
 {
     struct Case {
         QStringList arguments;

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    CliJobOptions options;
+    CliReceiptOptions options;
     try {
         options = parseJobOptions(args, command);
     } catch (const TolvaneError& e) {

@@ -3,7 +3,7 @@
 // input (the settings file N.0, panels N.1 to N.15, then N); a piece of the
 // single byte FF leaves its file out. An opened document is saved under
 // another name and opened again: it must come back the same, and print.
-#include "documents/document_job.h"
+#include "documents/receipt_of.h"
 #include "fuzz_input.h"
 #include "fuzz_scratch.h"
 #include "tolvane_error.h"

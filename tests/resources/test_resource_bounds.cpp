@@ -250,7 +250,7 @@ void qrCase(const std::vector<std::string>& args)
     Receipt job;
     job.panels = {{{QStringLiteral("[QR]%1[ENDQR]").arg(data)}, {}, 1}};
     reportError([&] {
-        JobBytesOutput out;
+        ReceiptBytesOutput out;
         writeReceipt(job, out);
     });
 }
@@ -262,7 +262,7 @@ void picturesCase(const std::vector<std::string>& args)
     Receipt job;
     job.panels = {{QStringList(std::stoi(args.at(1)), line), {}, 1}};
     reportError([&] {
-        JobBytesOutput out;
+        ReceiptBytesOutput out;
         writeReceipt(job, out);
         std::cout << out.all.size() << " bytes ";
     });

@@ -1,4 +1,4 @@
-#include "documents/document_job.h"
+#include "documents/receipt_of.h"
 
 #include "documents/print_options.h"
 #include "documents/text_file.h"
@@ -59,17 +59,17 @@ ReceiptDocument freshlyOpened(const OpenedDocument& opened)
 
 Receipt receiptOf(const ReceiptDocument& doc, const PrintChoices& choices)
 {
-    Receipt job;
-    if (choices.logo != LogoRequest::None) job.pendingLogo = requestedLogo(doc, choices);
-    job.smallFont = choices.smallFont;
+    Receipt receipt;
+    if (choices.logo != LogoRequest::None) receipt.pendingLogo = requestedLogo(doc, choices);
+    receipt.smallFont = choices.smallFont;
     const QDateTime now = choices.now.isValid() ? choices.now : QDateTime::currentDateTime();
     for (int panel = 1; panel <= PanelCount; ++panel)
         if (panelPrinted(panel, choices.shownPanels, choices.extraPanelsShown))
-            job.panels.push_back({panelLines(fillFields(doc.panelTexts[panel - 1], now)), doc.flags[panel - 1], panel});
+            receipt.panels.push_back({panelLines(fillFields(doc.panelTexts[panel - 1], now)), doc.flags[panel - 1], panel});
         else if (!doc.panelTexts[panel - 1].trimmed().isEmpty())
-            job.hiddenWithText.push_back(panel);
-    job.spacing = spacingFromLine(doc.spacingLine);
-    job.autoCut = doc.autoCut;
-    job.profile = choices.profile;
-    return job;
+            receipt.hiddenWithText.push_back(panel);
+    receipt.spacing = spacingFromLine(doc.spacingLine);
+    receipt.autoCut = doc.autoCut;
+    receipt.profile = choices.profile;
+    return receipt;
 }

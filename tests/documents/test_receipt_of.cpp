@@ -1,6 +1,6 @@
 // A document turned into the print job a freshly started program would send.
 #include "error_of.h"
-#include "documents/document_job.h"
+#include "documents/receipt_of.h"
 #include "file_fixtures.h"
 #include "documents/text_file.h"
 #include "tolvane_error.h"
@@ -35,7 +35,7 @@ QStringList printedPanels(const Receipt& job)
 
 }  // namespace
 
-TEST(DocumentJob, PrintablePanels)
+TEST(ReceiptOf, PrintablePanels)
 {
     struct Case {
         const char* name;
@@ -60,7 +60,7 @@ TEST(DocumentJob, PrintablePanels)
     }
 }
 
-TEST(DocumentJob, PanelsKeepTheirLinesAndFlagsAndTheOptionsCome)
+TEST(ReceiptOf, PanelsKeepTheirLinesAndFlagsAndTheOptionsCome)
 {
     ReceiptDocument doc = numberedDocument();
     doc.autoCut = true;
@@ -83,7 +83,7 @@ TEST(DocumentJob, PanelsKeepTheirLinesAndFlagsAndTheOptionsCome)
     EXPECT_EQ(receiptOf(doc, {}).spacing, (LineSpacing{SpacingChoice::Custom, QStringLiteral("0")}));
 }
 
-TEST(DocumentJob, LogoRequests)
+TEST(ReceiptOf, LogoRequests)
 {
     QTemporaryDir dir;
     const QString logo = dir.filePath(QStringLiteral("logo toko.png"));
@@ -118,7 +118,7 @@ TEST(DocumentJob, LogoRequests)
     }
 }
 
-TEST(DocumentJob, LogoCaption)
+TEST(ReceiptOf, LogoCaption)
 {
     EXPECT_EQ(logoFromCaption(QStringLiteral("Logo")), std::nullopt);
     EXPECT_EQ(logoFromCaption(QStringLiteral("Logo=/a/b.png")), "/a/b.png");
@@ -126,7 +126,7 @@ TEST(DocumentJob, LogoCaption)
     EXPECT_EQ(logoFromCaption(QStringLiteral("logo")), "logo");
 }
 
-TEST(DocumentJob, FreshlyOpenedLeavesMissingPanelsEmpty)
+TEST(ReceiptOf, FreshlyOpenedLeavesMissingPanelsEmpty)
 {
     OpenedDocument opened;
     for (int p = 0; p < PanelCount; ++p)
