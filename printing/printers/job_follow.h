@@ -51,7 +51,6 @@ public:
     // scheduler may still hold it and print it once it answers again.
     QString cancelFailedWords(const QString& why) const;
 
-    const PrintResult& sent() const { return queued_.sent; }
     const PrintOutcome& queued() const { return queued_; }
 
 private:
